@@ -1,0 +1,57 @@
+// The table of DOS drives over host directories, as the `dos` launcher sets
+// it up and every program started under it inherits it.
+//
+// A drive is one host directory, or several (a disk changer: the first is in
+// the drive, swap_disk puts the next one in, wrapping round). Each drive has
+// its own current directory, kept as a DOS path below its root without a
+// leading backslash ("" is the root, "GAMES\ZARN" a subdirectory).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn::host {
+
+inline constexpr int DRIVE_COUNT = 26;            // A to Z
+inline constexpr char DRIVE_TABLE_VARIABLE[] = "ZARN_DRIVES";
+
+struct Drive {
+    std::vector<std::string> disks;   // host directories; empty: not mounted
+    int disk_in_drive = 0;            // index into disks
+    std::string current_dir;          // DOS path below the root, "" = root
+
+    bool mounted() const { return !disks.empty(); }
+    const std::string& root() const { return disks[disk_in_drive]; }
+};
+
+struct DriveTable {
+    std::array<Drive, DRIVE_COUNT> drives;  // index 0 is drive 1 (A)
+    int current_drive = 0;                  // 1 = A; 0 when nothing is mounted
+
+    Drive* drive(int number);               // nullptr when not mounted or out of range
+    const Drive* drive(int number) const;
+};
+
+// "X=DIR[,DIR...]" as given to `dos --mount`. Fails (with a one-line reason in
+// `error`) for a bad letter, a letter already mounted, or a directory that
+// does not exist. Directories are stored as absolute host paths.
+bool add_mount(DriveTable& table, std::string_view spec, std::string& error);
+
+// Puts the next disk of a changer into the drive, wrapping round, and goes
+// back to its root directory. Returns the new disk index; no change (and -1)
+// for a drive with one disk or none.
+int swap_disk(DriveTable& table, int drive);
+
+// The whole table as one environment value, and back. decode fails on
+// anything it did not write.
+std::string encode_drive_table(const DriveTable& table);
+bool decode_drive_table(std::string_view text, DriveTable& table);
+
+// Reads the table from the environment variable; false when it is absent or
+// damaged. save_to_environment sets the variable for programs started later.
+bool load_from_environment(DriveTable& table);
+void save_to_environment(const DriveTable& table);
+
+}  // namespace zarn::host

@@ -1,0 +1,56 @@
+#include "archive/code_model.h"
+
+namespace zarn {
+
+void CodeModel::reset() {
+    rank_tail[CODE_COUNT] = 0;
+    for (int r = CODE_COUNT; r >= 1; --r) {
+        code_at_rank[r] = static_cast<uint16_t>(r - 1);
+        rank_of_code[r - 1] = static_cast<uint16_t>(r);
+        rank_weight[r] = 1;
+        rank_tail[r - 1] = static_cast<uint16_t>(rank_tail[r] + 1);
+    }
+    code_at_rank[0] = 0;
+    rank_weight[0] = 0;
+}
+
+void CodeModel::update(int rank) {
+    if (rank_tail[0] >= WEIGHT_LIMIT) {
+        unsigned sum = 0;
+        for (int r = CODE_COUNT; r >= 1; --r) {
+            rank_tail[r] = static_cast<uint16_t>(sum);
+            rank_weight[r] = static_cast<uint16_t>((rank_weight[r] + 1) / 2);
+            sum += rank_weight[r];
+        }
+        rank_tail[0] = static_cast<uint16_t>(sum);
+    }
+
+    // First rank of the run of weights equal to this rank's. Weights do not
+    // increase with the rank, so a binary search over ranks 1..rank finds the
+    // same rank as walking back one rank at a time, in fewer steps.
+    const uint16_t weight = rank_weight[rank];
+    int lo = 1;
+    int hi = rank;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (rank_weight[mid] > weight) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    const int first = lo;
+
+    if (first < rank) {
+        const uint16_t moved = code_at_rank[first];
+        const uint16_t coded = code_at_rank[rank];
+        code_at_rank[first] = coded;
+        code_at_rank[rank] = moved;
+        rank_of_code[coded] = static_cast<uint16_t>(first);
+        rank_of_code[moved] = static_cast<uint16_t>(rank);
+    }
+    ++rank_weight[first];
+    for (int r = first - 1; r >= 0; --r) ++rank_tail[r];
+}
+
+}  // namespace zarn

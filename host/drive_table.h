@@ -34,9 +34,16 @@ struct DriveTable {
     const Drive* drive(int number) const;
 };
 
+// The drive number of a letter (either case), 0 for anything else.
+int drive_number(char letter);
+// The capital letter of a drive number 1-26.
+char drive_letter(int number);
+
 // "X=DIR[,DIR...]" as given to `dos --mount`. Fails (with a one-line reason in
 // `error`) for a bad letter, a letter already mounted, or a directory that
-// does not exist. Directories are stored as absolute host paths.
+// does not exist. Directories are stored as canonical absolute host paths
+// (symbolic links resolved), so a directory's name cannot hold a comma.
+// The first drive mounted becomes the current drive.
 bool add_mount(DriveTable& table, std::string_view spec, std::string& error);
 
 // Puts the next disk of a changer into the drive, wrapping round, and goes
@@ -44,8 +51,11 @@ bool add_mount(DriveTable& table, std::string_view spec, std::string& error);
 // for a drive with one disk or none.
 int swap_disk(DriveTable& table, int drive);
 
+// The lowest-lettered drive with several disks, 0 when there is none.
+int first_changer(const DriveTable& table);
+
 // The whole table as one environment value, and back. decode fails on
-// anything it did not write.
+// anything it did not write, and leaves `table` as it was then.
 std::string encode_drive_table(const DriveTable& table);
 bool decode_drive_table(std::string_view text, DriveTable& table);
 

@@ -1,70 +1,100 @@
 #include "tools/match_finder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace zarn {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> buffer) : buffer_(buffer) {}
 
+namespace {
+
+// Length of the common prefix of a and b, from `start` up to `limit` bytes,
+// eight bytes at a time while both have eight left before the limit.
+int common_prefix(const uint8_t* a, const uint8_t* b, int start, int limit) {
+    int n = start;
+    while (n + 8 <= limit) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return n + std::countr_zero(x ^ y) / 8;
+            } else {
+                return n + std::countl_zero(x ^ y) / 8;
+            }
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+int32_t& MatchFinder::link_to(int slot) {
+    const int32_t parent = nodes_[slot].parent;
+    if (parent == NONE) return root_;
+    return nodes_[parent].left == slot ? nodes_[parent].left : nodes_[parent].right;
+}
+
 // Puts new_slot where old_slot stands in the tree, with old_slot's children.
 void MatchFinder::replace_node(int old_slot, int new_slot) {
-    const int32_t parent = parent_[old_slot];
-    if (parent == NONE) {
-        root_ = new_slot;
-    } else if (left_[parent] == old_slot) {
-        left_[parent] = new_slot;
-    } else {
-        right_[parent] = new_slot;
-    }
-    parent_[new_slot] = parent;
-    left_[new_slot] = left_[old_slot];
-    right_[new_slot] = right_[old_slot];
-    if (left_[new_slot] != NONE) parent_[left_[new_slot]] = new_slot;
-    if (right_[new_slot] != NONE) parent_[right_[new_slot]] = new_slot;
-    in_tree_[old_slot] = false;
-    in_tree_[new_slot] = true;
+    Node& old_node = nodes_[old_slot];
+    Node& new_node = nodes_[new_slot];
+    link_to(old_slot) = new_slot;
+    new_node.parent = old_node.parent;
+    new_node.left = old_node.left;
+    new_node.right = old_node.right;
+    if (new_node.left != NONE) nodes_[new_node.left].parent = new_slot;
+    if (new_node.right != NONE) nodes_[new_node.right].parent = new_slot;
+    old_node.in_tree = false;
+    new_node.in_tree = true;
 }
 
 Match MatchFinder::insert(int p) {
     const int slot = p & NODE_MASK;
-    position_[slot] = p;
-    left_[slot] = NONE;
-    right_[slot] = NONE;
+    Node& node_p = nodes_[slot];
+    node_p = Node{NONE, NONE, NONE, p, true};
 
     Match best;
     if (root_ == NONE) {
         root_ = slot;
-        parent_[slot] = NONE;
-        in_tree_[slot] = true;
     } else {
         // The key of p is its next `limit` bytes. Every position in the tree
         // lies before p, so its key is at least that long.
         const int limit = static_cast<int>(std::min<size_t>(MAX_MATCH, buffer_.size() - p));
         const uint8_t* key = buffer_.data() + p;
-        int32_t node = root_;
+        // Every key below a node lies between the nodes where the search last
+        // went left and last went right, so it shares with the new key at
+        // least the shorter of the prefixes shared with those two.
+        int left_bound = 0;
+        int right_bound = 0;
+        int32_t at = root_;
         for (;;) {
-            const int s = position_[node];
+            const int s = nodes_[at].position;
             const uint8_t* other = buffer_.data() + s;
-            int length = 0;
-            while (length < limit && key[length] == other[length]) ++length;
+            const int length = common_prefix(key, other, std::min(left_bound, right_bound), limit);
             if (length > best.length || (length == best.length && s > best.position)) {
                 best = Match{length, s};
             }
             if (length == MAX_MATCH) {
                 // Equal keys: the newer position takes the older one's place.
-                replace_node(node, slot);
+                replace_node(at, slot);
                 break;
             }
             // A key that ends first (only near the end of the buffer) sorts first.
             const bool go_left = length == limit || key[length] < other[length];
-            int32_t& child = go_left ? left_[node] : right_[node];
+            (go_left ? right_bound : left_bound) = length;
+            int32_t& child = go_left ? nodes_[at].left : nodes_[at].right;
             if (child == NONE) {
                 child = slot;
-                parent_[slot] = node;
-                in_tree_[slot] = true;
+                node_p.parent = at;
                 break;
             }
-            node = child;
+            at = child;
         }
     }
     if (p >= WINDOW_SIZE) remove(p - WINDOW_SIZE);
@@ -74,44 +104,31 @@ Match MatchFinder::insert(int p) {
 
 void MatchFinder::remove(int p) {
     const int slot = p & NODE_MASK;
-    if (!in_tree_[slot] || position_[slot] != p) return;   // replaced by an equal, newer key
-    if (left_[slot] == NONE || right_[slot] == NONE) {
-        const int32_t child = left_[slot] != NONE ? left_[slot] : right_[slot];
-        const int32_t parent = parent_[slot];
-        if (parent == NONE) {
-            root_ = child;
-        } else if (left_[parent] == slot) {
-            left_[parent] = child;
-        } else {
-            right_[parent] = child;
-        }
-        if (child != NONE) parent_[child] = parent;
-        in_tree_[slot] = false;
+    Node& node = nodes_[slot];
+    if (!node.in_tree || node.position != p) return;   // replaced by an equal, newer key
+    node.in_tree = false;
+    if (node.left == NONE || node.right == NONE) {
+        const int32_t child = node.left != NONE ? node.left : node.right;
+        link_to(slot) = child;
+        if (child != NONE) nodes_[child].parent = node.parent;
         return;
     }
     // Two children: the in-order predecessor (rightmost of the left subtree)
     // leaves its place and takes this node's.
-    int32_t pred = left_[slot];
-    while (right_[pred] != NONE) pred = right_[pred];
-    if (pred != left_[slot]) {
-        const int32_t pred_parent = parent_[pred];
-        right_[pred_parent] = left_[pred];
-        if (left_[pred] != NONE) parent_[left_[pred]] = pred_parent;
-        left_[pred] = left_[slot];
-        parent_[left_[pred]] = pred;
+    int32_t pred = node.left;
+    while (nodes_[pred].right != NONE) pred = nodes_[pred].right;
+    Node& pred_node = nodes_[pred];
+    if (pred != node.left) {
+        const int32_t pred_parent = pred_node.parent;
+        nodes_[pred_parent].right = pred_node.left;
+        if (pred_node.left != NONE) nodes_[pred_node.left].parent = pred_parent;
+        pred_node.left = node.left;
+        nodes_[pred_node.left].parent = pred;
     }
-    right_[pred] = right_[slot];
-    parent_[right_[pred]] = pred;
-    const int32_t parent = parent_[slot];
-    parent_[pred] = parent;
-    if (parent == NONE) {
-        root_ = pred;
-    } else if (left_[parent] == slot) {
-        left_[parent] = pred;
-    } else {
-        right_[parent] = pred;
-    }
-    in_tree_[slot] = false;
+    pred_node.right = node.right;
+    nodes_[pred_node.right].parent = pred;
+    link_to(slot) = pred;
+    pred_node.parent = node.parent;
 }
 
 }  // namespace zarn

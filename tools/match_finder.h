@@ -38,16 +38,23 @@ private:
     static constexpr int NODE_MASK = NODE_COUNT - 1;
     static constexpr int32_t NONE = -1;
 
+    // A position's node is the slot p & NODE_MASK; `position` tells a slot
+    // still in the tree from the earlier position that had it.
+    struct Node {
+        int32_t left;
+        int32_t right;
+        int32_t parent;
+        int32_t position;
+        bool in_tree;
+    };
+
     void remove(int p);
     void replace_node(int old_slot, int new_slot);
+    int32_t& link_to(int slot);   // the parent's link (or the root) that holds slot
 
     std::span<const uint8_t> buffer_;
     int32_t root_ = NONE;
-    std::array<int32_t, NODE_COUNT> left_;
-    std::array<int32_t, NODE_COUNT> right_;
-    std::array<int32_t, NODE_COUNT> parent_;
-    std::array<int32_t, NODE_COUNT> position_;
-    std::array<bool, NODE_COUNT> in_tree_{};
+    std::array<Node, NODE_COUNT> nodes_{};
 };
 
 }  // namespace zarn

@@ -1,0 +1,79 @@
+// expando ARCHIVE OUTPUT TOKEN
+//
+// Expands one archive into one output file while a progress bar fills on
+// standard output. Runs only when TOKEN is the installer's access token.
+// Ends with status 0 after a complete expansion, 255 on every failure.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "archive/archive_decoder.h"
+#include "config/access_token.h"
+#include "expando/bar_glyphs.h"
+#include "expando/progress.h"
+
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 255;
+
+// Ends the run at once, printing nothing; the C library's exit closes the
+// streams that are open.
+[[noreturn]] void fatal_stop() { std::exit(EXIT_FAILED); }
+
+void report_file(const char* path) { std::printf("??? %s\n", path); }
+
+bool is_access_token(const char* argument) {
+    return std::string_view(argument) == std::string_view(zarn::ACCESS_TOKEN);
+}
+
+uint32_t little_endian_32(const unsigned char (&bytes)[4]) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 4 || !is_access_token(argv[3])) return EXIT_FAILED;
+    const char* archive_path = argv[1];
+    const char* output_path = argv[2];
+
+    std::FILE* archive = std::fopen(archive_path, "rb");
+    if (archive == nullptr) {
+        report_file(archive_path);
+        return EXIT_FAILED;
+    }
+    std::FILE* output = std::fopen(output_path, "wb");
+    if (output == nullptr) {
+        report_file(output_path);
+        std::fclose(archive);
+        return EXIT_FAILED;
+    }
+
+    unsigned char length_field[4];
+    if (std::fread(length_field, sizeof length_field, 1, archive) != 1) fatal_stop();
+    uint32_t length = little_endian_32(length_field);
+
+    zarn::ProgressBar bar{stdout, zarn::bar_glyphs_for(stdout), 0, 0};
+    zarn::progress_start(bar, output_path, length);
+    zarn::ExpandStatus status = zarn::expand_archive(archive, output, length, zarn::progress_tick, &bar);
+    zarn::progress_finish(bar);
+
+    // A short or unwritten output must not pass for a finished one, so the
+    // output's last write-back is checked as well as the decoder's writes.
+    std::fclose(archive);
+    bool output_written = std::fflush(output) == 0;
+    output_written = std::fclose(output) == 0 && output_written;
+
+    if (status == zarn::ExpandStatus::damaged) {
+        report_file(archive_path);
+        return EXIT_FAILED;
+    }
+    if (status == zarn::ExpandStatus::write_failed || !output_written) {
+        report_file(output_path);
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
+}

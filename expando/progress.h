@@ -1,0 +1,54 @@
+// expando's console display: the message line, the empty bar and one block
+// per step of decoded output. All of it goes to one stream (standard output
+// in the program), flushed after the empty bar and after every block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "expando/bar_glyphs.h"
+
+namespace zarn {
+
+inline constexpr std::string_view PROGRESS_MESSAGE = "Decompress In Progress.  Please Be Patient...\n";
+
+// Bytes of output that one block stands for are a multiple of this.
+inline constexpr uint32_t BLOCK_GRAIN = 4096;
+
+struct ProgressBar {
+    std::FILE* out;
+    BarGlyphs glyphs;
+    uint32_t tick_step;       // output bytes per block; 0 for an empty archive
+    uint32_t tick_threshold;  // the next block is printed once the count passes this
+};
+
+struct BarLayout {
+    uint32_t tick_step;
+    uint32_t cells;
+};
+
+// Cells the bar may use beside an output name of `name_length` characters:
+// 78 less the name, in signed 16 bits; 3 when that is 0 or below.
+int16_t bar_width(size_t name_length);
+
+// Step and cell count for `length` output bytes on a bar `width` cells wide
+// (width > 0). Unsigned 32-bit arithmetic, wrapping, a division by 0 giving
+// 0: the step is the smallest multiple of 4096 that fits the length into
+// `width` blocks, and the cells are the blocks that length needs.
+BarLayout bar_layout(int16_t width, uint32_t length);
+
+// Prints the message line and the empty bar followed by a carriage return,
+// sets the step and the threshold, and flushes.
+void progress_start(ProgressBar& bar, std::string_view output_name, uint32_t length);
+
+// Called with the count of output bytes after every decoded symbol;
+// `context` is the ProgressBar. Prints one block when the count is above the
+// threshold, and moves the threshold on by one step.
+void progress_tick(void* context, uint32_t count);
+
+// Flushes the stream; prints nothing.
+void progress_finish(ProgressBar& bar);
+
+}  // namespace zarn

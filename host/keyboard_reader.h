@@ -1,0 +1,51 @@
+// Keys from a file descriptor (the terminal, or whatever standard input
+// is): bytes are read as they come and decoded one key at a time; bytes
+// typed ahead wait in a buffer for the next read, like DOS's keyboard buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zarn::host {
+
+// Returned by KeyReader::read_key when the input has ended (end of file or
+// a read error) and no key is left.
+inline constexpr int KEY_INPUT_ENDED = -1;
+
+// How long a lone ESC waits for the rest of a sequence, in milliseconds.
+inline constexpr int ESCAPE_WAIT_MS = 25;
+
+class KeyReader {
+public:
+    explicit KeyReader(int fd) : fd_(fd) {}
+
+    int fd() const { return fd_; }
+
+    // Waits for the next whole key (see decode_key). Returns KEY_INPUT_ENDED
+    // once the input has ended and the buffer holds no more keys.
+    int read_key();
+
+    // Reads what the input holds right now, without waiting. Ctrl-C bytes are
+    // not kept: the result is how many there were. The other bytes wait for
+    // read_key (beyond the buffer's room they are lost, as on a full DOS
+    // keyboard buffer).
+    int take_available_input();
+
+    // True once the input has reached its end.
+    bool ended() const { return ended_; }
+
+private:
+    // Reads what is there after waiting up to `timeout_ms` (-1: no limit).
+    // False when nothing came in that time or the input ended.
+    bool fill(int timeout_ms);
+    void append(const uint8_t* bytes, std::size_t count);
+    void consume(std::size_t count);
+
+    int fd_;
+    std::array<uint8_t, 256> buffer_{};
+    std::size_t length_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace zarn::host

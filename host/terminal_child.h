@@ -1,0 +1,40 @@
+// Starting a child program and waiting for it, with no shell in between:
+// the program gets its argument vector as given and this process's
+// environment as it is now.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zarn::host {
+
+struct ChildSetup {
+    int output_fd = -1;       // the child's stdout and stderr; -1 keeps this process's
+    bool null_input = false;  // stdin from /dev/null instead of this process's
+    bool own_group = false;   // a process group of its own, so Ctrl-C can reach all it starts
+};
+
+// Starts `path` with `argv` (argv[0] is the name the program gets; an empty
+// vector gives it `path`). Signals this process handles or ignores are back
+// at their defaults in the child, and none is blocked. Returns its pid, -1
+// when it could not be started.
+pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
+                  const ChildSetup& setup);
+
+// The wait status given for a child that cannot be waited for (reaped
+// elsewhere, as when SIGCHLD is ignored): its exit status is not known.
+inline constexpr int CHILD_LOST = -1;
+
+// Whether `pid` has ended, without waiting; fills `status` with its exit
+// status when it has.
+bool child_has_ended(pid_t pid, int& status);
+
+// Waits for `pid` to end; returns its exit status.
+int wait_for_child(pid_t pid);
+
+// A wait status as one number: the exit code, or 128 + the signal that
+// ended the program; -1 for CHILD_LOST.
+int exit_status_of(int wait_status);
+
+}  // namespace zarn::host

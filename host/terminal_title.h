@@ -1,0 +1,16 @@
+// The terminal's window title, which says which disk is in a disk changer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarn::host {
+
+// "A: disk 2 of 4".
+std::string disk_title(char drive_letter, int disk, int disk_count);
+
+// The sequence that sets the window title to `title` (control bytes left
+// out, so the title cannot end the sequence early or start another).
+std::string title_sequence(std::string_view title);
+
+}  // namespace zarn::host

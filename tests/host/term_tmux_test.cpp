@@ -1,0 +1,305 @@
+// The screen program in a real terminal emulator: term_demo runs in a tmux
+// pane; the tests read the pane (text, colours, cursor, scroll region) and
+// check that the terminal is restored however the program ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string DEMO = TERM_DEMO_PATH;
+const std::string CHILD = TERM_CHILD_PATH;
+
+// What term_demo draws on row 1, as the glyphs it must show.
+const std::string CP437_TEST_ROW_GLYPHS =
+    "\u263A\u263B\u2665\u2666\u2663\u2660\u266B\u25BA\u25C4\u2191\u2193\u25B2\u25BC\u2302"
+    "\u00C7\u00E9\u00A2\u2591\u2592\u2593\u2588\u2554\u2550\u2557\u2500\u2502\u00DF\u03C0\u00B0\u221A\u25A0";
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+// Runs a program (no shell) and collects its stdout and stderr.
+Output run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {}) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> env_strings(extra_env);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = entry.rfind("TMUX=", 0) == 0;
+        for (const std::string& x : extra_env) {
+            if (entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
+        }
+        if (!replaced) env_strings.push_back(entry);
+    }
+    std::vector<char*> env;
+    for (std::string& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    // Output goes to a file, not a pipe: a tmux server started by the command
+    // keeps its stdio, and a pipe would never reach its end.
+    char path[] = "/tmp/term_tmux_output_XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return {};
+    unlink(path);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, file, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, file, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid;
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Output out;
+    if (error == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        char chunk[4096];
+        ssize_t n;
+        lseek(file, 0, SEEK_SET);
+        while ((n = read(file, chunk, sizeof chunk)) > 0) out.text.append(chunk, static_cast<size_t>(n));
+    }
+    close(file);
+    return out;
+}
+
+bool tmux_available() { return run({"tmux", "-V"}).status == 0; }
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The SGR numbers set just before `text` on its line of `capture` (tmux
+// writes each attribute as an escape sequence before the cells that have it).
+std::set<std::string> sgr_before(const std::string& capture, const std::string& text) {
+    std::set<std::string> numbers;
+    const std::size_t at = capture.find(text);
+    if (at == std::string::npos) return numbers;
+    std::size_t end = at;
+    while (end >= 2 && capture[end - 1] == 'm') {
+        const std::size_t start = capture.rfind("\x1b[", end - 1);
+        if (start == std::string::npos) break;
+        const std::string params = capture.substr(start + 2, end - 1 - (start + 2));
+        numbers.insert(params);
+        std::stringstream fields(params);
+        for (std::string f; std::getline(fields, f, ';');) numbers.insert(f);
+        end = start;
+    }
+    return numbers;
+}
+
+// One tmux server on a socket of its own with one pane that runs a program
+// through a small wrapper: the wrapper notes `stty -a` before and after, the
+// program's exit status, then keeps the pane open.
+class Pane {
+public:
+    Pane(const std::string& test, int columns, int rows, bool true_color, const std::vector<std::string>& command) {
+        char dir[] = "/tmp/term_tmux_XXXXXX";
+        dir_ = mkdtemp(dir);
+        socket_ = "zarn-term-" + test + "-" + std::to_string(getpid());
+        std::ofstream script(dir_ + "/run.sh");
+        script << "stty -a > '" << dir_ << "/before'\n"
+               << "\"$@\"\n"
+               << "echo $? > '" << dir_ << "/status.part'\n"
+               << "stty -a > '" << dir_ << "/after'\n"
+               << "mv '" << dir_ << "/status.part' '" << dir_ << "/status'\n"
+               << "exec sleep 600\n";
+        script.close();
+        std::string line = "sh '" + dir_ + "/run.sh'";
+        for (std::string word : command) {
+            if (word == "@DIR@/pid") word = dir_ + "/pid";   // a file in the pane's own directory
+            line += " '" + word + "'";
+        }
+        started_ = tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows),
+                         "-e", "LC_ALL=C.UTF-8", "-e", std::string("COLORTERM=") + (true_color ? "truecolor" : ""),
+                         line}).status == 0;
+    }
+    ~Pane() {
+        tmux({"kill-server"});
+        for (const char* f : {"run.sh", "before", "after", "status", "status.part", "pid"}) {
+            unlink((dir_ + "/" + f).c_str());
+        }
+        rmdir(dir_.c_str());
+    }
+
+    bool started() const { return started_; }
+    const std::string& dir() const { return dir_; }
+
+    Output tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+        return run(args, {"LC_ALL=C.UTF-8"});
+    }
+    std::string capture(bool with_escapes = false) {
+        std::vector<std::string> args = {"capture-pane", "-p"};
+        if (with_escapes) args.push_back("-e");
+        return tmux(args).text;
+    }
+    std::string display(const std::string& format) {
+        std::string s = tmux({"display-message", "-p", format}).text;
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    void send_keys(const std::string& keys) { tmux({"send-keys", keys}); }
+
+    // Polls until the pane shows `text` (a few seconds at most).
+    bool wait_for_text(const std::string& text) {
+        return poll([&] { return capture().find(text) != std::string::npos; });
+    }
+    // Polls until the wrapper has noted the exit status; returns it, or -1.
+    int wait_for_status() {
+        const std::string path = dir_ + "/status";
+        if (!poll([&] { return access(path.c_str(), F_OK) == 0; })) return -1;
+        return std::atoi(read_file(path).c_str());
+    }
+    std::string stty_before() { return read_file(dir_ + "/before"); }
+    std::string stty_after() { return read_file(dir_ + "/after"); }
+
+private:
+    template <typename Ready>
+    static bool poll(Ready ready) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (ready()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ready();
+    }
+
+    std::string dir_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+class TerminalEmulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    }
+    static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    // The terminal as it was before the program: same modes, a visible
+    // cursor, scrolling over the whole pane again.
+    static void expect_restored(Pane& pane, int rows) {
+        EXPECT_FALSE(pane.stty_before().empty());
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+        EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
+        EXPECT_EQ(pane.display("#{scroll_region_upper} #{scroll_region_lower}"), "0 " + std::to_string(rows - 1));
+    }
+};
+
+// The screen as drawn: the glyphs of the code page 437 row, white on blue,
+// hidden cursor, scrolling confined to rows 1-25 of a taller pane. A key
+// ends the program normally; what it showed stays.
+TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
+    for (bool true_color : {false, true}) {
+        SCOPED_TRACE(true_color ? "true colour" : "16 colours");
+        Pane pane(test_name() + (true_color ? "-rgb" : "-ansi"), 80, 30, true_color, {DEMO});
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+        std::stringstream rows(pane.capture());
+        std::string first_row;
+        std::getline(rows, first_row);
+        EXPECT_EQ(first_row, CP437_TEST_ROW_GLYPHS);
+
+        const std::set<std::string> sgr = sgr_before(pane.capture(true), "WHITE ON BLUE");
+        if (true_color) {
+            EXPECT_TRUE(sgr.count("38;2;255;255;255")) << ::testing::PrintToString(sgr);
+            EXPECT_TRUE(sgr.count("48;2;0;0;170")) << ::testing::PrintToString(sgr);
+        } else {
+            EXPECT_TRUE(sgr.count("97")) << ::testing::PrintToString(sgr);
+            EXPECT_TRUE(sgr.count("44")) << ::testing::PrintToString(sgr);
+        }
+        EXPECT_EQ(pane.display("#{cursor_flag}"), "0");
+        EXPECT_EQ(pane.display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+
+        pane.send_keys("x");
+        EXPECT_EQ(pane.wait_for_status(), 0);
+        expect_restored(pane, 30);
+        const std::string last = pane.capture();
+        EXPECT_NE(last.find("key 120"), std::string::npos) << last;
+        EXPECT_NE(last.find("WHITE ON BLUE"), std::string::npos) << last;
+    }
+}
+
+TEST_F(TerminalEmulator, CtrlCAtTheKeyWaitEndsTheProgramAndRestores) {
+    Pane pane(test_name(), 80, 30, false, {DEMO});
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    pane.send_keys("C-c");
+    EXPECT_EQ(pane.wait_for_status(), 128 + SIGINT);
+    expect_restored(pane, 30);
+}
+
+TEST_F(TerminalEmulator, SigtermRestores) {
+    Pane pane(test_name(), 80, 30, false, {DEMO, "--pid-file", "@DIR@/pid"});
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pane.dir() + "/pid").c_str()));
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(pane.wait_for_status(), 128 + SIGTERM);
+    expect_restored(pane, 30);
+}
+
+// A child's output is rendered into the screen; keys typed while it runs
+// wait for the next key read, and Ctrl-C ends the child, not the program.
+TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
+    {
+        Pane pane(test_name() + "-output", 80, 25, false, {DEMO, "--child", CHILD, "write", "child says hi\\n", "", "4"});
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+        const std::string screen = pane.capture();
+        EXPECT_NE(screen.find("running child\nchild says hi\nchild status 4\nready"), std::string::npos) << screen;
+        pane.send_keys("x");
+        EXPECT_EQ(pane.wait_for_status(), 0);
+    }
+    {
+        Pane pane(test_name() + "-interrupt", 80, 25, false, {DEMO, "--child", CHILD, "sleep", "60"});
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(pane.wait_for_text("running child")) << pane.capture();
+        pane.send_keys("q");
+        pane.send_keys("C-c");
+        ASSERT_TRUE(pane.wait_for_text("child status 130")) << pane.capture();
+        ASSERT_TRUE(pane.wait_for_text("key 113")) << pane.capture();
+        EXPECT_EQ(pane.wait_for_status(), 0);
+        expect_restored(pane, 25);
+    }
+}
+
+TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineAndStatus1) {
+    Pane pane(test_name(), 60, 20, false, {DEMO});
+    ASSERT_TRUE(pane.started());
+    EXPECT_EQ(pane.wait_for_status(), 1);
+    std::string shown = pane.capture();
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    EXPECT_EQ(shown, "term_demo: needs a terminal of at least 80x25");
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+TEST(TerminalProgram, StandardOutputNotATerminalGetsOneLineAndStatus1) {
+    const Output out = run({DEMO});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.text, "term_demo: needs a terminal of at least 80x25\n");
+}
+
+}  // namespace

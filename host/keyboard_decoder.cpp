@@ -79,7 +79,10 @@ Parameters parse_parameters(std::span<const uint8_t> text) {
     for (uint8_t b : text) {
         if (b >= '0' && b <= '9') {
             value = (value < 0 ? 0 : value) * 10 + (b - '0');
-            if (value > 9999) p.valid = false;
+            if (value > 9999) {   // no key has such a number; stop before it overflows
+                p.valid = false;
+                return p;
+            }
         } else if (b == ';') {
             store();
             ++field;

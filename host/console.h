@@ -22,7 +22,9 @@ public:
     // 27 a lone ESC), 0x100 | scan for an extended key (the DOS scan code),
     // or KEY_SWAP_DISK. Ctrl-C ends the program, terminal restored.
     virtual int read_key() = 0;
-    // Console output from the cursor (line feed as CR LF).
+    // Console output. With a screen: into the cells from the cursor, a line
+    // feed also returning to column 1 (CR LF). Without one: to standard
+    // output as written.
     virtual void print(std::string_view text) = 0;
     // Says which disk is in a changer (the terminal title).
     virtual void show_disk(char drive_letter, int disk, int disk_count) = 0;

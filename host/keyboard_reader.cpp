@@ -27,8 +27,7 @@ int KeyReader::read_key() {
         // Nothing buffered: wait as long as it takes. Part of a sequence: wait
         // briefly for the rest, then take what is there as it stands.
         const int timeout = length_ == 0 ? -1 : ESCAPE_WAIT_MS;
-        if (!fill(timeout)) idle = true;
-        else idle = false;
+        idle = !fill(timeout);
     }
 }
 

@@ -23,6 +23,10 @@ constexpr std::array<int, 11> DEFAULT_SIGNALS = {
 
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
                   const ChildSetup& setup) {
+    // posix_spawn reports a program that cannot be run as an error on most
+    // systems, but as a child ending with 127 on some (under valgrind, for
+    // one); asking first gives the same answer everywhere.
+    if (access(path.c_str(), X_OK) != 0) return -1;
     std::vector<char*> args;
     if (argv.empty()) {
         args.push_back(const_cast<char*>(path.c_str()));

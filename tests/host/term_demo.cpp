@@ -7,7 +7,8 @@
 //
 // Row 1: the code page 437 test row. Row 3: "WHITE ON BLUE" in colour 15
 // on 1. From row 5 on, console output: "running child" and "child status N"
-// around the child, "ready" before the key wait, "key N" after it.
+// around the child, "ready" before the key wait, "key N" after it. Row 24:
+// "drawn at exit", put there just before the end and never flushed by hand.
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -71,5 +72,8 @@ int main(int argc, char** argv) {
     console.print("ready\n");
     const int key = console.read_key();
     console.print("key " + std::to_string(key) + "\n");
+    // Drawn but not flushed: the screen is flushed on the way out.
+    screen.set_text_position(24, 1);
+    screen.put_text("drawn at exit");
     return 0;
 }

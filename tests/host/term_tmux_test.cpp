@@ -238,6 +238,7 @@ TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
         const std::string last = pane.capture();
         EXPECT_NE(last.find("key 120"), std::string::npos) << last;
         EXPECT_NE(last.find("WHITE ON BLUE"), std::string::npos) << last;
+        EXPECT_NE(last.find("drawn at exit"), std::string::npos) << last;
     }
 }
 
@@ -250,15 +251,20 @@ TEST_F(TerminalEmulator, CtrlCAtTheKeyWaitEndsTheProgramAndRestores) {
     expect_restored(pane, 30);
 }
 
-TEST_F(TerminalEmulator, SigtermRestores) {
-    Pane pane(test_name(), 80, 30, false, {DEMO, "--pid-file", "@DIR@/pid"});
-    ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-    const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pane.dir() + "/pid").c_str()));
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(pane.wait_for_status(), 128 + SIGTERM);
-    expect_restored(pane, 30);
+// Ended by a signal at the key wait: the terminal is restored and the
+// signal still ends the program (so its parent sees it).
+TEST_F(TerminalEmulator, SignalsRestoreAndStillEndTheProgram) {
+    for (int sig : {SIGTERM, SIGHUP, SIGILL, SIGABRT}) {
+        SCOPED_TRACE(sig);
+        Pane pane(test_name() + "-" + std::to_string(sig), 80, 30, false, {DEMO, "--pid-file", "@DIR@/pid"});
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+        const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pane.dir() + "/pid").c_str()));
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, sig), 0);
+        EXPECT_EQ(pane.wait_for_status(), 128 + sig);
+        expect_restored(pane, 30);
+    }
 }
 
 // A child's output is rendered into the screen; keys typed while it runs

@@ -1,0 +1,16 @@
+// A stand-in program for a disk: a tiny DOS executable (an "MZ" file) that,
+// run on DOS, prints that it needs the host and ends with status 1. The host
+// never runs it: a program file that begins with "MZ" is run by the host
+// program of the same name beside the running program. Disk sets with
+// stand-ins stay small whatever size the host programs are (a build with
+// sanitizers makes programs of several megabytes).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zarn {
+
+std::vector<uint8_t> dos_stub_program();
+
+}  // namespace zarn

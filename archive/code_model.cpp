@@ -28,18 +28,7 @@ void CodeModel::update(int rank) {
     // First rank of the run of weights equal to this rank's. Weights do not
     // increase with the rank, so a binary search over ranks 1..rank finds the
     // same rank as walking back one rank at a time, in fewer steps.
-    const uint16_t weight = rank_weight[rank];
-    int lo = 1;
-    int hi = rank;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (rank_weight[mid] > weight) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    const int first = lo;
+    const int first = first_not_above(rank_weight, 1, rank, rank_weight[rank]);
 
     if (first < rank) {
         const uint16_t moved = code_at_rank[first];

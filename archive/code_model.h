@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "archive/tail_search.h"
+
 namespace zarn {
 
 inline constexpr int CODE_COUNT = 314;
@@ -23,19 +25,7 @@ struct CodeModel {
 
     // The rank r with rank_tail[r] <= key < rank_tail[r - 1], for a key below
     // the total; a key of rank_tail[1] or more gives rank 1.
-    int find_rank(uint16_t key) const {
-        int lo = 1;
-        int hi = CODE_COUNT;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (rank_tail[mid] > key) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
-    }
+    int find_rank(uint16_t key) const { return first_not_above(rank_tail, 1, CODE_COUNT, key); }
 
     // Adapts the model after the code at `rank` was coded: halves every weight
     // first when the total has reached WEIGHT_LIMIT, moves the code to the

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "archive/tail_search.h"
+
 namespace zarn {
 
 inline constexpr int OFFSET_COUNT = 4096;
@@ -17,19 +19,7 @@ struct OffsetModel {
 
     // The offset p with offset_tail[p + 1] <= key < offset_tail[p], for a key
     // below the total; a key of offset_tail[1] or more gives offset 0.
-    int find_offset(uint16_t key) const {
-        int lo = 1;
-        int hi = OFFSET_COUNT;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (offset_tail[mid] > key) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo - 1;
-    }
+    int find_offset(uint16_t key) const { return first_not_above(offset_tail, 1, OFFSET_COUNT, key) - 1; }
 };
 
 }  // namespace zarn

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/fd_write.h"
 
 namespace zarn::host {
 
@@ -35,17 +36,6 @@ std::string_view parent_host_dir(std::string_view path) {
 bool is_directory(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Copies the open source into a new file beside `target` and renames it over

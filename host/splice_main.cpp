@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "host/dos_path.h"
+#include "host/fd_write.h"
 #include "host/drive_table.h"
 #include "host/host_dos.h"
 
@@ -25,17 +26,6 @@ namespace {
 using namespace zarn::host;
 
 constexpr char USAGE[] = "splice ARCHIVE PIECE";
-
-bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 bool is_first_piece(std::string_view piece) {
     return !piece.empty() && (piece.back() == 'A' || piece.back() == 'a');

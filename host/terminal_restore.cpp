@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/fd_write.h"
+
 namespace zarn::host {
 namespace {
 
@@ -21,18 +23,6 @@ constexpr std::array<int, 9> RESTORE_SIGNALS = {
     SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
 };
 std::array<struct sigaction, RESTORE_SIGNALS.size()> previous_actions{};
-
-void write_all(int fd, const char* text, size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, text, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
 
 void on_signal(int sig) {
     const int saved_errno = errno;

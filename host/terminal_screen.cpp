@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/fd_write.h"
 #include "host/terminal_restore.h"
 #include "host/terminal_title.h"
 
@@ -25,16 +26,8 @@ void flush_screen_in_charge() {
 
 }  // namespace
 
-void FdOutput::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;   // the terminal is gone; nothing left to show it on
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
+// A failed write means the terminal is gone: nothing is left to show it on.
+void FdOutput::write(std::string_view bytes) { write_all(fd_, bytes.data(), bytes.size()); }
 
 bool terminal_fits_screen(int fd) {
     winsize size{};

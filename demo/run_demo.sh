@@ -49,6 +49,7 @@ for file in zarn.exe zarn.dat zarn.fsd; do
     fi
 done
 if [ "$same" = yes ]; then
-    echo "The three installed files in $target are identical to the demo game's."
+    echo "Installed in $target:"
+    echo "zarn.exe, zarn.dat and zarn.fsd are identical to the demo game's."
 fi
 exit "$status"

@@ -106,9 +106,12 @@ void TerminalRenderer::render(const CellScreen& screen, std::string& out) {
     }
     everything_unknown_ = false;
 
+    // The terminal's cursor goes to the text position even while hidden, so
+    // that whatever follows the program (a shell prompt after it ends)
+    // starts where the program's own output would have gone on.
+    const TextPosition at = screen.get_text_position();
+    move_to(at.row, at.column, out);
     if (screen.cursor_visible()) {
-        const TextPosition at = screen.get_text_position();
-        move_to(at.row, at.column, out);
         if (cursor_shown_ != 1) out += "\x1b[?25h";
         cursor_shown_ = 1;
     } else {

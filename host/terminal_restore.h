@@ -6,9 +6,11 @@
 namespace zarn::host {
 
 // What restoring writes once the screen was taken: scroll region back to
-// the whole terminal, colours and attributes reset, cursor shown and put on
-// the line below the 25 rows.
-inline constexpr char SCREEN_RESET_SEQUENCE[] = "\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\n";
+// the whole terminal (which homes the cursor, so its place is saved and put
+// back around it), colours and attributes reset, cursor shown. The cursor
+// stays where the program left it, so what comes next follows on from the
+// last screen as it would on DOS, and nothing scrolls away.
+inline constexpr char SCREEN_RESET_SEQUENCE[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[0m\x1b[?25h";
 
 // Saves the modes of terminal `fd` and switches it to raw key input: no
 // echo, no line editing, no signals from keys (Ctrl-C arrives as byte 3),

@@ -10,15 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/run_program.h"
+
 namespace zarn::e2e {
-
-struct Output {
-    int status = -1;  // exit status, 128 + signal, or -1 when it could not start
-    std::string text; // standard output and standard error
-};
-
-// Runs a program (no shell) with this environment plus `extra_env`.
-Output run_program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
 
 bool tmux_available();
 
@@ -94,6 +88,7 @@ private:
 
     std::string notes_;   // the wrapper's own directory
     std::string socket_;
+    std::string socket_path_;
     bool started_ = false;
 };
 

@@ -1,0 +1,489 @@
+// The whole install, end to end: dos runs install from the demo disks that
+// mkdisks made, in an 80x25 tmux pane, with drive C a fresh scratch
+// directory. The tests press the keys a user would, read the pane at each
+// screen (glyphs, positions, colours, cursor, the terminal's title) and
+// check what ends up on drive C.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "screen/screen_texts.h"
+#include "tests/e2e/run_program.h"
+#include "tests/e2e/tmux_pane.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zarn::e2e::ANSI_BLACK;
+using zarn::e2e::ANSI_BLUE;
+using zarn::e2e::ANSI_BRIGHT_WHITE;
+using zarn::e2e::PaneScreen;
+using zarn::e2e::TmuxPane;
+
+const std::string DOS = DOS_PATH;
+const std::string MKDISKS = MKDISKS_PATH;
+const fs::path DEMO_DISKS = DEMO_DISKS_DIR;
+const fs::path DEMO_GAME = DEMO_GAME_DIR;
+
+// Waits are bounds, not delays: each returns as soon as the pane is ready.
+// Builds with sanitizers run the programs several times slower.
+constexpr int TIME_SCALE = E2E_TIME_SCALE;
+constexpr std::chrono::milliseconds SCREEN_WAIT = 5000ms * TIME_SCALE;
+constexpr std::chrono::milliseconds EXPANSION_WAIT = 30000ms * TIME_SCALE;
+
+const std::vector<std::string> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
+const std::vector<std::string> TEMPORARY_FILES = {"_.QX1", "_.QX2", "_.QX3", "splice.exe", "expando.exe"};
+
+// The code page 437 glyphs of the screens as the pane shows them.
+const std::string HLINE = "\u2500", VLINE = "\u2502", TOP_LEFT = "\u250C", TOP_RIGHT = "\u2510";
+const std::string BOTTOM_LEFT = "\u2514", BOTTOM_RIGHT = "\u2518", BLOCK = "\u2588";
+const std::string LIGHT_SHADE = "\u2591", DARK_SHADE = "\u2593";
+
+std::string repeat(const std::string& glyph, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += glyph;
+    return out;
+}
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+size_t count_of(const std::string& haystack, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+    return count;
+}
+
+std::string prompt_for(int disk) { return "Insert Disk " + std::to_string(disk) + " and Press Any Key."; }
+
+// A box drawn by draw_box(left, top, right, bottom): white frame on blue
+// from column left-1 to right, black shadow one column right and one row
+// below. `prompt_row_checked` leaves the bottom frame row to the caller,
+// when a prompt is written over it.
+void expect_box(const PaneScreen& screen, int left, int top, int right, int bottom, bool bottom_has_prompt) {
+    SCOPED_TRACE("box " + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+                 std::to_string(bottom));
+    EXPECT_EQ(screen.text(top, left - 1, right - left + 2), TOP_LEFT + repeat(HLINE, right - left) + TOP_RIGHT);
+    if (!bottom_has_prompt) {
+        EXPECT_EQ(screen.text(bottom, left - 1, right - left + 2),
+                  BOTTOM_LEFT + repeat(HLINE, right - left) + BOTTOM_RIGHT);
+    }
+    EXPECT_EQ(screen.at(bottom, left - 1).glyph, BOTTOM_LEFT);
+    EXPECT_EQ(screen.at(bottom, right).glyph, BOTTOM_RIGHT);
+    for (int row = top + 1; row < bottom; ++row) {
+        EXPECT_EQ(screen.at(row, left - 1).glyph, VLINE) << "row " << row;
+        EXPECT_EQ(screen.at(row, right).glyph, VLINE) << "row " << row;
+    }
+    for (int column = left - 1; column <= right; ++column) {
+        for (int row : {top, bottom}) {
+            EXPECT_EQ(screen.at(row, column).fg, ANSI_BRIGHT_WHITE) << row << "," << column;
+            EXPECT_EQ(screen.at(row, column).bg, ANSI_BLUE) << row << "," << column;
+        }
+    }
+    // The shadow: column right+1 on rows top+1 .. bottom+1, and row bottom+1
+    // from column left to right+1; solid black cells.
+    std::vector<std::pair<int, int>> shadow;
+    for (int row = top + 1; row <= bottom + 1; ++row) shadow.emplace_back(row, right + 1);
+    for (int column = left; column <= right; ++column) shadow.emplace_back(bottom + 1, column);
+    for (const auto& [row, column] : shadow) {
+        const zarn::e2e::Cell& cell = screen.at(row, column);
+        EXPECT_EQ(cell.glyph, BLOCK) << "shadow " << row << "," << column;
+        EXPECT_EQ(cell.fg, ANSI_BLACK) << "shadow " << row << "," << column;
+        EXPECT_EQ(cell.bg, ANSI_BLUE) << "shadow " << row << "," << column;
+    }
+}
+
+// Text at its place, white on blue.
+void expect_text(const PaneScreen& screen, int row, int column, const std::string& text) {
+    EXPECT_EQ(screen.text(row, column, static_cast<int>(text.size())), text) << "at " << row << "," << column;
+    for (int k = 0; k < static_cast<int>(text.size()); ++k) {
+        EXPECT_EQ(screen.at(row, column + k).fg, ANSI_BRIGHT_WHITE) << "at " << row << "," << column + k;
+        EXPECT_EQ(screen.at(row, column + k).bg, ANSI_BLUE) << "at " << row << "," << column + k;
+    }
+}
+
+// Rows 1-24 of every installer screen lie on blue.
+void expect_all_on_blue(const PaneScreen& screen) {
+    int off_blue = 0;
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) off_blue += screen.at(row, column).bg != ANSI_BLUE;
+    }
+    EXPECT_EQ(off_blue, 0) << screen.dump();
+}
+
+class InstallInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!zarn::e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(fs::is_regular_file(DEMO_DISKS / "disk1" / "_.QX1")) << "no demo disks in " << DEMO_DISKS;
+        char dir[] = "/tmp/zarn_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        scratch_ = dir;
+        drive_c_ = scratch_ / "drive_c";
+        fs::create_directory(drive_c_);
+    }
+    void TearDown() override {
+        pane_.reset();  // ends the tmux server and what runs in it first
+        if (!scratch_.empty()) fs::remove_all(scratch_);
+    }
+
+    static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    // Copies of the demo disks in the scratch directory: four disk
+    // directories, or all files in one.
+    std::vector<fs::path> copy_disks() {
+        std::vector<fs::path> disks;
+        for (int disk = 1; disk <= 4; ++disk) {
+            const fs::path to = scratch_ / ("disk" + std::to_string(disk));
+            fs::copy(DEMO_DISKS / ("disk" + std::to_string(disk)), to, fs::copy_options::recursive);
+            disks.push_back(to);
+        }
+        return disks;
+    }
+    fs::path merge_disks() {
+        const fs::path all = scratch_ / "all_disks";
+        fs::create_directory(all);
+        for (int disk = 1; disk <= 4; ++disk) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(DEMO_DISKS / ("disk" + std::to_string(disk))))
+                fs::copy(entry.path(), all / entry.path().filename());
+        }
+        return all;
+    }
+    static std::vector<fs::path> demo_disks() {
+        std::vector<fs::path> disks;
+        for (int disk = 1; disk <= 4; ++disk) disks.push_back(DEMO_DISKS / ("disk" + std::to_string(disk)));
+        return disks;
+    }
+
+    // dos with drive A over `disks` (a changer when more than one), drive C
+    // the scratch drive, install started from A.
+    void start(const std::vector<fs::path>& disks) {
+        std::string mount = "A=";
+        for (size_t i = 0; i < disks.size(); ++i) mount += (i > 0 ? "," : "") + disks[i].string();
+        pane_ = std::make_unique<TmuxPane>(test_name(), std::vector<std::string>{DOS, "--mount", mount, "--mount",
+                                                                                  "C=" + drive_c_.string(), "--drive",
+                                                                                  "A", "install"},
+                                           scratch_.string());
+        ASSERT_TRUE(pane_->started());
+    }
+
+    void wait_for(const std::string& text, std::chrono::milliseconds limit = SCREEN_WAIT) {
+        ASSERT_TRUE(pane_->wait_for_text(text, limit)) << "waiting for \"" << text << "\"\n" << pane_->capture();
+    }
+
+    // Opening screen -> drive screen -> drive C -> `typed` -> confirmation
+    // -> Y, checking only that each screen came.
+    void go_to_install(const std::string& typed) {
+        wait_for("Press any key to continue or ESC to quit.");
+        pane_->send_text("x");
+        wait_for("To continue, select an available drive.");
+        pane_->send_text("c");
+        wait_for("installed in and then press ENTER.");
+        if (!typed.empty()) pane_->send_text(typed);
+        pane_->send_keys("Enter");
+        wait_for("Press Y to confirm, N to change path.");
+        pane_->send_text("y");
+    }
+
+    // At the prompt for `disk`: Ctrl-F4 `swaps` times (each checked on the
+    // terminal's title), then a key.
+    void answer_prompt(int disk, int swaps, int disk_in_after) {
+        wait_for(prompt_for(disk), EXPANSION_WAIT);
+        for (int i = 0; i < swaps; ++i) pane_->send_ctrl_f4();
+        const std::string title = "A: disk " + std::to_string(disk_in_after) + " of 4";
+        ASSERT_TRUE(TmuxPane::poll([&] { return pane_->display("#{pane_title}") == title; }, SCREEN_WAIT))
+            << "title: " << pane_->display("#{pane_title}") << ", wanted " << title;
+        pane_->send_text("x");
+    }
+
+    // The terminal as it was before: the same modes and a visible cursor.
+    void expect_terminal_restored() {
+        EXPECT_FALSE(pane_->stty_before().empty());
+        EXPECT_EQ(pane_->stty_after(), pane_->stty_before());
+        EXPECT_EQ(pane_->display("#{cursor_flag}"), "1");
+    }
+
+    // The three game files in `dir`, byte for byte the demo game's, and
+    // nothing else.
+    void expect_game_installed_in(const fs::path& dir) {
+        ASSERT_TRUE(fs::is_directory(dir)) << dir;
+        EXPECT_EQ(names_in(dir), std::set<std::string>(GAME_FILES.begin(), GAME_FILES.end()));
+        for (const std::string& file : GAME_FILES) {
+            ASSERT_TRUE(fs::is_regular_file(dir / file)) << file;
+            EXPECT_TRUE(read_bytes(dir / file) == read_bytes(DEMO_GAME / file)) << file << " differs from the demo game";
+        }
+    }
+
+    fs::path scratch_;
+    fs::path drive_c_;
+    std::unique_ptr<TmuxPane> pane_;
+};
+
+// The whole install from a disk changer, every screen read on the way.
+TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
+    start(demo_disks());
+
+    // Opening screen.
+    wait_for("Press any key to continue or ESC to quit.");
+    {
+        const PaneScreen screen = pane_->screen();
+        SCOPED_TRACE(screen.dump());
+        EXPECT_EQ(screen.row_text(1), repeat(DARK_SHADE, 4) + "Zarn: Errand to Tallowmarsh" + repeat(DARK_SHADE, 5) +
+                                          std::string(zarn::credit_notice) + repeat(DARK_SHADE, 4));
+        for (int row : {2, 8, 18, 23}) EXPECT_EQ(screen.row_text(row), repeat(LIGHT_SHADE, 80)) << "row " << row;
+        EXPECT_EQ(screen.row_text(24), repeat(DARK_SHADE, 80));
+        EXPECT_EQ(screen.row_text(25), std::string(80, ' '));
+        expect_all_on_blue(screen);
+        expect_box(screen, 5, 9, 75, 16, true);
+        EXPECT_EQ(screen.text(17, 4, 1), LIGHT_SHADE);  // the shadow row starts at the box's interior
+        expect_text(screen, 11, 6, "Thank you for purchasing Zarn.  Zarn will now be installed to your");
+        expect_text(screen, 12, 6, "hard drive.  You will be prompted to pick the directory which Zarn");
+        expect_text(screen, 13, 6, "will be copied to.  After the installation is complete, you can then");
+        expect_text(screen, 14, 6, "set your sound card before game play.");
+        expect_text(screen, 15, 5, std::string(70, ' '));
+        // The last line stands on the bottom border, with the frame showing
+        // on both sides.
+        EXPECT_EQ(screen.text(16, 4, 72), BOTTOM_LEFT + HLINE + "Press any key to continue or ESC to quit." +
+                                              repeat(HLINE, 28) + BOTTOM_RIGHT);
+        EXPECT_EQ(pane_->display("#{cursor_flag}"), "0");
+        EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4");
+    }
+
+    // Drive screen.
+    pane_->send_text("x");
+    wait_for("F: Not Available");
+    {
+        const PaneScreen screen = pane_->screen();
+        SCOPED_TRACE(screen.dump());
+        expect_all_on_blue(screen);
+        expect_box(screen, 18, 3, 63, 14, true);
+        expect_text(screen, 5, 19, "Zarn needs 12 megabytes to be installed.");
+        expect_text(screen, 6, 19, "Select a drive to install to (i.e. C or D).");
+        expect_text(screen, 8, 19, "Your disk availability is as follows:");
+        EXPECT_EQ(screen.text(14, 17, 47),
+                  BOTTOM_LEFT + HLINE + "To continue, select an available drive." + repeat(HLINE, 5) + BOTTOM_RIGHT);
+        // C is the scratch directory: the host's free space, counted in DOS
+        // clusters of 64 sectors of 512 bytes, at most 65535 of them.
+        const std::string c_line = screen.text(9, 22, 30);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(c_line, match, std::regex(R"(C: (\d{1,3}(?:,\d{3})*) bytes free *)"))) << c_line;
+        std::string digits = match[1];
+        digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+        const unsigned long long free_bytes = std::stoull(digits);
+        EXPECT_GE(free_bytes, 12ull << 20);
+        EXPECT_LE(free_bytes, 65535ull * 64 * 512);
+        EXPECT_EQ(free_bytes % (64 * 512), 0u);
+        expect_text(screen, 10, 22, "D: Not Available");
+        expect_text(screen, 11, 22, "E: Not Available");
+        expect_text(screen, 12, 22, "F: Not Available");
+    }
+
+    // Path box: a typed path, lower case and a backslash included.
+    pane_->send_text("c");
+    wait_for("installed in and then press ENTER.");
+    pane_->send_text("games\\zarn");
+    wait_for("C:\\GAMES\\ZARN");
+    {
+        const PaneScreen screen = pane_->screen();
+        SCOPED_TRACE(screen.dump());
+        expect_box(screen, 21, 16, 61, 22, true);
+        expect_text(screen, 18, 22, "Enter directory that the files will be");
+        expect_text(screen, 19, 22, "installed in and then press ENTER.");
+        expect_text(screen, 20, 22, "i.e. C:\\ZARN");
+        // The field lies in the bottom border: the frame shows left and right of it.
+        EXPECT_EQ(screen.text(22, 20, 42), BOTTOM_LEFT + HLINE + "C:\\GAMES\\ZARN" + repeat(HLINE, 26) + BOTTOM_RIGHT);
+        EXPECT_EQ(pane_->display("#{cursor_flag}"), "1");
+        // The cursor stands just after the typed text: row 22, column 35.
+        EXPECT_EQ(pane_->display("#{cursor_y},#{cursor_x}"), "21,34");
+    }
+
+    // Confirmation box, over the path box.
+    pane_->send_keys("Enter");
+    wait_for("Press Y to confirm, N to change path.");
+    {
+        const PaneScreen screen = pane_->screen();
+        SCOPED_TRACE(screen.dump());
+        expect_all_on_blue(screen);
+        expect_box(screen, 19, 13, 62, 18, true);
+        expect_text(screen, 15, 20, "Zarn will now be installed in the path:");
+        expect_text(screen, 16, 22, "C:\\GAMES\\ZARN");
+        EXPECT_EQ(screen.text(18, 18, 45),
+                  BOTTOM_LEFT + HLINE + "Press Y to confirm, N to change path." + repeat(HLINE, 5) + BOTTOM_RIGHT);
+        EXPECT_EQ(pane_->display("#{cursor_flag}"), "0");
+    }
+
+    // The install, with a disk swap at each prompt.
+    pane_->send_text("y");
+    answer_prompt(2, 1, 2);
+    answer_prompt(3, 1, 3);
+    answer_prompt(4, 1, 4);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+
+    const std::string history = pane_->history();
+    for (int disk = 2; disk <= 4; ++disk) EXPECT_EQ(count_of(history, prompt_for(disk)), 1u) << history;
+    EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
+    EXPECT_EQ(count_of(history, "Decompress In Progress.  Please Be Patient..."), 3u) << history;
+    expect_game_installed_in(drive_c_ / "GAMES" / "ZARN");
+    EXPECT_EQ(names_in(drive_c_), std::set<std::string>{"GAMES"});
+    expect_terminal_restored();
+}
+
+// All four disks in one directory: no swapping; each prompt still comes
+// once and waits for a key. An empty path installs into C's root.
+TEST_F(InstallInTmux, AllDisksInOneDirectoryInstallWithoutSwapping) {
+    start({merge_disks()});
+    wait_for("Press any key to continue or ESC to quit.");
+    pane_->send_text("x");
+    wait_for("To continue, select an available drive.");
+    pane_->send_text("c");
+    wait_for("installed in and then press ENTER.");
+    pane_->send_keys("Enter");
+    wait_for("Press Y to confirm, N to change path.");
+    {
+        const PaneScreen screen = pane_->screen();
+        EXPECT_EQ(screen.text(16, 22, 4), "C:  ") << screen.dump();
+    }
+    pane_->send_text("y");
+    for (int disk = 2; disk <= 4; ++disk) {
+        wait_for(prompt_for(disk), EXPANSION_WAIT);
+        pane_->send_text("x");
+    }
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    const std::string history = pane_->history();
+    for (int disk = 2; disk <= 4; ++disk) EXPECT_EQ(count_of(history, prompt_for(disk)), 1u) << history;
+    EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
+    expect_game_installed_in(drive_c_);
+    expect_terminal_restored();
+}
+
+// Disks whose programs are DOS stand-ins ("MZ" files, as on the real
+// disks): dos and install run the host programs of the same names for them,
+// and the install comes out the same.
+TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
+    const fs::path disks = scratch_ / "stand_in_disks";
+    const zarn::e2e::Output made = zarn::e2e::run_program({MKDISKS, "--stand-ins", DEMO_GAME.string(), disks.string()});
+    ASSERT_EQ(made.status, 0) << made.text;
+    ASSERT_EQ(read_bytes(disks / "disk1" / "expando.exe").substr(0, 2), "MZ");
+    std::vector<fs::path> changer;
+    for (int disk = 1; disk <= 4; ++disk) changer.push_back(disks / ("disk" + std::to_string(disk)));
+    start(changer);
+    go_to_install("ZARN");
+    answer_prompt(2, 1, 2);
+    answer_prompt(3, 1, 3);
+    answer_prompt(4, 1, 4);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN");
+}
+
+// ESC on the opening screen: the closing message, written from row 20,
+// column 5 (two line breaks first, so it lands on row 22), over the screen
+// as it is; nothing made. When the installer has ended, the host puts the
+// cursor on a fresh line below row 25, which may scroll the screen up one
+// row: the rows are read relative to the backdrop's last row (row 24).
+TEST_F(InstallInTmux, EscOnTheOpeningScreenEndsWithTheClosingMessage) {
+    start(demo_disks());
+    wait_for("Press any key to continue or ESC to quit.");
+    pane_->send_keys("Escape");
+    ASSERT_EQ(pane_->wait_for_status(SCREEN_WAIT), 0) << pane_->capture();
+    const PaneScreen screen = pane_->screen();
+    SCOPED_TRACE(screen.dump());
+    int row24 = PaneScreen::ROWS;
+    while (row24 > 0 && screen.row_text(row24) != repeat(DARK_SHADE, 80)) --row24;
+    const int scrolled = 24 - row24;
+    ASSERT_TRUE(scrolled == 0 || scrolled == 1) << "scrolled by " << scrolled;
+    const auto row = [&](int r) { return r - scrolled; };
+    EXPECT_EQ(screen.row_text(row(20)), repeat(LIGHT_SHADE, 80));
+    EXPECT_EQ(screen.row_text(row(21)), repeat(LIGHT_SHADE, 80));
+    EXPECT_EQ(screen.row_text(row(22)), "Type ZARN to play." + repeat(LIGHT_SHADE, 62));
+    expect_text(screen, row(22), 1, "Type ZARN to play.");
+    EXPECT_EQ(screen.row_text(row(23)), repeat(LIGHT_SHADE, 80));
+    // The opening screen is not cleared.
+    expect_box(screen, 5, row(9), 75, row(16), true);
+    EXPECT_EQ(screen.text(row(16), 6, 41), "Press any key to continue or ESC to quit.");
+    EXPECT_TRUE(fs::is_empty(drive_c_));
+    expect_terminal_restored();
+}
+
+// A key at a disk prompt with the wrong disk in: the prompt comes again,
+// after every key, until the disk with the piece is in. Ctrl-F4 wraps round
+// from the last disk to the first.
+TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
+    start(demo_disks());
+    go_to_install("ZARN");
+    wait_for(prompt_for(2), EXPANSION_WAIT);
+    pane_->send_text("x");  // disk 1 is still in
+    ASSERT_TRUE(TmuxPane::poll([&] { return count_of(pane_->history(), prompt_for(2)) == 2; }, SCREEN_WAIT))
+        << pane_->history();
+    pane_->send_ctrl_f4();
+    pane_->send_ctrl_f4();  // disk 3: still not the one
+    answer_prompt(2, 0, 3);
+    ASSERT_TRUE(TmuxPane::poll([&] { return count_of(pane_->history(), prompt_for(2)) == 3; }, SCREEN_WAIT))
+        << pane_->history();
+    answer_prompt(2, 3, 2);  // 4, 1, 2
+    wait_for(prompt_for(3), EXPANSION_WAIT);
+    const std::string history = pane_->history();
+    EXPECT_EQ(count_of(history, prompt_for(2)), 3u) << history;
+    EXPECT_EQ(count_of(history, prompt_for(3)), 1u) << history;
+}
+
+// A piece that is there but short: the disk prompt is satisfied, the join
+// is incomplete, and the installer says which file failed instead of
+// "Type ZARN to play."; the other two files are installed all the same.
+TEST_F(InstallInTmux, ShortPieceOnDiskTwoReportsTheFailedFile) {
+    const std::vector<fs::path> disks = copy_disks();
+    fs::resize_file(disks[1] / "_.0XB", 4096);
+    start(disks);
+    go_to_install("ZARN");
+    answer_prompt(2, 1, 2);
+    answer_prompt(3, 1, 3);
+    answer_prompt(4, 1, 4);
+    EXPECT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 1) << pane_->capture();
+    const std::string history = pane_->history();
+    EXPECT_NE(history.find("Installation failed: zarn.dat could not be installed."), std::string::npos) << history;
+    EXPECT_EQ(history.find("Installation failed: zarn.exe"), std::string::npos) << history;
+    EXPECT_EQ(history.find("Installation failed: zarn.fsd"), std::string::npos) << history;
+    EXPECT_EQ(history.find("Type ZARN to play."), std::string::npos) << history;
+    const fs::path target = drive_c_ / "ZARN";
+    for (const std::string& file : {std::string("zarn.exe"), std::string("zarn.fsd")})
+        EXPECT_TRUE(read_bytes(target / file) == read_bytes(DEMO_GAME / file)) << file;
+    for (const std::string& file : TEMPORARY_FILES) EXPECT_FALSE(fs::exists(target / file)) << file;
+    expect_terminal_restored();
+}
+
+// Ctrl-C at a disk prompt ends the installer at once; the terminal is as it
+// was before, cursor shown.
+TEST_F(InstallInTmux, CtrlCAtADiskPromptEndsAndRestoresTheTerminal) {
+    start(demo_disks());
+    go_to_install("ZARN");
+    wait_for(prompt_for(2), EXPANSION_WAIT);
+    pane_->send_keys("C-c");
+    const int status = pane_->wait_for_status(SCREEN_WAIT);
+    EXPECT_NE(status, -1) << "the installer did not end";
+    EXPECT_NE(status, 0);
+    expect_terminal_restored();
+    const std::string history = pane_->history();
+    EXPECT_EQ(history.find("Type ZARN to play."), std::string::npos) << history;
+    EXPECT_EQ(count_of(history, prompt_for(2)), 1u) << history;
+}
+
+}  // namespace

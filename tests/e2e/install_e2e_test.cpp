@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "screen/screen_texts.h"
-#include "tests/e2e/run_program.h"
+#include "tests/support/run_program.h"
 #include "tests/e2e/tmux_pane.h"
 
 namespace {
@@ -380,7 +380,7 @@ TEST_F(InstallInTmux, AllDisksInOneDirectoryInstallWithoutSwapping) {
 // and the install comes out the same.
 TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
     const fs::path disks = scratch_ / "stand_in_disks";
-    const zarn::e2e::Output made = zarn::e2e::run_program({MKDISKS, "--stand-ins", DEMO_GAME.string(), disks.string()});
+    const zarn::test::Output made = zarn::test::run_program({MKDISKS, "--stand-ins", DEMO_GAME.string(), disks.string()});
     ASSERT_EQ(made.status, 0) << made.text;
     ASSERT_EQ(read_bytes(disks / "disk1" / "expando.exe").substr(0, 2), "MZ");
     std::vector<fs::path> changer;

@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace zarn::e2e {
+
+using test::Output;
+using test::run_program;
 
 bool tmux_available();
 

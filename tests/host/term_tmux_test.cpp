@@ -6,18 +6,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -29,58 +26,10 @@ const std::string CP437_TEST_ROW_GLYPHS =
     "\u263A\u263B\u2665\u2666\u2663\u2660\u266B\u25BA\u25C4\u2191\u2193\u25B2\u25BC\u2302"
     "\u00C7\u00E9\u00A2\u2591\u2592\u2593\u2588\u2554\u2550\u2557\u2500\u2502\u00DF\u03C0\u00B0\u221A\u25A0";
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
+using zarn::test::Output;
+using zarn::test::run_program;
 
-// Runs a program (no shell) and collects its stdout and stderr.
-Output run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {}) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> env_strings(extra_env);
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool replaced = entry.rfind("TMUX=", 0) == 0;
-        for (const std::string& x : extra_env) {
-            if (entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
-        }
-        if (!replaced) env_strings.push_back(entry);
-    }
-    std::vector<char*> env;
-    for (std::string& e : env_strings) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    // Output goes to a file, not a pipe: a tmux server started by the command
-    // keeps its stdio, and a pipe would never reach its end.
-    char path[] = "/tmp/term_tmux_output_XXXXXX";
-    const int file = mkstemp(path);
-    if (file < 0) return {};
-    unlink(path);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, file, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, file, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Output out;
-    if (error == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        char chunk[4096];
-        ssize_t n;
-        lseek(file, 0, SEEK_SET);
-        while ((n = read(file, chunk, sizeof chunk)) > 0) out.text.append(chunk, static_cast<size_t>(n));
-    }
-    close(file);
-    return out;
-}
-
-bool tmux_available() { return run({"tmux", "-V"}).status == 0; }
+bool tmux_available() { return run_program({"tmux", "-V"}).status == 0; }
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
@@ -147,7 +96,7 @@ public:
 
     Output tmux(std::vector<std::string> args) {
         args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-        return run(args, {"LC_ALL=C.UTF-8"});
+        return run_program(args, {"LC_ALL=C.UTF-8"});
     }
     std::string capture(bool with_escapes = false) {
         std::vector<std::string> args = {"capture-pane", "-p"};
@@ -303,7 +252,7 @@ TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineAndStatus1) {
 }
 
 TEST(TerminalProgram, StandardOutputNotATerminalGetsOneLineAndStatus1) {
-    const Output out = run({DEMO});
+    const Output out = run_program({DEMO});
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.text, "term_demo: needs a terminal of at least 80x25\n");
 }

@@ -27,7 +27,7 @@ add_dependencies(host_term_tests term_child term_demo)
 gtest_discover_tests(host_term_tests TEST_PREFIX "host.term." DISCOVERY_TIMEOUT 60)
 
 add_executable(host_term_tmux_tests ${TERM_TEST_DIR}/term_tmux_test.cpp)
-target_link_libraries(host_term_tmux_tests PRIVATE GTest::gtest_main)
+target_link_libraries(host_term_tmux_tests PRIVATE zarn_test_support GTest::gtest_main)
 target_compile_definitions(host_term_tmux_tests PRIVATE
   TERM_CHILD_PATH="$<TARGET_FILE:term_child>"
   TERM_DEMO_PATH="$<TARGET_FILE:term_demo>")

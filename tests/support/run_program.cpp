@@ -1,4 +1,4 @@
-#include "tests/e2e/run_program.h"
+#include "tests/support/run_program.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace zarn::e2e {
+namespace zarn::test {
 
 Output run_program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
     std::vector<char*> args;
@@ -58,4 +58,4 @@ Output run_program(const std::vector<std::string>& argv, const std::vector<std::
     return out;
 }
 
-}  // namespace zarn::e2e
+}  // namespace zarn::test

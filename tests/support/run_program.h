@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zarn::e2e {
+namespace zarn::test {
 
 struct Output {
     int status = -1;   // exit status, 128 + signal, or -1 when it could not start
@@ -17,4 +17,4 @@ struct Output {
 // Standard input is /dev/null.
 Output run_program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
 
-}  // namespace zarn::e2e
+}  // namespace zarn::test

@@ -1,5 +1,7 @@
 #include "archive/code_model.h"
 
+#include <cstring>
+
 namespace zarn {
 
 void CodeModel::reset() {
@@ -39,7 +41,17 @@ void CodeModel::update(int rank) {
         rank_of_code[moved] = static_cast<uint16_t>(rank);
     }
     ++rank_weight[first];
-    for (int r = first - 1; r >= 0; --r) ++rank_tail[r];
+    // Ranks 0 to first - 1 gain 1. No tail exceeds 32768 even then, so four
+    // of them are raised at once in a 64-bit word: no carry crosses into the
+    // next one.
+    int r = 0;
+    for (; r + 4 <= first; r += 4) {
+        uint64_t four;
+        std::memcpy(&four, &rank_tail[r], sizeof four);
+        four += 0x0001000100010001u;
+        std::memcpy(&rank_tail[r], &four, sizeof four);
+    }
+    for (; r < first; ++r) ++rank_tail[r];
 }
 
 }  // namespace zarn

@@ -1,6 +1,7 @@
 #include "tools/lzari_packer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "archive/coder_constants.h"
 #include "tools/match_finder.h"
@@ -22,17 +23,17 @@ std::vector<uint8_t> pack_archive(std::span<const uint8_t> data) {
     for (int age = 0; age < WINDOW_SIZE; ++age) buffer[age] = window[(WINDOW_START + age) & WINDOW_MASK];
     std::copy(data.begin(), data.end(), buffer.begin() + WINDOW_SIZE);
 
-    MatchFinder finder(buffer);
-    for (int p = 0; p < WINDOW_SIZE; ++p) finder.insert(p);
+    const auto finder = std::make_unique<MatchFinder>(buffer);   // large: not on the stack
+    for (int p = 0; p < WINDOW_SIZE; ++p) finder->insert(p);
 
     SymbolEncoder encoder(out);
     const int end = static_cast<int>(buffer.size());
     int p = WINDOW_SIZE;
     while (p < end) {
-        const Match match = finder.insert(p);
+        const Match match = finder->insert(p);
         if (match.length >= MIN_MATCH) {
             encoder.put_match(match.length, p - match.position - 1);
-            for (int k = 1; k < match.length; ++k) finder.insert(p + k);
+            for (int k = 1; k < match.length; ++k) finder->insert(p + k);
             p += match.length;
         } else {
             encoder.put_literal(buffer[p]);

@@ -6,7 +6,7 @@
 
 namespace zarn {
 
-MatchFinder::MatchFinder(std::span<const uint8_t> buffer) : buffer_(buffer) {}
+MatchFinder::MatchFinder(std::span<const uint8_t> buffer) : buffer_(buffer) { roots_.fill(NONE); }
 
 namespace {
 
@@ -36,7 +36,7 @@ int common_prefix(const uint8_t* a, const uint8_t* b, int start, int limit) {
 
 int32_t& MatchFinder::link_to(int slot) {
     const int32_t parent = nodes_[slot].parent;
-    if (parent == NONE) return root_;
+    if (parent == NONE) return roots_[tree_of(nodes_[slot].position)];
     return nodes_[parent].left == slot ? nodes_[parent].left : nodes_[parent].right;
 }
 
@@ -55,24 +55,28 @@ void MatchFinder::replace_node(int old_slot, int new_slot) {
 }
 
 Match MatchFinder::insert(int p) {
+    Match best;
+    // The key of p is its next `limit` bytes. Every position in the window
+    // lies before p, so its key is at least that long.
+    // The last byte of the buffer has no pair of bytes and no tree: nothing
+    // can match it by two bytes.
+    const int limit = static_cast<int>(std::min<size_t>(MAX_MATCH, buffer_.size() - p));
     const int slot = p & NODE_MASK;
     Node& node_p = nodes_[slot];
-    node_p = Node{NONE, NONE, NONE, p, true};
-
-    Match best;
-    if (root_ == NONE) {
-        root_ = slot;
-    } else {
-        // The key of p is its next `limit` bytes. Every position in the tree
-        // lies before p, so its key is at least that long.
-        const int limit = static_cast<int>(std::min<size_t>(MAX_MATCH, buffer_.size() - p));
+    int32_t* root = limit >= 2 ? &roots_[tree_of(p)] : nullptr;
+    if (root != nullptr && *root == NONE) {
+        node_p = Node{NONE, NONE, NONE, p, true};
+        *root = slot;
+    } else if (root != nullptr) {
+        node_p = Node{NONE, NONE, NONE, p, true};
         const uint8_t* key = buffer_.data() + p;
-        // Every key below a node lies between the nodes where the search last
-        // went left and last went right, so it shares with the new key at
-        // least the shorter of the prefixes shared with those two.
-        int left_bound = 0;
-        int right_bound = 0;
-        int32_t at = root_;
+        // Every key in this tree shares the first two bytes. Every key below
+        // a node lies between the nodes where the search last went left and
+        // last went right, so it shares with the new key at least the shorter
+        // of the prefixes shared with those two.
+        int left_bound = 2;
+        int right_bound = 2;
+        int32_t at = *root;
         for (;;) {
             const int s = nodes_[at].position;
             const uint8_t* other = buffer_.data() + s;
@@ -98,14 +102,14 @@ Match MatchFinder::insert(int p) {
         }
     }
     if (p >= WINDOW_SIZE) remove(p - WINDOW_SIZE);
-    if (best.length == 0) best.position = 0;
     return best;
 }
 
 void MatchFinder::remove(int p) {
     const int slot = p & NODE_MASK;
     Node& node = nodes_[slot];
-    if (!node.in_tree || node.position != p) return;   // replaced by an equal, newer key
+    // Not in a tree: replaced by an equal, newer key, or never added.
+    if (!node.in_tree || node.position != p) return;
     node.in_tree = false;
     if (node.left == NONE || node.right == NONE) {
         const int32_t child = node.left != NONE ? node.left : node.right;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 namespace zarn {
@@ -42,12 +43,17 @@ TEST(MatchFinder, FindsWhatABruteForceSearchFinds) {
         cases.push_back({"spaces and letters", b});
     }
     for (const auto& c : cases) {
-        MatchFinder finder(c.buffer);
+        const auto finder_memory = std::make_unique<MatchFinder>(c.buffer);
+        MatchFinder& finder = *finder_memory;
         for (int p = 0; p < static_cast<int>(c.buffer.size()); ++p) {
             const Match m = finder.insert(p);
             if (p < WINDOW_SIZE) continue;
-            ASSERT_EQ(m.length, brute_force_length(c.buffer, p)) << c.name << " at " << p;
-            if (m.length == 0) continue;
+            const int expected = brute_force_length(c.buffer, p);
+            if (expected < 2) {
+                ASSERT_LT(m.length, 2) << c.name << " at " << p;
+                continue;
+            }
+            ASSERT_EQ(m.length, expected) << c.name << " at " << p;
             ASSERT_GE(m.position, p - WINDOW_SIZE);
             ASSERT_LT(m.position, p);
             for (int k = 0; k < m.length; ++k) ASSERT_EQ(c.buffer[m.position + k], c.buffer[p + k]);

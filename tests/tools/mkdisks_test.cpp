@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "archive/archive_decoder.h"
-#include "tests/e2e/run_program.h"
+#include "tests/support/run_program.h"
 #include "tools/disk_layout.h"
 #include "tools/lzari_packer.h"
 
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using zarn::FLOPPY_BYTES;
-using zarn::e2e::Output;
+using zarn::test::Output;
 
 const std::string MKDISKS = MKDISKS_PATH;
 
@@ -131,7 +131,7 @@ protected:
     static Output mkdisks(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {MKDISKS};
         argv.insert(argv.end(), args.begin(), args.end());
-        return zarn::e2e::run_program(argv);
+        return zarn::test::run_program(argv);
     }
 
     // Disk by disk: the files it holds, and that they fit a floppy.

@@ -7,22 +7,14 @@
 
 #include "install/drive_survey.h"
 #include "tests/fakes/fake_dos.h"
+#include "tests/fakes/key_script.h"
 
 namespace zarn {
 namespace {
 
-constexpr int16_t EXT = 0;  // an extended key: the next key is its scan code
-
-std::vector<int16_t> keys_of(std::string_view text) {
-    std::vector<int16_t> keys;
-    for (char c : text) keys.push_back(static_cast<uint8_t>(c));
-    return keys;
-}
-
-std::vector<int16_t> operator+(std::vector<int16_t> a, const std::vector<int16_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::EXT;
+using test::keys_of;
+using test::operator+;
 
 TEST(ChooseDrive, KeyScripts) {
     struct Case {

@@ -8,31 +8,23 @@
 #include "screen/cell_screen.h"
 #include "screen/screen_kit.h"
 #include "tests/fakes/fake_dos.h"
+#include "tests/fakes/key_script.h"
 #include "tests/fakes/screen_rows.h"
 
 namespace zarn {
 namespace {
 
+using test::EXT;
+using test::keys_of;
+using test::operator+;
+
 using test::lay;
 using test::run;
 using test::text_colors;
 
-constexpr int16_t EXT = 0;  // an extended key: the next key is its scan code
-
 const std::string SHADE = run('\xB0', 80);
 // Row 22, the path box's bottom border, with nothing in its field.
 const std::string EMPTY_FIELD_ROW = lay(SHADE, 20, "\xC0" + run('\xC4', 40) + "\xD9\xDB");
-
-std::vector<int16_t> keys_of(std::string_view text) {
-    std::vector<int16_t> keys;
-    for (char c : text) keys.push_back(static_cast<uint8_t>(c));
-    return keys;
-}
-
-std::vector<int16_t> operator+(std::vector<int16_t> a, const std::vector<int16_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The editor as seen at one key wait.
 struct Seen {

@@ -1,0 +1,24 @@
+// Key scripts for FakeDos, written as text and joined with +.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zarn::test {
+
+inline constexpr int16_t EXT = 0;  // an extended key: the next key is its scan code
+
+// One key per byte of `text`.
+inline std::vector<int16_t> keys_of(std::string_view text) {
+    std::vector<int16_t> keys;
+    for (char c : text) keys.push_back(static_cast<uint8_t>(c));
+    return keys;
+}
+
+inline std::vector<int16_t> operator+(std::vector<int16_t> a, const std::vector<int16_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace zarn::test

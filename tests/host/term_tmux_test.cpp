@@ -84,7 +84,10 @@ public:
                          line}).status == 0;
     }
     ~Pane() {
+        // tmux leaves its socket file behind after kill-server.
+        const std::string socket_path = started_ ? display("#{socket_path}") : "";
         tmux({"kill-server"});
+        if (!socket_path.empty()) unlink(socket_path.c_str());
         for (const char* f : {"run.sh", "before", "after", "status", "status.part", "pid"}) {
             unlink((dir_ + "/" + f).c_str());
         }

@@ -7,30 +7,20 @@
 
 #include "host/console.h"
 #include "host/keyboard_decoder.h"
+#include "tests/host/input_pipe.h"
 
 namespace zarn::host {
 namespace {
 
-// A pipe standing in for the terminal: the test types into one end, the
-// reader reads the other.
+// Each test types into a pipe that stands for the terminal.
 class KeyPipe : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(pipe(fds_), 0); }
-    void TearDown() override {
-        close(fds_[0]);
-        if (fds_[1] >= 0) close(fds_[1]);
-    }
-    void type(const std::string& bytes) {
-        ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void end_input() {
-        close(fds_[1]);
-        fds_[1] = -1;
-    }
-    int input() const { return fds_[0]; }
+    void type(const std::string& bytes) { pipe_.type(bytes); }
+    void end_input() { pipe_.end(); }
+    int input() const { return pipe_.fd(); }
 
 private:
-    int fds_[2] = {-1, -1};
+    InputPipe pipe_;
 };
 
 TEST_F(KeyPipe, TypedAheadKeysComeOneAtATime) {

@@ -13,6 +13,7 @@
 #include "host/plain_console.h"
 #include "host/terminal_screen.h"
 #include "host/terminal_title.h"
+#include "tests/host/input_pipe.h"
 
 namespace zarn::host {
 namespace {
@@ -28,29 +29,6 @@ class RecordingSink : public OutputSink {
 public:
     void write(std::string_view bytes) override { writes.emplace_back(bytes); }
     std::vector<std::string> writes;
-};
-
-// A pipe standing in for the terminal's keyboard.
-class InputPipe {
-public:
-    InputPipe() {
-        if (pipe(fds_) != 0) ADD_FAILURE() << "pipe";
-    }
-    ~InputPipe() {
-        close(fds_[0]);
-        if (fds_[1] >= 0) close(fds_[1]);
-    }
-    void type(const std::string& bytes) {
-        ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void end() {
-        close(fds_[1]);
-        fds_[1] = -1;
-    }
-    int fd() const { return fds_[0]; }
-
-private:
-    int fds_[2] = {-1, -1};
 };
 
 // The installer's situation after its script cleared the screen: white on

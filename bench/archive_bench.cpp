@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/archive_decoder.h"
-#include "tools/lzari_packer.h"
+#include "tools/packer/lzari_packer.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "screen/screen_texts.h"
 #include "tests/support/run_program.h"
-#include "tests/e2e/tmux_pane.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "archive/archive_decoder.h"
-#include "tools/lzari_packer.h"
+#include "tools/packer/lzari_packer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto archive = zarn::pack_archive(std::span(data, size));

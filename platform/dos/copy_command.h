@@ -1,0 +1,22 @@
+// The interpreter's built-in `copy SRC [DST]`, over DOS paths.
+//
+// `copy SRC` copies into the current directory of the current drive under the
+// source's name; `copy SRC DST` copies to DST, or into DST under the source's
+// name when DST is a directory. Bytes and permission bits are copied; an
+// existing destination is replaced only once the whole copy is written, so a
+// failed copy leaves it as it was. Messages go to the console as DOS writes
+// them ("        1 file(s) copied", "File not found - A:SPLICE.EXE").
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/console/console.h"
+#include "platform/dos/drive_table.h"
+
+namespace zarn::host {
+
+// Returns 0 when the file was copied, 1 otherwise.
+int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console);
+
+}  // namespace zarn::host

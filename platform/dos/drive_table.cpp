@@ -1,0 +1,242 @@
+#include "platform/dos/drive_table.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace zarn::host {
+
+Drive* DriveTable::drive(int number) {
+    if (number < 1 || number > DRIVE_COUNT || !drives[number - 1].mounted()) return nullptr;
+    return &drives[number - 1];
+}
+
+const Drive* DriveTable::drive(int number) const {
+    if (number < 1 || number > DRIVE_COUNT || !drives[number - 1].mounted()) return nullptr;
+    return &drives[number - 1];
+}
+
+int drive_number(char letter) {
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
+    if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+    return 0;
+}
+
+char drive_letter(int number) { return static_cast<char>('A' + number - 1); }
+
+namespace {
+
+// The canonical absolute path of an existing directory, or "" when there is
+// no such directory.
+std::string canonical_directory(const std::string& dir) {
+    char resolved[PATH_MAX];
+    if (realpath(dir.c_str(), resolved) == nullptr) return {};
+    struct stat st {};
+    if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return resolved;
+}
+
+}  // namespace
+
+bool add_mount(DriveTable& table, std::string_view spec, std::string& error) {
+    const std::string given(spec);
+    if (spec.size() < 3 || spec[1] != '=' || drive_number(spec[0]) == 0) {
+        error = "bad mount '" + given + "': expected a letter A-Z, '=' and a directory";
+        return false;
+    }
+    const int number = drive_number(spec[0]);
+    if (table.drive(number) != nullptr) {
+        error = std::string("drive ") + drive_letter(number) + ": is mounted twice";
+        return false;
+    }
+    std::vector<std::string> disks;
+    std::string_view rest = spec.substr(2);
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string dir(rest.substr(0, comma));
+        if (dir.empty()) {
+            error = "bad mount '" + given + "': empty directory name";
+            return false;
+        }
+        std::string canonical = canonical_directory(dir);
+        if (canonical.empty()) {
+            error = "no such directory: " + dir;
+            return false;
+        }
+        disks.push_back(std::move(canonical));
+        if (comma == std::string_view::npos) break;
+        rest = rest.substr(comma + 1);
+    }
+    Drive& drive = table.drives[number - 1];
+    drive.disks = std::move(disks);
+    drive.disk_in_drive = 0;
+    drive.current_dir.clear();
+    if (table.current_drive == 0) table.current_drive = number;
+    return true;
+}
+
+int swap_disk(DriveTable& table, int number) {
+    Drive* drive = table.drive(number);
+    if (drive == nullptr || drive->disks.size() < 2) return -1;
+    drive->disk_in_drive = (drive->disk_in_drive + 1) % static_cast<int>(drive->disks.size());
+    drive->current_dir.clear();
+    return drive->disk_in_drive;
+}
+
+int first_changer(const DriveTable& table) {
+    for (int number = 1; number <= DRIVE_COUNT; ++number) {
+        const Drive* drive = table.drive(number);
+        if (drive != nullptr && drive->disks.size() > 1) return number;
+    }
+    return 0;
+}
+
+// The encoding: "ZD1;" then the current drive's letter ("-" for none) and
+// ";", then for each mounted drive in letter order: its letter, the index of
+// the disk in it, "," and the number of disks, "," and each disk's directory,
+// "," and its current directory, and ";". Every string is written as its
+// length, ":" and its bytes, so a name may hold any byte but NUL.
+namespace {
+
+constexpr std::string_view MAGIC = "ZD1;";
+
+void put_string(std::string& out, std::string_view s) {
+    out += std::to_string(s.size());
+    out += ':';
+    out += s;
+}
+
+// Reads the encoding back, strictly: anything unexpected fails.
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    bool at_end() const { return pos_ == text_.size(); }
+    bool peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+    bool expect(char c) {
+        if (!peek(c)) return false;
+        ++pos_;
+        return true;
+    }
+    bool letter(char& c) {
+        if (pos_ >= text_.size() || text_[pos_] < 'A' || text_[pos_] > 'Z') return false;
+        c = text_[pos_++];
+        return true;
+    }
+    // A decimal number without sign or leading zeros, at most `limit`.
+    bool number(size_t limit, size_t& value) {
+        const size_t start = pos_;
+        value = 0;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+            value = value * 10 + static_cast<size_t>(text_[pos_] - '0');
+            if (value > limit) return false;
+            ++pos_;
+        }
+        if (pos_ == start) return false;
+        return !(text_[start] == '0' && pos_ - start > 1);
+    }
+    bool string(std::string& s) {
+        size_t length = 0;
+        if (!number(text_.size() - pos_, length) || !expect(':')) return false;
+        if (length > text_.size() - pos_) return false;
+        s.assign(text_.substr(pos_, length));
+        pos_ += length;
+        return s.find('\0') == std::string::npos;
+    }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+// A current directory as this table keeps it: names separated by single
+// backslashes, no leading or trailing one, no "." or "..", nothing a host
+// path would read differently.
+bool valid_current_dir(std::string_view dir) {
+    if (dir.empty()) return true;
+    size_t start = 0;
+    while (true) {
+        const size_t end = dir.find('\\', start);
+        const std::string_view name = dir.substr(start, end == std::string_view::npos ? end : end - start);
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of("/:") != std::string_view::npos)
+            return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string encode_drive_table(const DriveTable& table) {
+    std::string out(MAGIC);
+    out += table.drive(table.current_drive) != nullptr ? drive_letter(table.current_drive) : '-';
+    out += ';';
+    for (int number = 1; number <= DRIVE_COUNT; ++number) {
+        const Drive* drive = table.drive(number);
+        if (drive == nullptr) continue;
+        out += drive_letter(number);
+        out += std::to_string(drive->disk_in_drive);
+        out += ',';
+        out += std::to_string(drive->disks.size());
+        for (const std::string& disk : drive->disks) {
+            out += ',';
+            put_string(out, disk);
+        }
+        out += ',';
+        put_string(out, drive->current_dir);
+        out += ';';
+    }
+    return out;
+}
+
+bool decode_drive_table(std::string_view text, DriveTable& table) {
+    if (text.substr(0, MAGIC.size()) != MAGIC) return false;
+    Reader in(text.substr(MAGIC.size()));
+    DriveTable result;
+    char current = 0;
+    if (!in.expect('-') && !in.letter(current)) return false;
+    if (!in.expect(';')) return false;
+    int last_number = 0;
+    while (!in.at_end()) {
+        char letter = 0;
+        size_t in_drive = 0;
+        size_t count = 0;
+        if (!in.letter(letter) || !in.number(1000, in_drive) || !in.expect(',') ||
+            !in.number(1000, count) || count == 0 || in_drive >= count)
+            return false;
+        const int number = drive_number(letter);
+        if (number <= last_number) return false;  // letters ascend, each once
+        last_number = number;
+        Drive& drive = result.drives[number - 1];
+        for (size_t i = 0; i < count; ++i) {
+            std::string disk;
+            if (!in.expect(',') || !in.string(disk) || disk.empty() || disk[0] != '/') return false;
+            drive.disks.push_back(std::move(disk));
+        }
+        drive.disk_in_drive = static_cast<int>(in_drive);
+        if (!in.expect(',') || !in.string(drive.current_dir) || !valid_current_dir(drive.current_dir) ||
+            !in.expect(';'))
+            return false;
+    }
+    if (current == 0) {
+        if (last_number != 0) return false;
+    } else {
+        result.current_drive = drive_number(current);
+        if (result.drive(result.current_drive) == nullptr) return false;
+    }
+    table = std::move(result);
+    return true;
+}
+
+bool load_from_environment(DriveTable& table) {
+    const char* value = std::getenv(DRIVE_TABLE_VARIABLE);
+    return value != nullptr && decode_drive_table(value, table);
+}
+
+void save_to_environment(const DriveTable& table) {
+    setenv(DRIVE_TABLE_VARIABLE, encode_drive_table(table).c_str(), 1);
+}
+
+}  // namespace zarn::host

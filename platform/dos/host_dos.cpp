@@ -1,0 +1,260 @@
+#include "platform/dos/host_dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace zarn::host {
+
+namespace {
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A drive's directory can be reached when it is a directory this user may
+// list and enter.
+bool root_reachable(const Drive& drive) {
+    return is_directory(drive.root()) && access(drive.root().c_str(), R_OK | X_OK) == 0;
+}
+
+int16_t error_code_of(PathStatus status) {
+    switch (status) {
+        case PathStatus::ok: return 0;
+        case PathStatus::no_drive: return DOS_INVALID_DRIVE;
+        case PathStatus::outside_mount: return DOS_ACCESS_DENIED;
+        case PathStatus::bad_name: break;
+    }
+    return DOS_PATH_NOT_FOUND;
+}
+
+std::string drive_prefix(int drive) { return std::string(1, drive_letter(drive)) + ":"; }
+
+}  // namespace
+
+HostDos::HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space, std::string stand_in_dir)
+    : table_(std::move(table)),
+      console_(console),
+      free_space_(std::move(free_space)),
+      stand_in_dir_(std::move(stand_in_dir)) {
+    files_.fill(-1);
+}
+
+HostDos::~HostDos() {
+    for (const int fd : files_)
+        if (fd >= 0) close(fd);
+}
+
+bool HostDos::reach_drive(int drive, bool writing) {
+    const Drive* mounted = table_.drive(drive);
+    if (mounted == nullptr) return false;
+    for (int attempt = 0; attempt <= CRITICAL_RETRIES; ++attempt) {
+        if (root_reachable(*mounted)) return true;
+        if (handler_ == nullptr) return false;
+        // The device-error word as DOS builds it: ignore, retry and fail
+        // allowed, bit 0 for a write, the drive (0 = A) in the low byte.
+        const uint16_t device_error =
+            static_cast<uint16_t>(((0x38 | (writing ? 1 : 0)) << 8) | (drive - 1));
+        const int answer = handler_(device_error, 2 /* drive not ready */, nullptr);
+        if (answer == CRITICAL_IGNORE) return true;
+        if (answer == CRITICAL_RETRY) continue;
+        if (answer == CRITICAL_END) {
+            console_.print(std::string("\nDrive ") + drive_letter(drive) + ": is not ready; program ended.\n");
+            console_.flush();
+            std::exit(CRITICAL_END_STATUS);
+        }
+        return false;  // fail, or an answer DOS does not know
+    }
+    return false;
+}
+
+int16_t HostDos::resolve_for_call(std::string_view path, bool writing, ResolvedPath& out) {
+    const int drive = path_drive(table_, path);
+    if (table_.drive(drive) == nullptr) return DOS_INVALID_DRIVE;
+    if (!reach_drive(drive, writing)) return DOS_DRIVE_NOT_READY;
+    return error_code_of(resolve_dos_path(table_, path, out));
+}
+
+int16_t HostDos::get_current_drive() { return static_cast<int16_t>(table_.current_drive); }
+
+void HostDos::set_current_drive(int16_t drive) {
+    if (table_.drive(drive) != nullptr) table_.current_drive = drive;
+}
+
+int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
+    const int number = drive == 0 ? table_.current_drive : drive;
+    const Drive* mounted = table_.drive(number);
+    if (mounted == nullptr) return DOS_INVALID_DRIVE;
+    if (!reach_drive(number, false)) return DOS_DRIVE_NOT_READY;
+    HostSpace space;
+    if (!free_space_(mounted->root(), space)) return DOS_DRIVE_NOT_READY;
+    info = dos_disk_free(space);
+    return 0;
+}
+
+int16_t HostDos::change_directory(std::string_view path) {
+    ResolvedPath resolved;
+    if (resolve_for_call(path, false, resolved) != 0) return -1;
+    if (!is_directory(resolved.host_path) || access(resolved.host_path.c_str(), X_OK) != 0) return -1;
+    table_.drives[resolved.drive - 1].current_dir = resolved.below_root;
+    return 0;
+}
+
+int16_t HostDos::make_directory(std::string_view path) {
+    ResolvedPath resolved;
+    if (resolve_for_call(path, true, resolved) != 0) return -1;
+    return mkdir(resolved.host_path.c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int16_t HostDos::delete_file(std::string_view path) {
+    ResolvedPath resolved;
+    if (resolve_for_call(path, true, resolved) != 0) return -1;
+    struct stat st {};
+    if (lstat(resolved.host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return unlink(resolved.host_path.c_str()) == 0 ? 0 : -1;
+}
+
+int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
+    ResolvedPath resolved;
+    if (const int16_t error = resolve_for_call(path, false, resolved); error != 0) return error;
+    size_t slot = 0;
+    while (slot < files_.size() && files_[slot] >= 0) ++slot;
+    if (slot == files_.size()) return DOS_TOO_MANY_OPEN_FILES;
+    const int fd = open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+            case ENOENT: return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+            case ENOTDIR:
+            case ENAMETOOLONG: return DOS_PATH_NOT_FOUND;
+            case EMFILE:
+            case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
+            default: return DOS_ACCESS_DENIED;
+        }
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // DOS opens no directory
+        close(fd);
+        return DOS_ACCESS_DENIED;
+    }
+    files_[slot] = fd;
+    handle = static_cast<int16_t>(FIRST_FILE_HANDLE + slot);
+    return 0;
+}
+
+int16_t HostDos::close_handle(int16_t handle) {
+    const int slot = handle - FIRST_FILE_HANDLE;
+    if (slot < 0 || slot >= FILE_HANDLE_COUNT || files_[slot] < 0) return DOS_INVALID_HANDLE;
+    close(files_[slot]);
+    files_[slot] = -1;
+    return 0;
+}
+
+int16_t HostDos::read_key() {
+    if (pending_scan_ >= 0) {
+        const int scan = pending_scan_;
+        pending_scan_ = -1;
+        return static_cast<int16_t>(scan);
+    }
+    while (true) {
+        const int key = console_.read_key();
+        if (key == KEY_SWAP_DISK) {
+            const int changer = first_changer(table_);
+            if (changer == 0) continue;
+            const int disk = swap_disk(table_, changer);
+            save_to_environment(table_);
+            console_.show_disk(drive_letter(changer), disk + 1,
+                               static_cast<int>(table_.drive(changer)->disks.size()));
+            continue;
+        }
+        if (key >= 0x100) {
+            pending_scan_ = key & 0xFF;
+            return 0;
+        }
+        if (key >= 0) return static_cast<int16_t>(key);
+    }
+}
+
+void HostDos::pause_ms(uint16_t ms) {
+    console_.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
+    // The child works where this program's current directory is, and
+    // inherits the table as it is now.
+    ResolvedPath here;
+    if (resolve_for_call(drive_prefix(table_.current_drive), false, here) != 0 ||
+        chdir(here.host_path.c_str()) != 0)
+        return -1;
+    save_to_environment(table_);
+    console_.flush();
+    return console_.run_program(host_path, argv);
+}
+
+bool HostDos::find(std::string_view name, FoundProgram& found) const {
+    const char* path = std::getenv("PATH");
+    return find_program(table_, name, path != nullptr ? path : "", stand_in_dir_, found);
+}
+
+int HostDos::run_found(const FoundProgram& found, std::string_view name,
+                       std::span<const std::string_view> args) {
+    switch (found.kind) {
+        case ProgramKind::host:
+        case ProgramKind::stand_in: {
+            std::vector<std::string> argv{std::string(name)};
+            for (const std::string_view arg : args) argv.emplace_back(arg);
+            return run_host(found.run_path, std::move(argv));
+        }
+        case ProgramKind::batch: {
+            std::string line = found.dos_path;
+            for (const std::string_view arg : args) {
+                line += ' ';
+                line += arg;
+            }
+            return run_command(line);
+        }
+        case ProgramKind::cannot_run: break;
+    }
+    return -1;
+}
+
+int16_t HostDos::run_command(std::string_view line) {
+    const char* comspec = std::getenv("COMSPEC");
+    if (comspec != nullptr && *comspec != '\0')
+        return static_cast<int16_t>(run_host(comspec, {comspec, "/c", std::string(line)}));
+    // No COMSPEC: the interpreter is COMMAND.COM, found like any program
+    // (a batch file of that name would only call itself again).
+    FoundProgram found;
+    if (!find("COMMAND.COM", found) ||
+        (found.kind != ProgramKind::host && found.kind != ProgramKind::stand_in))
+        return -1;
+    return static_cast<int16_t>(run_host(found.run_path, {"COMMAND.COM", "/c", std::string(line)}));
+}
+
+int16_t HostDos::start_program(std::string_view name, std::span<const std::string_view> args) {
+    FoundProgram found;
+    if (!find(name, found)) return -1;
+    return static_cast<int16_t>(run_found(found, name, args));
+}
+
+void HostDos::set_critical_error_handler(CriticalErrorHandler handler) { handler_ = handler; }
+
+void HostDos::console_print(std::string_view text) { console_.print(text); }
+
+bool load_drive_table_or_explain(std::string_view usage, DriveTable& table) {
+    if (load_from_environment(table)) return true;
+    const std::string_view program = usage.substr(0, usage.find(' '));
+    std::fprintf(stderr, "%.*s: start it through dos: dos --mount A=DIR %.*s\n",
+                 static_cast<int>(program.size()), program.data(), static_cast<int>(usage.size()),
+                 usage.data());
+    return false;
+}
+
+}  // namespace zarn::host

@@ -1,0 +1,102 @@
+// The DOS services over host directories: drives and paths from a DriveTable,
+// keys, pauses, console output and child programs through a Console.
+//
+// - An unmounted drive does not exist: every call on it fails.
+// - A mounted drive whose directory cannot be reached during a call (gone,
+//   unreadable) is a failing device: the critical-error handler is asked,
+//   and its answer followed (ignore: the call goes on and fails as it will;
+//   retry: look again, at most CRITICAL_RETRIES times; end: the program ends
+//   with status CRITICAL_END_STATUS; fail: the call fails). With no handler
+//   the call fails.
+// - Ctrl-F4 at a key wait puts the next disk into the lowest-lettered disk
+//   changer and keeps waiting.
+// - Before a child starts, the table is saved to the environment and the
+//   host working directory is set to the current directory of the current
+//   drive, so the child sees the state as it is now; no host shell is used.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/free_space.h"
+#include "platform/dos/program_search.h"
+#include "system/dos_services.h"
+
+namespace zarn::host {
+
+// DOS error codes that open_for_reading (and friends) return.
+inline constexpr int16_t DOS_FILE_NOT_FOUND = 2;
+inline constexpr int16_t DOS_PATH_NOT_FOUND = 3;
+inline constexpr int16_t DOS_TOO_MANY_OPEN_FILES = 4;
+inline constexpr int16_t DOS_ACCESS_DENIED = 5;
+inline constexpr int16_t DOS_INVALID_HANDLE = 6;
+inline constexpr int16_t DOS_INVALID_DRIVE = 15;
+inline constexpr int16_t DOS_DRIVE_NOT_READY = 21;
+
+inline constexpr int CRITICAL_RETRIES = 5;
+inline constexpr int CRITICAL_END_STATUS = 3;
+inline constexpr int FIRST_FILE_HANDLE = 5;   // 0-4 are the standard devices
+inline constexpr int FILE_HANDLE_COUNT = 15;
+
+class HostDos final : public DosServices {
+public:
+    HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space = query_host_free_space,
+            std::string stand_in_dir = running_program_dir());
+    ~HostDos() override;
+    HostDos(const HostDos&) = delete;
+    HostDos& operator=(const HostDos&) = delete;
+
+    const DriveTable& table() const { return table_; }
+
+    // Seeks a program as start_program does, with PATH from the environment.
+    bool find(std::string_view name, FoundProgram& found) const;
+    // Runs what find found: argv[0] is `name`, then `args`; a batch file goes
+    // through COMSPEC "/c". Returns the exit status, -1 when nothing started.
+    int run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args);
+
+    int16_t get_current_drive() override;
+    void set_current_drive(int16_t drive) override;
+    int16_t get_disk_free(int16_t drive, disk_free_info& info) override;
+    int16_t change_directory(std::string_view path) override;
+    int16_t make_directory(std::string_view path) override;
+    int16_t delete_file(std::string_view path) override;
+    int16_t open_for_reading(std::string_view path, int16_t& handle) override;
+    int16_t close_handle(int16_t handle) override;
+    int16_t read_key() override;
+    void pause_ms(uint16_t ms) override;
+    int16_t run_command(std::string_view line) override;
+    int16_t start_program(std::string_view name, std::span<const std::string_view> args) override;
+    void set_critical_error_handler(CriticalErrorHandler handler) override;
+    void console_print(std::string_view text) override;
+
+private:
+    // True when the drive's directory can be reached, or the handler said to
+    // go on regardless; false: fail the call.
+    bool reach_drive(int drive, bool writing);
+    // Resolves a path for a call on its drive; 0 or a DOS error code.
+    int16_t resolve_for_call(std::string_view path, bool writing, ResolvedPath& out);
+    int run_host(const std::string& host_path, std::vector<std::string> argv);
+
+    DriveTable table_;
+    Console& console_;
+    FreeSpaceQuery free_space_;
+    std::string stand_in_dir_;
+    CriticalErrorHandler handler_ = nullptr;
+    int pending_scan_ = -1;
+    std::array<int, FILE_HANDLE_COUNT> files_;
+};
+
+// For a program's main: reads the drive table that `dos` left in the
+// environment. Without one it writes on stderr how to start the program
+// through dos ("splice: start it through dos: dos --mount A=DIR splice
+// ARCHIVE PIECE", `usage` being "splice ARCHIVE PIECE") and returns false;
+// the program then ends with status 2.
+bool load_drive_table_or_explain(std::string_view usage, DriveTable& table);
+
+}  // namespace zarn::host

@@ -1,0 +1,125 @@
+#include "platform/dos/program_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+
+#include "platform/dos/dos_path.h"
+
+namespace zarn::host {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> PROGRAM_EXTENSIONS = {".COM", ".EXE", ".BAT"};
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_executable_file(const std::string& path) {
+    return is_regular_file(path) && access(path.c_str(), X_OK) == 0;
+}
+
+bool begins_with_mz(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[2] = {};
+    const bool mz = read(fd, head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
+    close(fd);
+    return mz;
+}
+
+std::string_view last_name(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\:");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "SPLICE.EXE" -> "splice".
+std::string stand_in_name(std::string_view file_name) {
+    const size_t dot = file_name.rfind('.');
+    std::string base(file_name.substr(0, dot));
+    for (char& c : base)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return base;
+}
+
+void classify(const ResolvedPath& found, const std::string& stand_in_dir, FoundProgram& out) {
+    out.file = found.host_path;
+    out.dos_path = std::string(1, drive_letter(found.drive)) + ":\\" + found.below_root;
+    out.run_path.clear();
+    const std::string_view name = last_name(found.host_path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && same_name_ignoring_case(name.substr(dot), ".BAT")) {
+        out.kind = ProgramKind::batch;
+        return;
+    }
+    if (!begins_with_mz(found.host_path) && access(found.host_path.c_str(), X_OK) == 0) {
+        out.kind = ProgramKind::host;
+        out.run_path = found.host_path;
+        return;
+    }
+    const std::string base = stand_in_name(name);
+    const std::string stand_in = join_host_path(stand_in_dir, base);
+    if (!stand_in_dir.empty() && !base.empty() && is_executable_file(stand_in)) {
+        out.kind = ProgramKind::stand_in;
+        out.run_path = stand_in;
+    } else {
+        out.kind = ProgramKind::cannot_run;
+    }
+}
+
+// Tries `prefix` + `base` (+ each program extension when `base` has none).
+bool find_in(const DriveTable& table, const std::string& prefix, std::string_view base,
+             const std::string& stand_in_dir, FoundProgram& out) {
+    const bool has_extension = base.find('.') != std::string_view::npos;
+    for (size_t i = 0; i < (has_extension ? 1 : PROGRAM_EXTENSIONS.size()); ++i) {
+        std::string candidate = prefix + std::string(base);
+        if (!has_extension) candidate += PROGRAM_EXTENSIONS[i];
+        ResolvedPath resolved;
+        if (resolve_dos_path(table, candidate, resolved) == PathStatus::ok &&
+            is_regular_file(resolved.host_path)) {
+            classify(resolved, stand_in_dir, out);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
+                  const std::string& stand_in_dir, FoundProgram& out) {
+    const std::string_view base = last_name(name);
+    if (base.empty() || base == "." || base == "..") return false;
+    const std::string prefix(name.substr(0, name.size() - base.size()));
+    if (find_in(table, prefix, base, stand_in_dir, out)) return true;
+    const bool names_drive = name.size() >= 2 && name[1] == ':';
+    if (names_drive || is_separator(name[0])) return false;
+    while (!path_variable.empty()) {
+        const size_t semicolon = path_variable.find(';');
+        std::string dir(path_variable.substr(0, semicolon));
+        path_variable = semicolon == std::string_view::npos ? std::string_view() : path_variable.substr(semicolon + 1);
+        if (dir.empty()) continue;
+        if (!is_separator(dir.back()) && dir.back() != ':') dir += '\\';
+        if (find_in(table, dir + prefix, base, stand_in_dir, out)) return true;
+    }
+    return false;
+}
+
+std::string running_program_dir() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return {};
+    const std::string_view self(buffer, static_cast<size_t>(length));
+    const size_t slash = self.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(self.substr(0, slash == 0 ? 1 : slash));
+}
+
+}  // namespace zarn::host

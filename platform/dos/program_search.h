@@ -1,0 +1,41 @@
+// Finding a program the way DOS starts one: a bare name is tried with
+// ".com", ".exe" and ".bat" in turn in the current directory (or the
+// directory the name gives), then in each directory of PATH, unless the name
+// names a drive or begins with a backslash. PATH holds DOS paths separated by
+// ";"; entries that do not resolve are passed over.
+//
+// A file found that the host cannot run (it begins with "MZ", the mark of a
+// DOS executable, or it is not executable) stands for the host program of the
+// same base name, lower case and without extension, in the directory of
+// stand-ins (the one that holds the running program).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos/drive_table.h"
+
+namespace zarn::host {
+
+enum class ProgramKind {
+    host,        // a host executable: run it
+    stand_in,    // a file the host cannot run: run the host program of its name
+    batch,       // a .bat file: run through the command interpreter
+    cannot_run,  // a file the host cannot run, and no host program stands in for it
+};
+
+struct FoundProgram {
+    ProgramKind kind = ProgramKind::cannot_run;
+    std::string dos_path;   // the file found, as a full DOS path ("A:\BIN\SPLICE.EXE")
+    std::string file;       // the file found, as a host path
+    std::string run_path;   // the host program to run; "" for batch and cannot_run
+};
+
+// False when no file is found (the first found is the answer, runnable or not).
+bool find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
+                  const std::string& stand_in_dir, FoundProgram& out);
+
+// The directory that holds the running program, "" when the host does not say.
+std::string running_program_dir();
+
+}  // namespace zarn::host

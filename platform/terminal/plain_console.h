@@ -1,0 +1,42 @@
+// The console of a program without a screen (command, splice, dos, test
+// programs): output goes to standard output as written, keys come from
+// standard input through the same key decoder as the terminal's, and child
+// programs share this program's standard input, output and error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/terminal/keyboard_reader.h"
+
+namespace zarn::host {
+
+class PlainConsole : public Console {
+public:
+    explicit PlainConsole(int input_fd = STDIN_FILENO) : keys_(input_fd) {}
+
+    // Flushes standard output.
+    void flush() override;
+    // Flushes standard output, then waits for a key. While it waits, a
+    // terminal on the input is in raw mode (its modes are put back after the
+    // key, and on every way out). Ctrl-C ends the program as SIGINT does;
+    // input that has ended ends it with status 1.
+    int read_key() override;
+    // To standard output as it is ("\n" stays a line feed), flushed.
+    void print(std::string_view text) override;
+    // The window title, when standard output is a terminal.
+    void show_disk(char drive_letter, int disk, int disk_count) override;
+    // Runs the program on this program's standard input, output and error
+    // and waits; meanwhile Ctrl-C at the terminal reaches the program, not
+    // this one. Returns its exit status, 128 + signal when a signal ended
+    // it, -1 when it could not be started.
+    int run_program(const std::string& host_path, const std::vector<std::string>& argv) override;
+
+private:
+    KeyReader keys_;
+};
+
+}  // namespace zarn::host

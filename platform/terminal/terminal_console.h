@@ -1,0 +1,45 @@
+// The console of a program that owns the screen (the installer): output
+// goes into the screen's cells, keys come from the terminal in raw mode,
+// and child programs write into the screen too, as they would on DOS.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/terminal/keyboard_reader.h"
+#include "platform/terminal/terminal_screen.h"
+
+namespace zarn::host {
+
+class TerminalConsole : public Console {
+public:
+    // Keys are read from `input_fd` (standard input for the real terminal).
+    TerminalConsole(TerminalScreen& screen, int input_fd) : screen_(screen), keys_(input_fd) {}
+
+    void flush() override;
+    // Flushes the screen first. Ctrl-C restores the terminal and ends the
+    // program as SIGINT does; input that has ended restores it and ends the
+    // program with status 1.
+    int read_key() override;
+    // Into the cells from the cursor, then flushed.
+    void print(std::string_view text) override;
+    void show_disk(char drive_letter, int disk, int disk_count) override;
+    // Flushes, then starts the program with stdin from /dev/null and its
+    // stdout and stderr on a pipe, whose bytes are written into the screen
+    // as console output as they arrive. Keys typed meanwhile wait for the
+    // next read_key; Ctrl-C sends SIGINT to the program (and what it
+    // started), and this program goes on. Returns its exit status, 128 +
+    // signal when a signal ended it, -1 when it could not be started.
+    int run_program(const std::string& host_path, const std::vector<std::string>& argv) override;
+
+private:
+    TerminalScreen& screen_;
+    KeyReader keys_;
+};
+
+// The console over terminal_screen() and standard input.
+TerminalConsole& terminal_console();
+
+}  // namespace zarn::host

@@ -1,0 +1,53 @@
+// command: the command interpreter that run_command starts as COMSPEC.
+//
+//   command /c LINE
+//
+// Runs LINE (the words after /c, joined by blanks) and ends with its status.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/host_dos.h"
+#include "platform/terminal/plain_console.h"
+
+namespace {
+
+constexpr char USAGE[] = "command /c LINE";
+
+void print_help() {
+    std::printf(
+        "usage: %s\n"
+        "Runs one command line on the drives of dos: the built-ins\n"
+        "  copy SRC [DST]   copy a file (into the current directory when DST is left out)\n"
+        "  subst X: /d      remove a substitution (there are none on this machine)\n"
+        "or a program, sought with .com, .exe, .bat in the current directory, then PATH.\n",
+        USAGE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace zarn::host;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "/?") == 0)) {
+        print_help();
+        return 0;
+    }
+    DriveTable table;
+    if (!load_drive_table_or_explain(USAGE, table)) return 2;
+    if (argc < 2 || (std::strcmp(argv[1], "/c") != 0 && std::strcmp(argv[1], "/C") != 0)) {
+        std::fprintf(stderr, "usage: %s\n", USAGE);
+        return 2;
+    }
+    std::string line;
+    for (int i = 2; i < argc; ++i) {
+        if (i > 2) line += ' ';
+        line += argv[i];
+    }
+    PlainConsole console;
+    HostDos dos(table, console);
+    const int status = run_command_line(dos, console, line);
+    console.flush();
+    return status;
+}

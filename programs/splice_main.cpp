@@ -1,0 +1,99 @@
+// splice: joins the pieces of an archive.
+//
+//   splice ARCHIVE PIECE
+//
+// Appends the bytes of PIECE to ARCHIVE, both DOS paths on the drives of dos.
+// A piece whose name ends in "A" is the first one: it starts ARCHIVE afresh,
+// so an archive left by an earlier, interrupted run cannot spoil the join.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_path.h"
+#include "platform/files/posix_files.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/host_dos.h"
+
+namespace {
+
+using namespace zarn::host;
+
+constexpr char USAGE[] = "splice ARCHIVE PIECE";
+
+bool is_first_piece(std::string_view piece) {
+    return !piece.empty() && (piece.back() == 'A' || piece.back() == 'a');
+}
+
+int splice(const DriveTable& table, const char* archive_name, const char* piece_name) {
+    ResolvedPath piece_path;
+    int piece = -1;
+    struct stat piece_stat {};
+    if (resolve_dos_path(table, piece_name, piece_path) == PathStatus::ok)
+        piece = open(piece_path.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (piece < 0 || fstat(piece, &piece_stat) != 0 || !S_ISREG(piece_stat.st_mode)) {
+        if (piece >= 0) close(piece);
+        std::fprintf(stderr, "splice: piece not found - %s\n", piece_name);
+        return 1;
+    }
+
+    ResolvedPath archive_path;
+    if (resolve_dos_path(table, archive_name, archive_path) != PathStatus::ok) {
+        close(piece);
+        std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
+        return 1;
+    }
+    struct stat archive_stat {};
+    if (stat(archive_path.host_path.c_str(), &archive_stat) == 0 && archive_stat.st_dev == piece_stat.st_dev &&
+        archive_stat.st_ino == piece_stat.st_ino) {
+        close(piece);
+        std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", piece_name);
+        return 1;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (is_first_piece(piece_name) ? O_TRUNC : O_APPEND);
+    const int archive = open(archive_path.host_path.c_str(), flags, 0666);
+    bool ok = archive >= 0;
+    static std::array<char, 64 * 1024> buffer;
+    while (ok) {
+        const ssize_t n = read(piece, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = write_all(archive, buffer.data(), static_cast<size_t>(n));
+    }
+    if (archive >= 0 && close(archive) != 0) ok = false;
+    close(piece);
+    if (!ok) {
+        std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "usage: %s\n"
+            "Appends PIECE to ARCHIVE (DOS paths on the drives of dos). A piece whose\n"
+            "name ends in A is the first: it starts ARCHIVE afresh.\n",
+            USAGE);
+        return 0;
+    }
+    DriveTable table;
+    if (!load_drive_table_or_explain(USAGE, table)) return 2;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s\n", USAGE);
+        return 2;
+    }
+    return splice(table, argv[1], argv[2]);
+}

@@ -1,0 +1,156 @@
+// expando's command line, its files and its exit statuses, run as the real
+// program. Standard output is a pipe here, and the child's locale is UTF-8:
+// output that is not a terminal still gets the raw code page 437 bar bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/access_token.h"
+#include "tests/support/expando_run.h"
+
+namespace zarn::expando_test {
+namespace {
+
+const std::string TOKEN = ACCESS_TOKEN;
+
+std::string with_first_letter_case_flipped(std::string token) {
+    char& c = token[0];
+    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c - 'A' + 'a');
+    return token;
+}
+
+struct RefusedCall {
+    const char* what;
+    size_t arg_count;   // arguments given before the token: 0 to 3
+    std::string token;  // the third argument when arg_count is 3
+};
+
+std::vector<std::string> refused_args(const RefusedCall& call, const std::string& archive, const std::string& output) {
+    std::vector<std::string> all{archive, output, call.token};
+    all.resize(call.arg_count);
+    return all;
+}
+
+const std::vector<RefusedCall> REFUSED_CALLS = {
+    {"no arguments", 0, ""},
+    {"archive only", 1, ""},
+    {"archive and output, no token", 2, ""},
+    {"token in other letter case", 3, with_first_letter_case_flipped(TOKEN)},
+    {"token with one character more", 3, TOKEN + "0"},
+    {"token with one character less", 3, TOKEN.substr(0, TOKEN.size() - 1)},
+    {"token with its last character changed", 3, TOKEN.substr(0, TOKEN.size() - 1) + "x"},
+    {"empty token", 3, ""},
+};
+
+TEST(CommandLine, WrongTokenOrTooFewArgumentsTouchesNoFile) {
+    for (const RefusedCall& call : REFUSED_CALLS) {
+        SCOPED_TRACE(call.what);
+        {
+            // A good archive and an existing output: the output must keep its bytes.
+            ScratchDir dir;
+            write_file(dir / "_.QX1", length_field(5));
+            write_file(dir / "zarn.exe", std::string_view("old contents"));
+            RunResult run = run_expando(dir.path(), refused_args(call, "_.QX1", "zarn.exe"));
+            EXPECT_EQ(run.exit_status, 255);
+            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(read_file(dir / "zarn.exe"), "old contents");
+        }
+        {
+            // A missing archive: had it been opened, "??? " would be printed.
+            ScratchDir dir;
+            RunResult run = run_expando(dir.path(), refused_args(call, "_.QX1", "zarn.exe"));
+            EXPECT_EQ(run.exit_status, 255);
+            EXPECT_EQ(run.output, "");
+            EXPECT_FALSE(std::filesystem::exists(dir / "zarn.exe"));
+        }
+    }
+}
+
+TEST(CommandLine, MissingArchiveIsNamedAndNoOutputIsCreated) {
+    for (std::string archive : {"_.QX1", "gone/_.QX2"}) {
+        SCOPED_TRACE(archive);
+        ScratchDir dir;
+        RunResult run = run_expando(dir.path(), {archive, "zarn.exe", TOKEN});
+        EXPECT_EQ(run.exit_status, 255);
+        EXPECT_EQ(run.output, "??? " + archive + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "zarn.exe"));
+    }
+}
+
+TEST(CommandLine, UnopenableOutputIsNamed) {
+    for (std::string output : {"adir", "nodir/zarn.exe"}) {
+        SCOPED_TRACE(output);
+        ScratchDir dir;
+        std::filesystem::create_directory(dir / "adir");
+        write_file(dir / "_.QX1", length_field(5));
+        RunResult run = run_expando(dir.path(), {"_.QX1", output, TOKEN});
+        EXPECT_EQ(run.exit_status, 255);
+        EXPECT_EQ(run.output, "??? " + output + "\n");
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "adir"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "nodir"));
+        EXPECT_EQ(read_file(dir / "_.QX1"), length_field(5));
+    }
+}
+
+TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesAnEmptyOutput) {
+    struct Case {
+        size_t archive_size;
+        bool output_existed;
+    };
+    for (Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false}, Case{3, true}}) {
+        SCOPED_TRACE("archive of " + std::to_string(c.archive_size) + " bytes, output existed: " +
+                     std::to_string(c.output_existed));
+        ScratchDir dir;
+        write_file(dir / "_.QX1", std::string(c.archive_size, '\x01'));
+        if (c.output_existed) write_file(dir / "zarn.exe", std::string_view("old contents"));
+        RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
+        EXPECT_EQ(run.exit_status, 255);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(read_file(dir / "zarn.exe"), "");
+    }
+}
+
+TEST(CommandLine, LengthZeroPrintsTheMessageAndABarOfNoCells) {
+    ScratchDir dir;
+    // Bytes after the length field are never decoded.
+    write_file(dir / "_.QX1", length_field(0) + "\x12\x34\x56");
+    RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "Decompress In Progress.  Please Be Patient...\n\r");
+    EXPECT_EQ(read_file(dir / "zarn.exe"), "");
+}
+
+// Streams built by hand, where every bit is known.
+TEST(CommandLine, HandMadeStreamsDecodeToTheirKnownBytes) {
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::vector<std::string> extra_args;
+        std::string expected_output;
+    };
+    const std::string sixteen_zeros(16, '\0');
+    const std::vector<Case> cases = {
+        // No coded bytes: every bit reads as 1 and each code is a literal 0.
+        {"length 5, no stream", length_field(5), {}, std::string(5, '\0')},
+        {"arguments after the token are ignored", length_field(5), {"extra", "more"}, std::string(5, '\0')},
+        // All zero bits: one match of 60 bytes from the window's zero tail.
+        {"length 60, sixteen zero bytes", length_field(60) + sixteen_zeros, {}, std::string(60, '\0')},
+        // The match is written whole even though it runs past the length.
+        {"length 3, sixteen zero bytes", length_field(3) + sixteen_zeros, {}, std::string(60, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        write_file(dir / "_.QX1", c.archive);
+        std::vector<std::string> args{"_.QX1", "zarn.exe", TOKEN};
+        args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
+        RunResult run = run_expando(dir.path(), args);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.output, screen_bytes(1, 1));
+        EXPECT_EQ(read_file(dir / "zarn.exe"), c.expected_output);
+    }
+}
+
+}  // namespace
+}  // namespace zarn::expando_test

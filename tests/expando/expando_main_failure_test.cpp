@@ -1,0 +1,94 @@
+// Runs that must not end as a success: an output that cannot be written, and
+// an archive whose coded stream stops long before its length. And the
+// sound case next to them: an archive missing only its last byte or two.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/access_token.h"
+#include "tests/support/expando_run.h"
+#include "tools/packer/lzari_packer.h"
+
+namespace zarn::expando_test {
+namespace {
+
+const std::string TOKEN = ACCESS_TOKEN;
+
+// `output` is the message line and empty bar for `cells`, then from 1 to
+// `cells` blocks, then `tail`.
+void expect_bar_then(const std::string& output, uint32_t cells, const std::string& tail) {
+    const std::string start = screen_bytes(cells, 0);
+    ASSERT_TRUE(output.starts_with(start)) << "output: " << testing::PrintToString(output);
+    ASSERT_TRUE(output.ends_with(tail)) << "output: " << testing::PrintToString(output);
+    ASSERT_GE(output.size(), start.size() + tail.size());
+    std::string blocks = output.substr(start.size(), output.size() - start.size() - tail.size());
+    EXPECT_GE(blocks.size(), 1u);
+    EXPECT_LE(blocks.size(), cells);
+    EXPECT_EQ(blocks, std::string(blocks.size(), CP437_FULL[0]));
+}
+
+TEST(Failures, UnwritableOutputIsNamedAfterTheBar) {
+    struct Case {
+        uint32_t length;
+        uint32_t cells;  // beside "/dev/full": width 69
+    };
+    // One byte fails only when the output is flushed and closed; 100000
+    // bytes fail while the decoder is still writing.
+    for (Case c : {Case{1, 1}, Case{100000, 25}}) {
+        SCOPED_TRACE("length " + std::to_string(c.length));
+        ScratchDir dir;
+        write_file(dir / "_.QX1", pack_archive(sample_data(c.length)));
+        RunResult run = run_expando(dir.path(), {"_.QX1", "/dev/full", TOKEN});
+        EXPECT_EQ(run.exit_status, 255);
+        expect_bar_then(run.output, c.cells, "??? /dev/full\n");
+    }
+}
+
+TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
+    constexpr uint32_t LENGTH = 50000;  // 13 cells beside "zarn.exe"
+    const std::vector<uint8_t> archive = pack_archive(sample_data(LENGTH));
+    struct Case {
+        const char* what;
+        size_t kept_bytes;
+    };
+    const Case cases[] = {
+        {"cut to half", archive.size() / 2},
+        {"cut to the length field and 10 bytes", 14},
+        {"cut 100 bytes short", archive.size() - 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        write_file(dir / "_.QX1", std::vector<uint8_t>(archive.begin(), archive.begin() + c.kept_bytes));
+        RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
+        EXPECT_EQ(run.exit_status, 255);
+        expect_bar_then(run.output, 13, "??? _.QX1\n");
+    }
+}
+
+TEST(Failures, ArchiveShortOfItsLastByteOrTwoStillDecodes) {
+    constexpr uint32_t LENGTH = 50000;  // 13 cells beside "zarn.exe"
+    const std::vector<uint8_t> data = sample_data(LENGTH, 7);
+    const std::vector<uint8_t> archive = pack_archive(data);
+    for (size_t cut : {1u, 2u}) {
+        SCOPED_TRACE("last " + std::to_string(cut) + " byte(s) missing");
+        ScratchDir dir;
+        write_file(dir / "_.QX1", std::vector<uint8_t>(archive.begin(), archive.end() - cut));
+        RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.output, screen_bytes(13, 13));
+        std::string output = read_file(dir / "zarn.exe").value_or("");
+        // The missing bits read as ones. Only symbols decoded with those 16
+        // bits inside the decoder's 17-bit look-ahead can change: a few dozen
+        // at most, well inside the last 2048 bytes of this data. A changed
+        // last match may run up to 59 bytes past the length.
+        EXPECT_GE(output.size(), LENGTH);
+        EXPECT_LE(output.size(), LENGTH + 59);
+        constexpr size_t SURE_PREFIX = LENGTH - 2048;
+        EXPECT_EQ(output.substr(0, SURE_PREFIX), as_string(data).substr(0, SURE_PREFIX));
+    }
+}
+
+}  // namespace
+}  // namespace zarn::expando_test

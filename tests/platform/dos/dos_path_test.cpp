@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/drive_test_support.h"
+#include "platform/dos/dos_path.h"
+
+namespace zarn::host {
+namespace {
+
+using testing::TempDir;
+
+// Drive A: a disk with mixed-case names; drive C: a hard disk. A is
+// current with "Games" as its current directory.
+class DosPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::write_file(dir.at("a/splice.exe"), "s");
+        testing::write_file(dir.at("a/Games/Sub/x.dat"), "x");
+        testing::write_file(dir.at("a/A Very Long Directory Name/File Name.Text"), "t");
+        testing::make_dirs(dir.at("a/Dup"));
+        testing::make_dirs(dir.at("a/DUP"));
+        testing::make_dirs(dir.at("c"));
+        testing::make_dirs(dir.at("outside"));
+        symlink("Games/Sub", dir.at("a/inlink").c_str());
+        symlink(dir.at("outside").c_str(), dir.at("a/outlink").c_str());
+        symlink("../../outside", dir.at("a/Games/uplink").c_str());
+        symlink("nowhere", dir.at("a/dangling").c_str());
+        table = testing::make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
+        table.drive(1)->current_dir = "Games";
+    }
+
+    TempDir dir;
+    DriveTable table;
+};
+
+TEST_F(DosPathTest, ResolvesInsideTheDrive) {
+    struct Case {
+        const char* path;
+        int drive;
+        const char* below_root;
+        bool parent_exists;
+    };
+    const Case cases[] = {
+        {"A:\\SPLICE.EXE", 1, "splice.exe", true},     // case ignored, host spelling kept
+        {"a:\\splice.EXE", 1, "splice.exe", true},
+        {"\\Splice.Exe", 1, "splice.exe", true},       // current drive
+        {"SUB\\X.DAT", 1, "Games\\Sub\\x.dat", true},  // relative to A's current directory
+        {"A:SUB", 1, "Games\\Sub", true},
+        {"A:", 1, "Games", true},                      // the drive's current directory
+        {"C:", 3, "", true},
+        {"C:\\", 3, "", true},
+        {"..\\..\\..\\SPLICE.EXE", 1, "splice.exe", true},  // ".." stops at the root
+        {"\\..\\..", 1, "", true},
+        {".\\SUB\\.\\..\\SUB", 1, "Games\\Sub", true},
+        {"/games/sub//X.DAT", 1, "Games\\Sub\\x.dat", true},  // "/" separates too
+        {"\\A VERY LONG DIRECTORY NAME\\FILE NAME.TEXT", 1, "A Very Long Directory Name\\File Name.Text",
+         true},
+        {"C:\\NEW\\New.Txt", 3, "NEW\\New.Txt", false},  // new names keep the name as given
+        {"C:NewFile.TXT", 3, "NewFile.TXT", true},
+        {"\\SPLICE.EXE\\INSIDE", 1, "splice.exe\\INSIDE", false},  // below a file
+        {"\\Dup", 1, "Dup", true},                      // the exact name first
+        {"\\dup", 1, "DUP", true},                      // else the first in byte order
+        {"\\INLINK\\X.DAT", 1, "inlink\\x.dat", true},  // a link that stays inside
+    };
+    for (const Case& c : cases) {
+        ResolvedPath r;
+        ASSERT_EQ(resolve_dos_path(table, c.path, r), PathStatus::ok) << c.path;
+        EXPECT_EQ(r.drive, c.drive) << c.path;
+        EXPECT_EQ(r.below_root, c.below_root) << c.path;
+        EXPECT_EQ(r.parent_exists, c.parent_exists) << c.path;
+        std::string host = table.drive(c.drive)->root();
+        for (char ch : std::string(c.below_root)) host += ch == '\\' ? '/' : ch;
+        if (*c.below_root != '\0') host.insert(table.drive(c.drive)->root().size(), "/");
+        EXPECT_EQ(r.host_path, host) << c.path;
+    }
+}
+
+TEST_F(DosPathTest, RefusesWhatLiesOutsideOrIsNoPath) {
+    struct Case {
+        const char* path;
+        PathStatus status;
+    };
+    const Case cases[] = {
+        {"B:X", PathStatus::no_drive},          {"Z:", PathStatus::no_drive},
+        {"", PathStatus::bad_name},             {"1:X", PathStatus::bad_name},
+        {"A:B:C", PathStatus::bad_name},        {"X:Y:", PathStatus::bad_name},
+        {"\\OUTLINK\\F", PathStatus::outside_mount},
+        {"\\OUTLINK", PathStatus::outside_mount},
+        {"UPLINK", PathStatus::outside_mount},  // relative link climbing out
+        {"\\DANGLING", PathStatus::outside_mount},
+    };
+    for (const Case& c : cases) {
+        ResolvedPath r;
+        EXPECT_EQ(resolve_dos_path(table, c.path, r), c.status) << c.path;
+    }
+    ResolvedPath r;
+    EXPECT_EQ(resolve_dos_path(table, std::string_view("\\SPLICE.EXE\0/x", 14), r), PathStatus::bad_name);
+    DriveTable empty;
+    EXPECT_EQ(resolve_dos_path(empty, "X", r), PathStatus::no_drive);
+}
+
+TEST(DosPathDrive, NamedOrCurrent) {
+    DriveTable table;
+    table.current_drive = 3;
+    EXPECT_EQ(path_drive(table, "A:X"), 1);
+    EXPECT_EQ(path_drive(table, "f:"), 6);
+    EXPECT_EQ(path_drive(table, "X"), 3);
+    EXPECT_EQ(path_drive(table, "\\X:"), 3);
+    EXPECT_EQ(path_drive(table, "1:X"), 0);
+}
+
+}  // namespace
+}  // namespace zarn::host

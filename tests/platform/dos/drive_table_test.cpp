@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/drive_test_support.h"
+#include "platform/dos/drive_table.h"
+
+namespace zarn::host {
+namespace {
+
+using testing::TempDir;
+
+TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
+    TempDir dir;
+    testing::write_file(dir.at("plain.txt"), "x");
+    testing::make_dirs(dir.at("d1"));
+    const std::string d1 = dir.at("d1");
+    struct Case {
+        std::string spec;
+        std::string reason_part;
+    };
+    const Case cases[] = {
+        {"1=" + d1, "bad mount"},           {"AA=" + d1, "bad mount"},
+        {"A", "bad mount"},                 {"A=", "bad mount"},
+        {"A:" + d1, "bad mount"},           {"A=" + d1 + ",," + d1, "empty directory"},
+        {"A=" + dir.at("nope"), "no such directory"},
+        {"A=" + dir.at("plain.txt"), "no such directory"},
+        {"A=" + d1 + "," + dir.at("nope"), "no such directory"},
+    };
+    for (const Case& c : cases) {
+        DriveTable table;
+        std::string error;
+        EXPECT_FALSE(add_mount(table, c.spec, error)) << c.spec;
+        EXPECT_NE(error.find(c.reason_part), std::string::npos) << c.spec << " -> " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_EQ(table.drive(1), nullptr) << c.spec;
+    }
+}
+
+TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
+    TempDir dir;
+    testing::make_dirs(dir.at("d1"));
+    testing::make_dirs(dir.at("d2"));
+    testing::make_dirs(dir.at("hd"));
+    DriveTable table;
+    std::string error;
+    ASSERT_TRUE(add_mount(table, "c=" + dir.at("hd") + "/.", error)) << error;
+    ASSERT_TRUE(add_mount(table, "A=" + dir.at("d1") + "," + dir.at("hd") + "/../d2", error)) << error;
+    EXPECT_EQ(table.current_drive, 3);
+    ASSERT_NE(table.drive(1), nullptr);
+    EXPECT_EQ(table.drive(1)->disks, (std::vector<std::string>{dir.at("d1"), dir.at("d2")}));
+    EXPECT_EQ(table.drive(3)->root(), dir.at("hd"));
+    EXPECT_EQ(table.drive(2), nullptr);
+    EXPECT_EQ(table.drive(0), nullptr);
+    EXPECT_EQ(table.drive(27), nullptr);
+
+    EXPECT_FALSE(add_mount(table, "C=" + dir.at("d1"), error));
+    EXPECT_EQ(error, "drive C: is mounted twice");
+    EXPECT_EQ(table.drive(3)->root(), dir.at("hd"));
+}
+
+TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {
+    TempDir dir;
+    for (const char* d : {"d1", "d2", "d3", "hd"}) testing::make_dirs(dir.at(d));
+    DriveTable table = testing::make_table(
+        {{'A', {dir.at("d1"), dir.at("d2"), dir.at("d3")}}, {'C', {dir.at("hd")}}});
+    table.drive(1)->current_dir = "SUB";
+    EXPECT_EQ(swap_disk(table, 1), 1);
+    EXPECT_EQ(table.drive(1)->root(), dir.at("d2"));
+    EXPECT_EQ(table.drive(1)->current_dir, "");
+    EXPECT_EQ(swap_disk(table, 1), 2);
+    EXPECT_EQ(swap_disk(table, 1), 0);
+    EXPECT_EQ(table.drive(1)->root(), dir.at("d1"));
+
+    table.drive(3)->current_dir = "GAMES";
+    EXPECT_EQ(swap_disk(table, 3), -1);   // one disk: nothing to change
+    EXPECT_EQ(table.drive(3)->current_dir, "GAMES");
+    EXPECT_EQ(swap_disk(table, 2), -1);   // not mounted
+}
+
+TEST(DriveTableSwap, FirstChangerIsTheLowestLetterWithSeveralDisks) {
+    TempDir dir;
+    for (const char* d : {"d1", "d2", "hd"}) testing::make_dirs(dir.at(d));
+    EXPECT_EQ(first_changer(testing::make_table({{'C', {dir.at("hd")}}})), 0);
+    EXPECT_EQ(first_changer(testing::make_table({{'C', {dir.at("hd")}},
+                                                 {'E', {dir.at("d1"), dir.at("d2")}},
+                                                 {'B', {dir.at("d2"), dir.at("d1")}}})),
+              2);
+}
+
+// A table whose names hold every character the encoding must carry.
+DriveTable awkward_table(const TempDir& dir) {
+    const std::string odd = dir.at("a;b=c:1,2|x 9:");
+    testing::make_dirs(odd);
+    testing::make_dirs(dir.at("line\nbreak"));
+    testing::make_dirs(dir.at("hd"));
+    DriveTable table;
+    table.drives[0].disks = {odd, dir.at("line\nbreak")};
+    table.drives[0].disk_in_drive = 1;
+    table.drives[0].current_dir = "Sub Dir\\semi;colon";
+    table.drives[25].disks = {dir.at("hd")};
+    table.drives[25].current_dir = "GAMES\\ZARN";
+    table.current_drive = 26;
+    return table;
+}
+
+TEST(DriveTableEncoding, RoundTripsEveryField) {
+    TempDir dir;
+    const DriveTable table = awkward_table(dir);
+    DriveTable back;
+    ASSERT_TRUE(decode_drive_table(encode_drive_table(table), back));
+    EXPECT_EQ(back.current_drive, 26);
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        EXPECT_EQ(back.drives[i].disks, table.drives[i].disks) << i;
+        EXPECT_EQ(back.drives[i].disk_in_drive, table.drives[i].disk_in_drive) << i;
+        EXPECT_EQ(back.drives[i].current_dir, table.drives[i].current_dir) << i;
+    }
+    DriveTable empty;
+    DriveTable empty_back = table;
+    ASSERT_TRUE(decode_drive_table(encode_drive_table(empty), empty_back));
+    EXPECT_EQ(empty_back.current_drive, 0);
+    EXPECT_EQ(empty_back.drive(1), nullptr);
+}
+
+TEST(DriveTableEncoding, EveryCutOrDamageIsRefusedAndLeavesTheTable) {
+    TempDir dir;
+    const std::string text = encode_drive_table(awkward_table(dir));
+    DriveTable untouched = testing::make_table({{'C', {dir.at("hd")}}});
+    const auto refused = [&](const std::string& damaged) {
+        DriveTable table = untouched;
+        const bool ok = decode_drive_table(damaged, table);
+        return !ok && table.current_drive == 3 && table.drive(3) != nullptr && table.drive(1) == nullptr;
+    };
+    // No proper prefix decodes: lengths and separators are checked, and the
+    // current drive (Z, the last) must be there.
+    for (size_t cut = 0; cut < text.size(); ++cut)
+        EXPECT_TRUE(refused(text.substr(0, cut))) << "cut at " << cut;
+    const std::string hd = dir.at("hd");
+    const std::string l = std::to_string(hd.size()) + ":" + hd;
+    const std::string damaged[] = {
+        "",
+        "ZD2;C;C0,1," + l + ",0:;",          // unknown version
+        "ZD1;B;C0,1," + l + ",0:;",          // current drive not mounted
+        "ZD1;-;C0,1," + l + ",0:;",          // drives but none current
+        "ZD1;C;C1,1," + l + ",0:;",          // disk index past the disks
+        "ZD1;C;C0,0,0:;",                    // a drive with no disk
+        "ZD1;C;C0,1,4:hd/x,0:;",             // a relative directory
+        "ZD1;C;C0,1," + l + ",2:..;",        // ".." in the current directory
+        "ZD1;C;C0,1," + l + ",4:\\GAM;",     // a leading backslash
+        "ZD1;C;C0,1," + l + ",3:A/B;",       // a host separator
+        "ZD1;C;C0,1," + l + ",0:;C0,1," + l + ",0:;",  // a letter twice
+        "ZD1;D;D0,1," + l + ",0:;C0,1," + l + ",0:;",  // letters out of order
+        "ZD1;C;C00,1," + l + ",0:;",         // leading zero
+        "ZD1;C;C0,1," + l + ",0:;junk",
+        "ZD1;C;c0,1," + l + ",0:;",          // lower-case letter
+    };
+    for (const std::string& d : damaged) EXPECT_TRUE(refused(d)) << d;
+    DriveTable good;
+    EXPECT_TRUE(decode_drive_table("ZD1;C;C0,1," + l + ",0:;", good));
+}
+
+TEST(DriveTableEnvironment, SaveThenLoad) {
+    TempDir dir;
+    testing::make_dirs(dir.at("hd"));
+    DriveTable table = testing::make_table({{'C', {dir.at("hd")}}});
+    table.drive(3)->current_dir = "X";
+    save_to_environment(table);
+    DriveTable back;
+    ASSERT_TRUE(load_from_environment(back));
+    EXPECT_EQ(back.drive(3)->current_dir, "X");
+    setenv(DRIVE_TABLE_VARIABLE, "nonsense", 1);
+    EXPECT_FALSE(load_from_environment(back));
+    unsetenv(DRIVE_TABLE_VARIABLE);
+    EXPECT_FALSE(load_from_environment(back));
+}
+
+}  // namespace
+}  // namespace zarn::host

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/drive_test_support.h"
+#include "platform/dos/free_space.h"
+#include "platform/dos/host_dos.h"
+
+namespace zarn::host {
+namespace {
+
+using testing::TempDir;
+
+constexpr uint64_t MIB = 1024 * 1024;
+
+uint32_t free_bytes(const disk_free_info& info) {
+    return uint32_t{info.free_clusters} * info.sectors_per_cluster * info.bytes_per_sector;
+}
+
+// The host's answer reaches the installer through get_disk_free; the
+// 12-megabyte rule sits right at the 384th cluster.
+TEST(FreeSpace, HostBytesBecomeWholeClustersOfALargeDisk) {
+    TempDir dir;
+    testing::make_dirs(dir.at("c"));
+    struct Case {
+        uint64_t available;
+        uint64_t total;
+        uint16_t free_clusters;
+        uint16_t total_clusters;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0, 100 * MIB, 0, 3200},
+        {12 * MIB - 1, 100 * MIB, 383, 3200},
+        {12 * MIB, 100 * MIB, 384, 3200},
+        {32767, 32767, 0, 0},
+        {uint64_t{65535} * 32768, uint64_t{65535} * 32768, 65535, 65535},
+        {uint64_t{65536} * 32768, 4000000 * MIB, 65535, 65535},
+        {uint64_t{1} << 50, uint64_t{1} << 51, 65535, 65535},
+        {20 * MIB, 10 * MIB, 640, 640},   // never less total than free
+    };
+    for (const Case& c : cases) {
+        testing::FakeConsole console;
+        std::string asked;
+        HostDos dos(testing::make_table({{'C', {dir.at("c")}}}), console,
+                    [&](const std::string& host_dir, HostSpace& space) {
+                        asked = host_dir;
+                        space = {c.available, c.total};
+                        return true;
+                    });
+        disk_free_info info{};
+        ASSERT_EQ(dos.get_disk_free(3, info), 0) << c.available;
+        EXPECT_EQ(asked, dir.at("c"));
+        EXPECT_EQ(info.free_clusters, c.free_clusters) << c.available;
+        EXPECT_EQ(info.total_clusters, c.total_clusters) << c.available;
+        EXPECT_EQ(info.sectors_per_cluster, 64);
+        EXPECT_EQ(info.bytes_per_sector, 512);
+        EXPECT_LE(uint64_t{free_bytes(info)}, c.available);
+    }
+}
+
+TEST(FreeSpace, TwelveMegabyteEdge) {
+    EXPECT_EQ(free_bytes(dos_disk_free({12 * MIB, 12 * MIB})), 12 * MIB);
+    EXPECT_LT(free_bytes(dos_disk_free({12 * MIB - 1, 12 * MIB})), 12 * MIB);
+    EXPECT_EQ(free_bytes(dos_disk_free({~uint64_t{0}, ~uint64_t{0}})), 2147450880u);
+}
+
+TEST(FreeSpace, MissingDrivesAndFailedQueriesFail) {
+    TempDir dir;
+    testing::make_dirs(dir.at("c"));
+    testing::FakeConsole console;
+    bool answer = true;
+    HostDos dos(testing::make_table({{'C', {dir.at("c")}}}), console,
+                [&](const std::string&, HostSpace& space) {
+                    space = {50 * MIB, 100 * MIB};
+                    return answer;
+                });
+    disk_free_info info{};
+    for (const int16_t drive : {1, 2, 4, 26, 27, -1}) EXPECT_NE(dos.get_disk_free(drive, info), 0) << drive;
+    EXPECT_EQ(dos.get_disk_free(0, info), 0);   // the current drive, C
+    EXPECT_EQ(info.free_clusters, 1600);
+    answer = false;
+    EXPECT_NE(dos.get_disk_free(3, info), 0);
+}
+
+TEST(FreeSpace, RealQueryReadsTheHostFileSystem) {
+    TempDir dir;
+    HostSpace space;
+    ASSERT_TRUE(query_host_free_space(dir.path(), space));
+    EXPECT_GT(space.total_bytes, 0u);
+    EXPECT_LE(space.available_bytes, space.total_bytes);
+    EXPECT_FALSE(query_host_free_space(dir.at("missing"), space));
+}
+
+}  // namespace
+}  // namespace zarn::host

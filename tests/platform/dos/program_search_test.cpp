@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/drive_test_support.h"
+#include "platform/dos/program_search.h"
+
+namespace zarn::host {
+namespace {
+
+using testing::TempDir;
+
+constexpr char HOST_PROGRAM[] = "#!/bin/true\n";
+
+struct SearchCase {
+    const char* name;
+    std::vector<std::string> files;   // below the temporary directory: a/ is A:, c/ is C:
+    const char* path_variable;
+    const char* expected;             // the DOS path found, "" for none
+};
+
+// A is current with current directory "CUR"; C holds "BIN" and "TOOLS".
+TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
+    const SearchCase cases[] = {
+        {"X", {"a/CUR/X.COM", "a/CUR/X.EXE", "a/CUR/X.BAT"}, "", "A:\\CUR\\X.COM"},
+        {"X", {"a/CUR/x.exe", "a/CUR/X.BAT"}, "", "A:\\CUR\\x.exe"},
+        {"x", {"a/CUR/X.BAT", "c/BIN/X.COM"}, "C:\\BIN", "A:\\CUR\\X.BAT"},
+        {"X", {"a/CUR/X", "a/CUR/X.TXT"}, "", ""},                       // no program extension
+        {"X", {"c/BIN/X.EXE"}, "C:\\BIN", "C:\\BIN\\X.EXE"},
+        {"X", {"c/BIN/X.EXE", "c/TOOLS/X.COM"}, "C:\\TOOLS;C:\\BIN", "C:\\TOOLS\\X.COM"},
+        {"X", {"c/TOOLS/X.COM"}, ";;C:\\NOPE;1:\\BAD;/usr/bin:/bin;C:\\TOOLS\\", "C:\\TOOLS\\X.COM"},
+        {"X", {"c/X.EXE"}, "C:", "C:\\X.EXE"},
+        {"C:X", {"c/BIN/X.EXE"}, "C:\\BIN", ""},                          // names a drive: no PATH
+        {"\\X", {"c/BIN/X.EXE"}, "C:\\BIN", ""},                          // from the root: no PATH
+        {"\\X", {"a/X.EXE"}, "C:\\BIN", "A:\\X.EXE"},
+        {"C:\\BIN\\X", {"c/BIN/X.BAT"}, "", "C:\\BIN\\X.BAT"},
+        {"X.EXE", {"a/CUR/X.COM", "a/CUR/X.EXE"}, "", "A:\\CUR\\X.EXE"},  // an extension is used as given
+        {"X.DAT", {"a/CUR/X.DAT"}, "", "A:\\CUR\\X.DAT"},
+        {"SUB\\X", {"c/BIN/SUB/X.COM"}, "C:\\BIN", "C:\\BIN\\SUB\\X.COM"},
+        {"X", {"a/CUR/X.EXE/", "c/BIN/X.EXE"}, "C:\\BIN", "C:\\BIN\\X.EXE"},  // a directory is no program
+        {"", {"a/CUR/.COM"}, "", ""},
+    };
+    for (const SearchCase& c : cases) {
+        TempDir dir;
+        testing::make_dirs(dir.at("a/CUR"));
+        testing::make_dirs(dir.at("c/BIN"));
+        testing::make_dirs(dir.at("c/TOOLS"));
+        for (const std::string& file : c.files) {
+            if (file.back() == '/')
+                testing::make_dirs(dir.at(file));
+            else
+                testing::write_file(dir.at(file), HOST_PROGRAM, 0755);
+        }
+        DriveTable table = testing::make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
+        table.drive(1)->current_dir = "CUR";
+        FoundProgram found;
+        const bool ok = find_program(table, c.name, c.path_variable, dir.at("bin"), found);
+        EXPECT_EQ(ok ? found.dos_path : std::string(), c.expected) << c.name << " with PATH " << c.path_variable;
+    }
+}
+
+TEST(ProgramSearch, WhatTheHostCannotRunIsStoodInForByTheProgramOfItsName) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view file_content;
+        unsigned mode;
+        bool stand_in_present;
+        ProgramKind kind;
+    };
+    const Case cases[] = {
+        {HOST_PROGRAM, 0755, true, ProgramKind::host},
+        {"MZ\x90\x00"sv, 0755, true, ProgramKind::stand_in},   // a DOS executable, even if executable
+        {"MZ\x90\x00"sv, 0644, true, ProgramKind::stand_in},
+        {HOST_PROGRAM, 0644, true, ProgramKind::stand_in},    // not executable
+        {"MZ\x90\x00"sv, 0644, false, ProgramKind::cannot_run},
+        {"M", 0755, true, ProgramKind::host},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        testing::write_file(dir.at("a/SPLICE.EXE"), c.file_content, c.mode);
+        if (c.stand_in_present) testing::write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
+        testing::write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);   // only the lower-case name counts
+        const DriveTable table = testing::make_table({{'A', {dir.at("a")}}});
+        FoundProgram found;
+        ASSERT_TRUE(find_program(table, "splice", "", dir.at("bin"), found));
+        EXPECT_EQ(found.kind, c.kind) << c.file_content.size() << " bytes, mode " << c.mode;
+        EXPECT_EQ(found.file, dir.at("a/SPLICE.EXE"));
+        const std::string expected_run = c.kind == ProgramKind::host       ? dir.at("a/SPLICE.EXE")
+                                         : c.kind == ProgramKind::stand_in ? dir.at("bin/splice")
+                                                                           : "";
+        EXPECT_EQ(found.run_path, expected_run);
+    }
+}
+
+TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
+    TempDir dir;
+    testing::write_file(dir.at("a/EXPANDO.EXE"), "MZ..", 0644);
+    testing::write_file(dir.at("bin/expando.exe"), HOST_PROGRAM, 0755);  // base name, not the file name
+    testing::write_file(dir.at("bin/expando"), HOST_PROGRAM, 0644);      // not executable
+    const DriveTable table = testing::make_table({{'A', {dir.at("a")}}});
+    FoundProgram found;
+    ASSERT_TRUE(find_program(table, "EXPANDO", "", dir.at("bin"), found));
+    EXPECT_EQ(found.kind, ProgramKind::cannot_run);
+    EXPECT_TRUE(find_program(table, "EXPANDO", "", "", found));
+    EXPECT_EQ(found.kind, ProgramKind::cannot_run);
+}
+
+TEST(ProgramSearch, RunningProgramDirectoryHoldsThisTest) {
+    const std::string dir = running_program_dir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir, testing::bin_dir());
+}
+
+}  // namespace
+}  // namespace zarn::host

@@ -1,0 +1,79 @@
+// A small program that owns the screen, for the tests that run it in a real
+// terminal emulator: it draws a code page 437 row and white-on-blue text,
+// hides the cursor, optionally runs a child program, waits for one key and
+// ends.
+//
+//   term_demo [--pid-file FILE] [--child PROGRAM [ARG...]]
+//
+// Row 1: the code page 437 test row. Row 3: "WHITE ON BLUE" in colour 15
+// on 1. From row 5 on, console output: "running child" and "child status N"
+// around the child, "ready" before the key wait, "key N" after it. Row 24:
+// "drawn at exit", put there just before the end and never flushed by hand.
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_screen.h"
+
+namespace {
+
+// Glyphs from all parts of the code page: control range, DEL, accented
+// letters, shades, boxes, Greek and maths.
+constexpr char CP437_TEST_ROW[] =
+    "\x01\x02\x03\x04\x05\x06\x0e\x10\x11\x18\x19\x1e\x1f\x7f"
+    "\x80\x82\x9b\xb0\xb1\xb2\xdb\xc9\xcd\xbb\xc4\xb3\xe1\xe3\xf8\xfb\xfe";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string pid_file;
+    std::vector<std::string> child;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pid-file" && i + 1 < argc) {
+            pid_file = argv[++i];
+        } else if (arg == "--child" && i + 1 < argc) {
+            child.assign(argv + i + 1, argv + argc);
+            break;
+        } else {
+            std::fprintf(stderr, "usage: term_demo [--pid-file FILE] [--child PROGRAM [ARG...]]\n");
+            return 2;
+        }
+    }
+
+    zarn::host::TerminalScreen& screen = zarn::host::terminal_screen();
+    zarn::host::TerminalConsole& console = zarn::host::terminal_console();
+    screen.set_video_mode(3);
+    if (!pid_file.empty()) {
+        if (FILE* f = std::fopen(pid_file.c_str(), "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
+    }
+
+    screen.set_text_position(1, 1);
+    screen.put_text(CP437_TEST_ROW);
+    screen.set_text_color(15);
+    screen.set_background_color(1);
+    screen.set_text_position(3, 1);
+    screen.put_text("WHITE ON BLUE");
+    screen.set_text_color(7);
+    screen.set_background_color(0);
+    screen.show_cursor(0);
+    screen.set_text_position(5, 1);
+
+    if (!child.empty()) {
+        console.print("running child\n");
+        const int status = console.run_program(child[0], child);
+        console.print("child status " + std::to_string(status) + "\n");
+    }
+    console.print("ready\n");
+    const int key = console.read_key();
+    console.print("key " + std::to_string(key) + "\n");
+    // Drawn but not flushed: the screen is flushed on the way out.
+    screen.set_text_position(24, 1);
+    screen.put_text("drawn at exit");
+    return 0;
+}

@@ -1,0 +1,404 @@
+#include "platform/terminal/terminal_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/cp437_unicode.h"
+#include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal/terminal_style.h"
+
+namespace zarn::host {
+namespace {
+
+// Records every write, so tests see how many there were and what each held.
+class RecordingSink : public OutputSink {
+public:
+    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+    std::vector<std::string> writes;
+};
+
+// Just enough of a terminal to check what the screen sends: cursor
+// positioning, SGR colours (16 ANSI and 24-bit), cursor visibility, clear and
+// scroll region (accepted), and glyphs as UTF-8 that are mapped back to code
+// page 437. It starts filled with junk, so a cell the screen forgets to send
+// shows.
+class TerminalModel {
+public:
+    explicit TerminalModel(bool true_color) : true_color_(true_color) {
+        for (auto& c : cells_) c = Cell{'#', 99, 99};
+        for (int b = 0; b < 256; ++b) glyph_byte_[cp437_to_unicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
+        glyph_byte_[U' '] = ' ';
+    }
+
+    void apply(const std::string& bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto b = static_cast<uint8_t>(bytes[i]);
+            if (b == 0x1B) {
+                i = apply_sequence(bytes, i);
+            } else {
+                ASSERT_GE(b, 0x20) << "control byte " << int(b) << " sent as a glyph";
+                i = apply_glyph(bytes, i);
+            }
+        }
+    }
+
+    const Cell& cell(int row, int column) const { return cells_[(row - 1) * 80 + (column - 1)]; }
+    int row = 1;
+    int column = 1;
+    bool cursor_visible = true;
+
+private:
+    std::size_t apply_sequence(const std::string& bytes, std::size_t i) {
+        EXPECT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
+        std::size_t j = i + 2;
+        std::string params;
+        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) params += bytes[j++];
+        const char final_byte = bytes[j];
+        std::vector<int> n;
+        if (params != "?25") {
+            std::size_t k = 0;
+            while (k <= params.size()) {
+                const std::size_t semi = params.find(';', k);
+                const std::string field = params.substr(k, semi == std::string::npos ? std::string::npos : semi - k);
+                n.push_back(field.empty() ? 0 : std::stoi(field));
+                if (semi == std::string::npos) break;
+                k = semi + 1;
+            }
+        }
+        if (final_byte == 'H') {
+            row = n.at(0);
+            column = n.at(1);
+        } else if (final_byte == 'm') {
+            apply_sgr(n);
+        } else if (params == "?25" && (final_byte == 'h' || final_byte == 'l')) {
+            cursor_visible = final_byte == 'h';
+        } else if (final_byte == 'J' || final_byte == 'r') {
+            row = 1;
+            column = 1;
+        } else {
+            ADD_FAILURE() << "unexpected sequence ending in " << final_byte;
+        }
+        return j + 1;
+    }
+
+    void apply_sgr(const std::vector<int>& n) {
+        static const std::map<int, int> vga_of_ansi = {{0, 0}, {4, 1}, {2, 2}, {6, 3}, {1, 4}, {5, 5}, {3, 6}, {7, 7}};
+        static const std::map<std::array<int, 3>, int> vga_of_rgb = {
+            {{0, 0, 0}, 0}, {{0, 0, 170}, 1}, {{0, 170, 0}, 2}, {{0, 170, 170}, 3},
+            {{170, 0, 0}, 4}, {{170, 0, 170}, 5}, {{170, 85, 0}, 6}, {{170, 170, 170}, 7},
+            {{85, 85, 85}, 8}, {{85, 85, 255}, 9}, {{85, 255, 85}, 10}, {{85, 255, 255}, 11},
+            {{255, 85, 85}, 12}, {{255, 85, 255}, 13}, {{255, 255, 85}, 14}, {{255, 255, 255}, 15}};
+        for (std::size_t k = 0; k < n.size(); ++k) {
+            const int v = n[k];
+            if (v == 0) {
+                fg_ = bg_ = 99;
+            } else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
+                EXPECT_TRUE(true_color_) << "24-bit colour in 16-colour mode";
+                const int vga = vga_of_rgb.at({n[k + 2], n[k + 3], n[k + 4]});
+                (v == 38 ? fg_ : bg_) = vga;
+                k += 4;
+            } else if (v >= 30 && v <= 37) {
+                EXPECT_FALSE(true_color_);
+                fg_ = vga_of_ansi.at(v - 30);
+            } else if (v >= 90 && v <= 97) {
+                EXPECT_FALSE(true_color_);
+                fg_ = 8 + vga_of_ansi.at(v - 90);
+            } else if (v >= 40 && v <= 47) {
+                EXPECT_FALSE(true_color_);
+                bg_ = vga_of_ansi.at(v - 40);
+            } else {
+                ADD_FAILURE() << "unexpected SGR " << v;
+            }
+        }
+    }
+
+    std::size_t apply_glyph(const std::string& bytes, std::size_t i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        char32_t c = b;
+        std::size_t length = 1;
+        if (b >= 0xE0) {
+            c = ((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+            length = 3;
+        } else if (b >= 0xC0) {
+            c = ((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            length = 2;
+        }
+        EXPECT_TRUE(row >= 1 && row <= 25 && column >= 1 && column <= 80) << "glyph off the screen";
+        EXPECT_TRUE(glyph_byte_.count(c)) << "not a code page 437 glyph: " << int(c);
+        if (row >= 1 && row <= 25 && column >= 1 && column <= 80) {
+            cells_[(row - 1) * 80 + (column - 1)] = Cell{glyph_byte_[c], static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+        }
+        if (column < 80) ++column;
+        else column = 0;   // waiting to wrap: the screen must position before the next glyph
+        return i + length;
+    }
+
+    bool true_color_;
+    std::array<Cell, 80 * 25> cells_{};
+    std::map<char32_t, uint8_t> glyph_byte_;
+    int fg_ = 99;
+    int bg_ = 99;
+};
+
+void expect_model_shows(const TerminalModel& model, const CellScreen& cells) {
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            Cell expected = cells.cell(r, c);
+            if (expected.ch == 0) expected.ch = ' ';   // byte 0 is a blank glyph
+            ASSERT_EQ(model.cell(r, c), expected) << "cell " << r << "," << c;
+        }
+    }
+    EXPECT_EQ(model.cursor_visible, cells.cursor_visible());
+    if (cells.cursor_visible()) {
+        EXPECT_EQ(model.row, cells.get_text_position().row);
+        EXPECT_EQ(model.column, cells.get_text_position().column);
+    }
+}
+
+class ScreenFlush : public ::testing::Test {
+protected:
+    // After set_video_mode(3) and the first flush, with the record cleared.
+    void start(TerminalScreen& screen) {
+        screen.set_video_mode(3);
+        screen.flush();
+        sink.writes.clear();
+    }
+    RecordingSink sink;
+};
+
+TEST_F(ScreenFlush, NothingBeforeTheVideoModeIsSet) {
+    TerminalScreen screen(sink, TerminalStyle{}, false);
+    screen.put_text("early");
+    screen.flush();
+    screen.set_title("title");
+    EXPECT_TRUE(sink.writes.empty());
+    EXPECT_EQ(screen.set_video_mode(7), 0);
+    EXPECT_TRUE(sink.writes.empty());
+}
+
+// The first flush after set_video_mode sends every cell, in one write; the
+// terminal then shows exactly the cells. A flush with nothing changed writes
+// nothing at all.
+TEST_F(ScreenFlush, FirstFlushSendsEverythingInOneWriteAndAnUnchangedScreenNothing) {
+    for (bool true_color : {false, true}) {
+        sink.writes.clear();
+        TerminalScreen screen(sink, TerminalStyle{true, true_color}, false);
+        EXPECT_EQ(screen.set_video_mode(3), 25);
+        ASSERT_EQ(sink.writes.size(), 1u);   // clear, scroll region 1-25, home
+        EXPECT_NE(sink.writes[0].find("\x1b[2J"), std::string::npos);
+        EXPECT_NE(sink.writes[0].find("\x1b[1;25r"), std::string::npos);
+        screen.set_text_color(15);
+        screen.set_background_color(1);
+        screen.set_text_position(12, 30);
+        screen.put_text("\xc9\xcd\xbb Zarn \x01");
+        screen.flush();
+        ASSERT_EQ(sink.writes.size(), 2u);
+        TerminalModel model(true_color);
+        model.apply(sink.writes[1]);
+        expect_model_shows(model, screen.cells());
+        screen.flush();
+        EXPECT_EQ(sink.writes.size(), 2u);
+    }
+}
+
+// Small changes send just their cells, positioned, with a colour change only
+// where the colours differ from the last ones sent.
+TEST_F(ScreenFlush, ChangedCellsOnly) {
+    struct Step {
+        const char* what;
+        void (*change)(TerminalScreen&);
+        std::string sent;
+    };
+    const Step steps[] = {
+        {"one cell; the cursor is already behind it",
+         [](TerminalScreen& s) { s.set_text_position(5, 10); s.put_text("A"); },
+         "\x1b[5;10HA"},
+        {"the same cell again with the same byte: no change",
+         [](TerminalScreen& s) { s.set_text_position(5, 10); s.put_text("A"); },
+         ""},
+        {"new colours",
+         [](TerminalScreen& s) { s.set_text_color(15); s.set_background_color(1); s.set_text_position(1, 1); s.put_text("B"); },
+         "\x1b[1;1H\x1b[97;44mB"},
+        {"two neighbouring cells: one position",
+         [](TerminalScreen& s) { s.set_text_position(2, 79); s.put_text("CD"); },
+         "\x1b[2;79HCD\x1b[3;1H"},
+        {"only the cursor moves",
+         [](TerminalScreen& s) { s.set_text_position(20, 40); },
+         "\x1b[20;40H"},
+        {"cursor hidden",
+         [](TerminalScreen& s) { s.show_cursor(0); },
+         "\x1b[?25l"},
+        {"hidden cursor is not moved",
+         [](TerminalScreen& s) { s.set_text_position(7, 7); s.put_text("E"); },
+         "\x1b[7;7HE"},
+        {"cursor shown again at the text position",
+         [](TerminalScreen& s) { s.show_cursor(1); },
+         "\x1b[?25h"},   // the glyph already left the terminal's cursor there
+    };
+    TerminalScreen screen(sink, TerminalStyle{true, false}, false);
+    start(screen);
+    for (const Step& step : steps) {
+        sink.writes.clear();
+        step.change(screen);
+        screen.flush();
+        if (step.sent.empty()) {
+            EXPECT_TRUE(sink.writes.empty()) << step.what;
+        } else {
+            ASSERT_EQ(sink.writes.size(), 1u) << step.what;
+            EXPECT_EQ(sink.writes[0], step.sent) << step.what;
+        }
+    }
+}
+
+TEST(ColorSequence, SixteenColorsInVgaOrder) {
+    const int fg_codes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+    const int bg_codes[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+    for (int fg = 0; fg < 16; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) {
+            const std::string expected =
+                "\x1b[" + std::to_string(fg_codes[fg]) + ";" + std::to_string(bg_codes[bg]) + "m";
+            EXPECT_EQ(color_sequence(fg, bg, false, false), expected) << fg << " on " << bg;
+        }
+    }
+    EXPECT_EQ(color_sequence(7, 0, false, true), "\x1b[0;37;40m");
+}
+
+TEST(ColorSequence, TrueColorUsesTheVgaPalette) {
+    struct Case {
+        uint8_t fg, bg;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {15, 1, "\x1b[38;2;255;255;255;48;2;0;0;170m"},
+        {0, 7, "\x1b[38;2;0;0;0;48;2;170;170;170m"},
+        {6, 4, "\x1b[38;2;170;85;0;48;2;170;0;0m"},
+        {8, 3, "\x1b[38;2;85;85;85;48;2;0;170;170m"},
+        {14, 5, "\x1b[38;2;255;255;85;48;2;170;0;170m"},
+        {9, 2, "\x1b[38;2;85;85;255;48;2;0;170;0m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(color_sequence(c.fg, c.bg, true, false), c.sent);
+}
+
+// A cell's byte goes out as the UTF-8 of its glyph, or on a terminal without
+// UTF-8 as the byte itself, never as a control byte.
+TEST_F(ScreenFlush, GlyphsAsUtf8OrRawBytes) {
+    struct Case {
+        uint8_t byte;
+        const char* utf8;
+        const char* raw;
+    };
+    const Case cases[] = {
+        {'A', "A", "A"},
+        {0x00, " ", " "},
+        {0x01, "\u263A", "?"},
+        {0x08, "\u25D8", "?"},
+        {0x1B, "\u2190", "?"},
+        {0x7F, "\u2302", "?"},
+        {0x80, "\u00C7", "?"},
+        {0x9B, "\u00A2", "?"},
+        {0xB0, "\u2591", "\xb0"},
+        {0xC9, "\u2554", "\xc9"},
+        {0xDB, "\u2588", "\xdb"},
+        {0xE1, "\u00DF", "\xe1"},
+        {0xFF, "\u00A0", "\xff"},
+    };
+    for (bool utf8 : {true, false}) {
+        TerminalScreen screen(sink, TerminalStyle{utf8, false}, false);
+        start(screen);
+        for (const Case& c : cases) {
+            screen.set_text_position(9, 9);   // the terminal's cursor away from (1, 1)
+            screen.flush();
+            sink.writes.clear();
+            screen.set_text_position(1, 1);
+            screen.put_text(std::string(1, static_cast<char>(c.byte)) + "\n");   // text position moves to row 2
+            screen.flush();
+            ASSERT_EQ(sink.writes.size(), 1u);
+            EXPECT_EQ(sink.writes[0], std::string("\x1b[1;1H") + (utf8 ? c.utf8 : c.raw) + "\x1b[2;1H")
+                << "byte " << int(c.byte) << (utf8 ? " utf8" : " raw");
+        }
+    }
+}
+
+// Whatever happens on the screen, the flushed bytes bring a terminal to
+// show exactly the cells and the cursor: random text at random places in
+// random colours, console output that scrolls, cursor on and off.
+TEST_F(ScreenFlush, RandomChangesAlwaysLeaveTheTerminalShowingTheCells) {
+    for (bool true_color : {false, true}) {
+        TerminalScreen screen(sink, TerminalStyle{true, true_color}, false);
+        sink.writes.clear();
+        screen.set_video_mode(3);
+        TerminalModel model(true_color);
+        std::mt19937 random(1994);
+        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        for (int round = 0; round < 300; ++round) {
+            const int changes = pick(1, 4);
+            for (int k = 0; k < changes; ++k) {
+                switch (pick(0, 4)) {
+                case 0: {
+                    std::string text;
+                    for (int n = pick(1, 90); n > 0; --n) text += static_cast<char>(pick(0, 255));
+                    screen.set_text_position(pick(1, 25), pick(1, 80));
+                    screen.put_text(text);
+                    break;
+                }
+                case 1:
+                    screen.console_write(std::string(pick(0, 30), 'x') + "\n" + std::string(pick(0, 100), '\xdb'));
+                    break;
+                case 2:
+                    screen.set_text_color(pick(0, 15));
+                    screen.set_background_color(pick(0, 7));
+                    break;
+                case 3:
+                    screen.show_cursor(pick(0, 1));
+                    break;
+                default:
+                    if (pick(0, 20) == 0) screen.clear_screen(0);
+                    screen.set_text_position(pick(0, 30), pick(0, 90));
+                }
+            }
+            const std::size_t before = sink.writes.size();
+            screen.flush();
+            ASSERT_LE(sink.writes.size(), before + 1) << "more than one write in a flush";
+            for (std::size_t w = before; w < sink.writes.size(); ++w) model.apply(sink.writes[w]);
+            expect_model_shows(model, screen.cells());
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(TerminalStyleDetection, LocaleVariablesInOrder) {
+    struct Case {
+        const char *lc_all, *lc_ctype, *lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "en_GB.UTF-8", true},
+        {nullptr, nullptr, "C.utf8", true},
+        {nullptr, nullptr, "de_DE.utf-8@euro", true},
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {nullptr, nullptr, "C", false},
+        {nullptr, nullptr, nullptr, false},
+        {"C", "en_US.UTF-8", "en_US.UTF-8", false},   // LC_ALL decides
+        {"", "en_US.UTF-8", "C", true},               // empty is not set
+        {nullptr, "UTF-8", "C", true},
+        {nullptr, "", "POSIX", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(locale_is_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    EXPECT_TRUE(colorterm_has_true_color("truecolor"));
+    EXPECT_TRUE(colorterm_has_true_color("24bit"));
+    EXPECT_FALSE(colorterm_has_true_color("yes"));
+    EXPECT_FALSE(colorterm_has_true_color(""));
+    EXPECT_FALSE(colorterm_has_true_color(nullptr));
+}
+
+}  // namespace
+}  // namespace zarn::host

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/support/drive_test_support.h"
+#include "platform/dos/drive_table.h"
+
+namespace zarn::host {
+namespace {
+
+using testing::Outcome;
+using testing::TempDir;
+
+constexpr char COPIED[] = "        1 file(s) copied\n";
+
+// The interpreter as run_command starts it: A: holds the install disk, C: is
+// current with C:\GAMES as its current directory.
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::write_file(dir.at("a/splice.exe"), "splice bytes", 0750);
+        testing::write_file(dir.at("a/_.QX1"), "first archive");
+        testing::write_file(dir.at("a/DOS_PROBE.EXE"), "MZ stub", 0644);
+        testing::make_dirs(dir.at("c/GAMES"));
+        table = testing::make_table({{'C', {dir.at("c")}}, {'A', {dir.at("a")}}});
+        table.drive(3)->current_dir = "GAMES";
+    }
+    Outcome command(const std::string& line) {
+        return testing::run({testing::bin_dir() + "/command", "/c", line},
+                            {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table),
+                             "COMSPEC=" + testing::bin_dir() + "/command", "PATH=C:\\TOOLS"});
+    }
+    mode_t mode_of(const std::string& path) {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    TempDir dir;
+    DriveTable table;
+};
+
+TEST_F(CommandTest, CopyIntoTheCurrentDirectoryUnderTheSameName) {
+    const Outcome r = command("copy A:SPLICE.EXE");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, COPIED);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/splice.exe")), "splice bytes");
+    EXPECT_EQ(mode_of(dir.at("c/GAMES/splice.exe")), 0750u);
+    EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"splice.exe"}));
+}
+
+TEST_F(CommandTest, CopyToANameReplacesAnExistingFile) {
+    testing::write_file(dir.at("c/GAMES/_.qx1"), "stale and much longer than the new one", 0600);
+    const Outcome r = command("copy A:_.QX1 _.QX1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, COPIED);
+    EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"_.qx1"}));
+    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/_.qx1")), "first archive");
+    EXPECT_EQ(mode_of(dir.at("c/GAMES/_.qx1")), 0644u);
+}
+
+TEST_F(CommandTest, CopyDestinations) {
+    struct Case {
+        const char* line;
+        const char* result;   // below c/
+    };
+    const Case cases[] = {
+        {"copy a:_.qx1 C:\\", "_.QX1"},             // into a directory, the source's own name
+        {"COPY A:\\_.QX1 \\GAMES", "GAMES/_.QX1"},
+        {"copy A:_.QX1 C:", "GAMES/_.QX1"},         // the drive's current directory
+        {"copy A:_.QX1 ..\\Renamed.Bin", "Renamed.Bin"},
+        {"  copy\tA:_.QX1   C:\\GAMES\\new.dat  ", "GAMES/new.dat"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.at("c"));
+        testing::make_dirs(dir.at("c/GAMES"));
+        const Outcome r = command(c.line);
+        EXPECT_EQ(r.status, 0) << c.line;
+        EXPECT_EQ(r.out, COPIED) << c.line;
+        EXPECT_EQ(testing::read_file(dir.at(std::string("c/") + c.result)), "first archive") << c.line;
+    }
+}
+
+TEST_F(CommandTest, CopyFailuresChangeNothingAndSaySo) {
+    testing::write_file(dir.at("c/GAMES/keep.txt"), "keep");
+    struct Case {
+        const char* line;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"copy a:nothere.exe", "File not found - A:NOTHERE.EXE\n"},
+        {"copy A:SPLICE.EXE\\X", "File not found - A:SPLICE.EXE\\X\n"},
+        {"copy b:x.exe", "File not found - B:X.EXE\n"},
+        {"copy A:\\", "File not found - A:\\\n"},
+        {"copy", "Required parameter missing\n"},
+        {"copy A:_.QX1 B C", "Too many parameters - C\n"},
+        {"copy keep.txt", "File cannot be copied onto itself\n        0 file(s) copied\n"},
+        {"copy KEEP.TXT C:\\GAMES\\keep.txt", "File cannot be copied onto itself\n        0 file(s) copied\n"},
+        {"copy A:_.QX1 C:\\NODIR\\X", "Invalid directory - C:\\NODIR\\X\n        0 file(s) copied\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = command(c.line);
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.out, c.out) << c.line;
+        EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"keep.txt"})) << c.line;
+        EXPECT_EQ(testing::read_file(dir.at("c/GAMES/keep.txt")), "keep") << c.line;
+    }
+}
+
+TEST_F(CommandTest, SubstChangesNothing) {
+    struct Case {
+        const char* line;
+        int status;
+        bool says_something;
+    };
+    const Case cases[] = {
+        {"subst A: /d", 0, false},  {"SUBST a: /D", 0, false},  {"subst", 0, false},
+        {"subst A:", 1, true},      {"subst A: /d x", 1, true}, {"subst 1: /d", 1, true},
+        {"subst AB /d", 1, true},   {"subst A: C:\\GAMES", 1, true},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = command(c.line);
+        EXPECT_EQ(r.status, c.status) << c.line;
+        EXPECT_EQ(!r.out.empty(), c.says_something) << c.line << ": " << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.empty() ? std::string::npos : r.out.size() - 1) << c.line;
+    }
+    EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), std::vector<std::string>{});
+}
+
+TEST_F(CommandTest, OtherNamesRunAsProgramsWithTheirWords) {
+    const Outcome r = command("A:DOS_PROBE args one  two\tthree");
+    EXPECT_EQ(r.status, 3);   // the program's own status
+    EXPECT_EQ(r.out, "[one]\n[two]\n[three]\ncwd " + dir.at("c/GAMES") + "\n");
+    testing::write_file(dir.at("c/TOOLS/dos_probe.exe"), "MZ", 0644);
+    const Outcome from_path = command("dos_probe args");
+    EXPECT_EQ(from_path.status, 0);
+    EXPECT_EQ(from_path.out, "cwd " + dir.at("c/GAMES") + "\n");
+}
+
+TEST_F(CommandTest, NothingToRun) {
+    for (const char* line : {"zork", "A:SPLICE", "C:\\TOOLS\\X", "A:"}) {
+        const Outcome r = command(line);
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.out, "Bad command or file name\n") << line;
+    }
+    const Outcome empty = command("   ");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(CommandTest, BatchFilesRunLineByLine) {
+    testing::write_file(dir.at("c/TOOLS/INSTALL.BAT"),
+                        "rem a comment\r\n"
+                        "\r\n"
+                        "copy A:%1 C:\\GAMES\\%2\r\n"
+                        "@copy A:SPLICE.EXE\r\n"
+                        "A:DOS_PROBE args 100%%\r\n");
+    const Outcome r = command("install _.QX1 copied.bin");
+    EXPECT_EQ(r.out, std::string(COPIED) + COPIED + "[100%]\ncwd " +
+                         dir.at("c/GAMES") + "\n");
+    EXPECT_EQ(r.status, 1);   // the last line's status: one argument
+    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/copied.bin")), "first archive");
+    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/splice.exe")), "splice bytes");
+}
+
+TEST_F(CommandTest, BatchFileCallingItselfStops) {
+    testing::write_file(dir.at("c/GAMES/LOOP.BAT"), "loop\n");
+    const Outcome r = command("loop");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Batch files nested too deep\n");
+}
+
+TEST(CommandOutsideDos, SaysHowToStartIt) {
+    const Outcome r = testing::run({testing::bin_dir() + "/command", "/c", "copy A:X"},
+                                   {std::string(DRIVE_TABLE_VARIABLE) + "="});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "command: start it through dos: dos --mount A=DIR command /c LINE\n");
+    const Outcome help = testing::run({testing::bin_dir() + "/command", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: command /c LINE"), std::string::npos);
+}
+
+TEST(CommandUsage, NeedsSlashC) {
+    TempDir dir;
+    testing::make_dirs(dir.at("c"));
+    const DriveTable table = testing::make_table({{'C', {dir.at("c")}}});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"copy", "A:X"}, {"/k", "x"}}) {
+        std::vector<std::string> argv{testing::bin_dir() + "/command"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const Outcome r = testing::run(argv, {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "usage: command /c LINE\n");
+    }
+}
+
+}  // namespace
+}  // namespace zarn::host

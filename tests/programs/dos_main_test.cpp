@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/drive_test_support.h"
+
+namespace zarn::host {
+namespace {
+
+using testing::Outcome;
+using testing::TempDir;
+
+std::string dos() { return testing::bin_dir() + "/dos"; }
+
+TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
+    TempDir dir;
+    testing::make_dirs(dir.at("d"));
+    testing::write_file(dir.at("d/OLD.EXE"), "MZ", 0644);   // no host program "old" beside dos
+    testing::write_file(dir.at("f"), "a file");
+    const std::string d = dir.at("d");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no drive mounted"},
+        {{"--mount"}, "--mount needs X=DIR"},
+        {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory: " },
+        {{"--mount", "A=" + dir.at("f"), "X"}, "no such directory: "},
+        {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
+        {{"--mount", "1=" + d, "X"}, "bad mount"},
+        {{"--mount", "A" + d, "X"}, "bad mount"},
+        {{"--mount", "A=" + d}, "no program given"},
+        {{"--mount", "A=" + d, "--bogus", "X"}, "unknown option --bogus"},
+        {{"-x", "--mount", "A=" + d, "X"}, "unknown option -x"},
+        {{"--mount", "A=" + d, "--drive", "C", "X"}, "drive C: is not mounted"},
+        {{"--mount", "A=" + d, "--drive", "CC", "X"}, "bad drive letter"},
+        {{"--mount", "A=" + d, "--drive"}, "--drive needs a drive letter"},
+        {{"--mount", "A=" + d, "NOPE"}, "program not found: NOPE"},
+        {{"--mount", "A=" + d, dos()}, "program not found: "},   // host paths are no DOS names
+        {{"--mount", "A=" + d, "OLD"}, "cannot run A:\\OLD.EXE"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{dos()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Outcome r = testing::run(argv);
+        const std::string joined = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_TRUE(r.err.starts_with("dos: ")) << joined << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << joined << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << joined << ": " << r.err;
+    }
+}
+
+TEST(DosLauncher, Help) {
+    const Outcome r = testing::run({dos(), "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM"))
+        << r.out;
+}
+
+TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
+    TempDir dir;
+    testing::write_file(dir.at("a/DOS_PROBE.EXE"), "MZ", 0644);
+    testing::write_file(dir.at("c/sub/DOS_PROBE.EXE"), "MZ", 0644);
+    const std::string a = "A=" + dir.at("a");
+    const std::string c = "C=" + dir.at("c");
+    // The first mount is the current drive; --drive chooses another.
+    Outcome r = testing::run({dos(), "--mount", a, "--mount", c, "dos_probe", "args", "x y", "z"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "[x y]\n[z]\ncwd " + dir.at("a") + "\n");
+    r = testing::run({dos(), "--mount", c, "--mount=" + a, "--drive", "a:", "DOS_PROBE", "args"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "cwd " + dir.at("a") + "\n");
+    r = testing::run({dos(), "--mount", a, "--mount", c, "--drive=C", "SUB\\DOS_PROBE.EXE", "args", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "[1]\ncwd " + dir.at("c") + "\n");
+    r = testing::run({dos(), "--mount", a, "--", "dos_probe", "args", "--mount"});
+    EXPECT_EQ(r.out, "[--mount]\ncwd " + dir.at("a") + "\n");
+}
+
+// The whole road: a program on a disk changer copies through the command
+// interpreter, gets the second disk by Ctrl-F4, and starts a child that reads
+// from it.
+TEST(DosLauncher, EndToEndWithAChanger) {
+    TempDir dir;
+    testing::write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    testing::write_file(dir.at("d1/DATA1.TXT"), "one on disk 1");
+    testing::write_file(dir.at("d2/dos_probe.exe"), "MZ", 0644);
+    testing::write_file(dir.at("d2/data2.txt"), "two on disk 2");
+    testing::make_dirs(dir.at("c/OUT"));
+    const Outcome r = testing::run({dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
+                                   {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, "x\x1b[1;5Sg");
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_EQ(r.out, "        1 file(s) copied\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testing::read_file(dir.at("c/OUT/DATA1.TXT")), "one on disk 1");
+    EXPECT_EQ(testing::read_file(dir.at("c/OUT/READ.TXT")), "two on disk 2");
+    EXPECT_EQ(testing::list_dir(dir.at("d2")), (std::vector<std::string>{"data2.txt", "dos_probe.exe"}));
+}
+
+TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
+    TempDir dir;
+    testing::write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    testing::write_file(dir.at("d1/DATA1.TXT"), "one");
+    testing::write_file(dir.at("d2/DATA2.TXT"), "two");
+    testing::make_dirs(dir.at("c/OUT"));
+    const Outcome r = testing::run({dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
+                                   {}, "g");
+    EXPECT_EQ(r.status, 12);   // the child ran from disk 1 and found no DATA2.TXT
+    EXPECT_FALSE(testing::exists(dir.at("c/OUT/READ.TXT")));
+}
+
+}  // namespace
+}  // namespace zarn::host

@@ -1,0 +1,75 @@
+// dos_probe: a small DOS-side program for the tests, started under dos.
+//
+//   dos_probe tour           on drive A of a changer A=d1,d2 with C=dir: copies
+//                            A:DATA1.TXT to C:\OUT through run_command, waits
+//                            for the key g (Ctrl-F4 before it swaps the disk),
+//                            then starts itself from disk 2 to copy
+//                            A:DATA2.TXT to C:\OUT\READ.TXT; ends with 7
+//   dos_probe show SRC DST   copies the DOS file SRC to DST
+//   dos_probe args ...       prints each argument as [ARG] and the host
+//                            directory it works in; ends with the argument count
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/host_dos.h"
+#include "platform/terminal/plain_console.h"
+
+using namespace zarn::host;
+
+namespace {
+
+int tour() {
+    DriveTable table;
+    if (!load_drive_table_or_explain("dos_probe tour", table)) return 2;
+    PlainConsole console;
+    HostDos dos(table, console);
+    if (dos.get_current_drive() != 1) return 10;
+    if (dos.run_command("copy A:DATA1.TXT C:\\OUT") != 0) return 11;
+    while (dos.read_key() != 'g') {
+    }
+    const std::string_view args[] = {"show", "A:DATA2.TXT", "C:\\OUT\\READ.TXT"};
+    if (dos.start_program("DOS_PROBE", args) != 0) return 12;
+    return 7;
+}
+
+int show(const char* source, const char* target) {
+    DriveTable table;
+    if (!load_drive_table_or_explain("dos_probe show SRC DST", table)) return 2;
+    ResolvedPath from, to;
+    if (resolve_dos_path(table, source, from) != PathStatus::ok ||
+        resolve_dos_path(table, target, to) != PathStatus::ok)
+        return 20;
+    std::ifstream in(from.host_path, std::ios::binary);
+    if (!in) return 21;
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::ofstream out(to.host_path, std::ios::binary);
+    out << content.str();
+    return out ? 0 : 22;
+}
+
+int args(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) std::printf("[%s]\n", argv[i]);
+    char cwd[PATH_MAX] = {};
+    std::printf("cwd %s\n", getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
+    return argc - 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "tour") == 0) return tour();
+    if (argc == 4 && std::strcmp(argv[1], "show") == 0) return show(argv[2], argv[3]);
+    if (argc >= 2 && std::strcmp(argv[1], "args") == 0) return args(argc, argv);
+    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ...\n");
+    return 2;
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/drive_test_support.h"
+#include "platform/dos/drive_table.h"
+
+namespace zarn::host {
+namespace {
+
+using testing::Outcome;
+using testing::TempDir;
+
+// The second archive's pieces on three disks of a changer in A:, joined in
+// C:\ZARN as the install script does it.
+class SpliceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::write_file(dir.at("d1/_.0XA"), std::string("first\0piece|", 12));
+        testing::write_file(dir.at("d2/_.0XB"), "second piece|");
+        testing::write_file(dir.at("d3/_.0XC"), "third");
+        testing::make_dirs(dir.at("c/ZARN"));
+        table = testing::make_table({{'C', {dir.at("c")}}, {'A', {dir.at("d1"), dir.at("d2"), dir.at("d3")}}});
+        table.drive(3)->current_dir = "ZARN";
+    }
+    Outcome splice(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{testing::bin_dir() + "/splice"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testing::run(argv, {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)});
+    }
+    Outcome splice_all() {
+        Outcome last;
+        for (const char* piece : {"A:_.0XA", "A:_.0XB", "A:_.0XC"}) {
+            last = splice({"_.QX2", piece});
+            if (last.status != 0) return last;
+            swap_disk(table, 1);
+        }
+        return last;
+    }
+
+    TempDir dir;
+    DriveTable table;
+};
+
+TEST_F(SpliceTest, ThreeRunsJoinThePiecesInOrder) {
+    const Outcome r = splice_all();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|second piece|third", 30));
+}
+
+TEST_F(SpliceTest, FirstPieceStartsAfresh) {
+    testing::write_file(dir.at("c/ZARN/_.qx2"), "left by an interrupted install");
+    EXPECT_EQ(splice_all().status, 0);
+    EXPECT_EQ(testing::list_dir(dir.at("c/ZARN")), (std::vector<std::string>{"_.qx2"}));
+    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.qx2")), std::string("first\0piece|second piece|third", 30));
+    // A piece named in lower case is a first piece too.
+    testing::write_file(dir.at("d1/part.a"), "again");
+    EXPECT_EQ(splice({"_.QX2", "A:PART.A"}).status, 0);
+    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.qx2")), "again");
+}
+
+TEST_F(SpliceTest, MissingPieceIsReportedAndTheArchiveKept) {
+    ASSERT_EQ(splice({"_.QX2", "A:_.0XA"}).status, 0);
+    for (const char* piece : {"A:_.0XB", "B:_.0XB", "A:\\", "A:_.0XA\\X"}) {
+        const Outcome r = splice({"_.QX2", piece});   // disk 1 is still in the drive
+        EXPECT_EQ(r.status, 1) << piece;
+        EXPECT_EQ(r.err, std::string("splice: piece not found - ") + piece + "\n");
+        EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|", 12)) << piece;
+    }
+    // A missing first piece does not wipe the archive either.
+    EXPECT_EQ(splice({"_.QX2", "C:_.0XA"}).status, 1);
+    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|", 12));
+}
+
+TEST_F(SpliceTest, ThePieceCannotBeTheArchive) {
+    testing::write_file(dir.at("c/ZARN/_.0XB"), "self");
+    const Outcome r = splice({"_.0XB", "C:\\ZARN\\_.0XB"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.0XB")), "self");
+}
+
+TEST_F(SpliceTest, ArchiveThatCannotBeWritten) {
+    const Outcome r = splice({"C:\\NODIR\\_.QX2", "A:_.0XA"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "splice: cannot write archive - C:\\NODIR\\_.QX2\n");
+}
+
+TEST_F(SpliceTest, BadUse) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"_.QX2"}, {"_.QX2", "A:_.0XA", "extra"}}) {
+        const Outcome r = splice(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "usage: splice ARCHIVE PIECE\n");
+    }
+    EXPECT_FALSE(testing::exists(dir.at("c/ZARN/_.QX2")));
+}
+
+TEST(SpliceOutsideDos, SaysHowToStartIt) {
+    const Outcome r = testing::run({testing::bin_dir() + "/splice", "_.QX2", "A:_.0XA"},
+                                   {std::string(DRIVE_TABLE_VARIABLE) + "="});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "splice: start it through dos: dos --mount A=DIR splice ARCHIVE PIECE\n");
+}
+
+}  // namespace
+}  // namespace zarn::host

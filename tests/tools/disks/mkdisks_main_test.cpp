@@ -1,0 +1,386 @@
+// mkdisks run as a program on small made-up games: the files on each disk,
+// the archives and pieces (they decode to the game's files), the floppy
+// limit, what it does with an existing OUTDIR, and bad use.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/archive_decoder.h"
+#include "tests/support/run_program.h"
+#include "tools/disks/disk_layout.h"
+#include "tools/packer/lzari_packer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using zarn::FLOPPY_BYTES;
+using zarn::test::Output;
+
+const std::string MKDISKS = MKDISKS_PATH;
+
+// Words: packs well, with literals and matches.
+Bytes text(size_t size, uint32_t seed) {
+    static const char* const WORDS[] = {"marsh ", "lamp ", "heron ", "reed ", "ferry ", "toll ", "the ", "a ", "\r\n"};
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < size) {
+        const std::string_view word = WORDS[random() % std::size(WORDS)];
+        out.insert(out.end(), word.begin(), word.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+// Noise: does not pack at all.
+Bytes noise(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (uint8_t& b : out) b = static_cast<uint8_t>(random());
+    return out;
+}
+
+Bytes read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& file, const Bytes& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+// What the decoder makes of a whole archive (length field included).
+Bytes expand(const Bytes& archive) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::fwrite(archive.data(), 1, archive.size(), in);
+    std::rewind(in);
+    uint8_t field[4] = {};
+    Bytes result;
+    if (std::fread(field, 1, 4, in) == 4) {
+        const uint32_t length = field[0] | field[1] << 8 | field[2] << 16 | static_cast<uint32_t>(field[3]) << 24;
+        EXPECT_EQ(zarn::expand_archive(in, out, length, nullptr, nullptr), zarn::ExpandStatus::ok);
+        std::rewind(out);
+        int c;
+        while ((c = std::fgetc(out)) != EOF) result.push_back(static_cast<uint8_t>(c));
+    }
+    std::fclose(in);
+    std::fclose(out);
+    return result;
+}
+
+mode_t mode_of(const fs::path& file) {
+    struct stat st {};
+    stat(file.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+struct Game {
+    Bytes exe, dat, fsd;
+};
+
+class Mkdisks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/zarn_mkdisks_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        scratch_ = dir;
+    }
+    void TearDown() override {
+        if (!scratch_.empty()) fs::remove_all(scratch_);
+    }
+
+    fs::path make_game(const std::string& name, const Game& game) {
+        const fs::path dir = scratch_ / name;
+        fs::create_directory(dir);
+        write_bytes(dir / "zarn.exe", game.exe);
+        write_bytes(dir / "zarn.dat", game.dat);
+        write_bytes(dir / "zarn.fsd", game.fsd);
+        return dir;
+    }
+
+    // Three stand-ins for the host programs, of the given sizes, each with
+    // bytes of its own, executable.
+    fs::path make_programs(const std::string& name, const std::array<size_t, 3>& sizes) {
+        const fs::path dir = scratch_ / name;
+        fs::create_directory(dir);
+        const char* const names[] = {"install", "expando", "splice"};
+        for (size_t i = 0; i < 3; ++i) {
+            write_bytes(dir / names[i], noise(sizes[i], 100 + static_cast<uint32_t>(i)));
+            fs::permissions(dir / names[i], fs::perms(0755));
+        }
+        return dir;
+    }
+
+    static Output mkdisks(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {MKDISKS};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return zarn::test::run_program(argv);
+    }
+
+    // Disk by disk: the files it holds, and that they fit a floppy.
+    static void expect_layout(const fs::path& out) {
+        EXPECT_EQ(names_in(out), (std::set<std::string>{"disk1", "disk2", "disk3", "disk4"}));
+        const std::map<std::string, std::set<std::string>> expected = {
+            {"disk1", {"install.exe", "expando.exe", "splice.exe", "_.QX1", "_.0XA"}},
+            {"disk2", {"_.0XB"}},
+            {"disk3", {"_.0XC"}},
+            {"disk4", {"_.QX3"}},
+        };
+        for (const auto& [disk, files] : expected) {
+            EXPECT_EQ(names_in(out / disk), files) << disk;
+            uint64_t room = 0;
+            for (const std::string& file : files) room += zarn::disk_room(fs::file_size(out / disk / file));
+            EXPECT_LE(room, FLOPPY_BYTES) << disk;
+        }
+    }
+
+    fs::path scratch_;
+};
+
+struct FittingCase {
+    const char* what;
+    std::array<size_t, 3> programs;
+    size_t exe, dat, fsd;
+    bool spans;  // the second archive fills disks 1 and 2 and goes on to disk 3
+};
+
+const FittingCase FITTING_CASES[] = {
+    {"small game, empty zarn.fsd", {2000, 1000, 1500}, 3000, 20000, 0, false},
+    {"second archive over three disks", {300'000, 20'000, 60'000}, 100'000, 2'600'000, 50'000, true},
+};
+
+TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
+    for (const FittingCase& c : FITTING_CASES) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = c.spans ? "big" : "small";
+        // Text for the program and the sounds; noise for the data when it
+        // must span the disks.
+        const Game game{text(c.exe, 1), c.spans ? noise(c.dat, 2) : text(c.dat, 2), text(c.fsd, 3)};
+        const fs::path game_dir = make_game("game-" + tag, game);
+        const fs::path programs = make_programs("programs-" + tag, c.programs);
+        const fs::path out = scratch_ / ("disks-" + tag);
+
+        const Output run = mkdisks({"--programs", programs.string(), game_dir.string(), out.string()});
+        ASSERT_EQ(run.status, 0) << run.text;
+        expect_layout(out);
+
+        // The programs, byte for byte, still executable.
+        const std::pair<const char*, const char*> programs_on_disk[] = {
+            {"install", "install.exe"}, {"expando", "expando.exe"}, {"splice", "splice.exe"}};
+        for (const auto& [host_name, disk_name] : programs_on_disk) {
+            EXPECT_TRUE(read_bytes(out / "disk1" / disk_name) == read_bytes(programs / host_name)) << disk_name;
+            EXPECT_EQ(mode_of(out / "disk1" / disk_name), 0755u) << disk_name;
+        }
+
+        // The archives and the pieces.
+        const Bytes first = read_bytes(out / "disk1" / "_.QX1");
+        const Bytes third = read_bytes(out / "disk4" / "_.QX3");
+        const Bytes pieces[] = {read_bytes(out / "disk1" / "_.0XA"), read_bytes(out / "disk2" / "_.0XB"),
+                                read_bytes(out / "disk3" / "_.0XC")};
+        Bytes second;
+        for (const Bytes& piece : pieces) {
+            EXPECT_FALSE(piece.empty());
+            second.insert(second.end(), piece.begin(), piece.end());
+        }
+        EXPECT_TRUE(first == zarn::pack_archive(game.exe));
+        EXPECT_TRUE(second == zarn::pack_archive(game.dat));
+        EXPECT_TRUE(third == zarn::pack_archive(game.fsd));
+        EXPECT_TRUE(expand(first) == game.exe);
+        EXPECT_TRUE(expand(second) == game.dat);
+        EXPECT_TRUE(expand(third) == game.fsd);
+
+        if (c.spans) {
+            uint64_t disk1 = 0;
+            for (const std::string file : {"install.exe", "expando.exe", "splice.exe", "_.QX1", "_.0XA"})
+                disk1 += zarn::disk_room(fs::file_size(out / "disk1" / file));
+            EXPECT_EQ(disk1, FLOPPY_BYTES);
+            EXPECT_EQ(pieces[1].size(), FLOPPY_BYTES);
+        }
+    }
+    // Nothing but what the tests made and the disk sets.
+    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game-small", "programs-small", "disks-small", "game-big",
+                                                         "programs-big", "disks-big"}));
+}
+
+struct TooBigCase {
+    const char* what;
+    std::array<size_t, 3> programs;
+    bool noisy_dat;
+    size_t dat, fsd;
+    const char* message;
+};
+
+const TooBigCase TOO_BIG_CASES[] = {
+    {"programs fill disk 1", {1'450'000, 20'000, 60'000}, false, 10'000, 10'000, "leave no room for _.0XA"},
+    {"second archive beyond disks 1 to 3", {1'300'000, 20'000, 60'000}, true, 3'000'000, 10'000,
+     "_.QX2 (zarn.dat packed) is"},
+    {"third archive beyond a disk", {2000, 1000, 1500}, false, 10'000, 1'500'000, "_.QX3 (zarn.fsd packed) is"},
+};
+
+TEST_F(Mkdisks, AGameThatDoesNotFitFailsAndLeavesNothing) {
+    for (const TooBigCase& c : TOO_BIG_CASES) {
+        SCOPED_TRACE(c.what);
+        const Game game{text(3000, 1), c.noisy_dat ? noise(c.dat, 2) : text(c.dat, 2), noise(c.fsd, 3)};
+        const fs::path game_dir = make_game(std::string("game-") + c.what, game);
+        const fs::path programs = make_programs(std::string("programs-") + c.what, c.programs);
+        const std::set<std::string> before = names_in(scratch_);
+        const fs::path out = scratch_ / "disks";
+
+        const Output run = mkdisks({"--programs", programs.string(), game_dir.string(), out.string()});
+        EXPECT_EQ(run.status, 1) << run.text;
+        EXPECT_NE(run.text.find("mkdisks: the game does not fit: "), std::string::npos) << run.text;
+        EXPECT_NE(run.text.find(c.message), std::string::npos) << run.text;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(names_in(scratch_), before);
+    }
+}
+
+// OUTDIR missing, empty or an earlier disk set: written. Anything else:
+// refused and left exactly as it was.
+TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
+    const fs::path game_a = make_game("game-a", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path game_b = make_game("game-b", {text(4000, 4), text(6000, 5), text(800, 6)});
+    const fs::path programs = make_programs("programs", {2000, 1000, 1500});
+    const auto run_into = [&](const fs::path& game, const fs::path& out) {
+        return mkdisks({"--programs", programs.string(), game.string(), out.string()});
+    };
+
+    {
+        SCOPED_TRACE("missing, with a trailing slash");
+        const Output run = run_into(game_a, (scratch_ / "new").string() + "/");
+        ASSERT_EQ(run.status, 0) << run.text;
+        expect_layout(scratch_ / "new");
+    }
+    {
+        SCOPED_TRACE("empty directory");
+        fs::create_directory(scratch_ / "empty");
+        const Output run = run_into(game_a, scratch_ / "empty");
+        ASSERT_EQ(run.status, 0) << run.text;
+        expect_layout(scratch_ / "empty");
+    }
+    {
+        SCOPED_TRACE("an earlier disk set is replaced");
+        const Output run = run_into(game_b, scratch_ / "new");
+        ASSERT_EQ(run.status, 0) << run.text;
+        expect_layout(scratch_ / "new");
+        EXPECT_TRUE(read_bytes(scratch_ / "new" / "disk1" / "_.QX1") == zarn::pack_archive(text(4000, 4)));
+    }
+    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game-a", "game-b", "programs", "new", "empty"}));
+
+    struct Refused {
+        const char* what;
+        fs::path out;
+        fs::path file;  // a file of the user's that must stay
+    };
+    fs::create_directory(scratch_ / "mine");
+    write_bytes(scratch_ / "mine" / "notes.txt", text(100, 7));
+    fs::copy(scratch_ / "new", scratch_ / "set-plus", fs::copy_options::recursive);
+    write_bytes(scratch_ / "set-plus" / "disk2" / "readme.txt", text(100, 8));
+    write_bytes(scratch_ / "plain-file", text(100, 9));
+    const Refused refused[] = {
+        {"a directory with the user's file", scratch_ / "mine", scratch_ / "mine" / "notes.txt"},
+        {"a disk set with a file that belongs on no disk", scratch_ / "set-plus",
+         scratch_ / "set-plus" / "disk2" / "readme.txt"},
+        {"a regular file", scratch_ / "plain-file", scratch_ / "plain-file"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        const std::set<std::string> before = names_in(scratch_);
+        const Bytes kept = read_bytes(r.file);
+        const Output run = run_into(game_a, r.out);
+        EXPECT_EQ(run.status, 1) << run.text;
+        EXPECT_NE(run.text.find("is neither empty nor an earlier disk set; it is left as it is"), std::string::npos)
+            << run.text;
+        EXPECT_TRUE(read_bytes(r.file) == kept);
+        EXPECT_EQ(names_in(scratch_), before);
+    }
+    EXPECT_EQ(names_in(scratch_ / "set-plus" / "disk1"), names_in(scratch_ / "new" / "disk1"));
+}
+
+TEST_F(Mkdisks, BadUseAndMissingInputs) {
+    const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path no_fsd = make_game("no-fsd", {text(3000, 1), text(5000, 2), text(700, 3)});
+    fs::remove(no_fsd / "zarn.fsd");
+    const fs::path programs = make_programs("programs", {2000, 1000, 1500});
+    const fs::path no_splice = make_programs("no-splice", {2000, 1000, 1500});
+    fs::remove(no_splice / "splice");
+    const fs::path not_executable = make_programs("not-executable", {2000, 1000, 1500});
+    fs::permissions(not_executable / "install", fs::perms(0644));
+    const std::string out = (scratch_ / "out").string();
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, 2, "give GAMEDIR and OUTDIR"},
+        {{game.string()}, 2, "give GAMEDIR and OUTDIR"},
+        {{game.string(), out, "extra"}, 2, "give GAMEDIR and OUTDIR"},
+        {{"--frobnicate", game.string(), out}, 2, "unknown option --frobnicate"},
+        {{game.string(), out, "--programs"}, 2, "--programs needs a directory"},
+        {{"--stand-ins", "--programs", programs.string(), game.string(), out}, 2, "--programs and --stand-ins exclude each other"},
+        {{"--programs", programs.string(), no_fsd.string(), out}, 1, "cannot read " + (no_fsd / "zarn.fsd").string()},
+        {{"--programs", no_splice.string(), game.string(), out}, 1,
+         (no_splice / "splice").string() + " is not an executable file"},
+        {{"--programs", not_executable.string(), game.string(), out}, 1,
+         (not_executable / "install").string() + " is not an executable file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Output run = mkdisks(c.args);
+        EXPECT_EQ(run.status, c.status) << run.text;
+        EXPECT_NE(run.text.find("mkdisks: " + c.message), std::string::npos) << run.text;
+        if (c.status == 2) {
+            EXPECT_NE(run.text.find("usage: mkdisks"), std::string::npos) << run.text;
+        }
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    const Output help = mkdisks({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.text.rfind("usage: mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.text;
+}
+
+// With --stand-ins, disk 1 holds small DOS executables instead of the host
+// programs: well-formed "MZ" files, executable, the same for all three.
+TEST_F(Mkdisks, StandInsAreSmallDosExecutables) {
+    const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path out = scratch_ / "out";
+    const Output run = mkdisks({"--stand-ins", game.string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.text;
+    expect_layout(out);
+    const Bytes stub = read_bytes(out / "disk1" / "install.exe");
+    ASSERT_GE(stub.size(), 32u);
+    EXPECT_LT(stub.size(), 512u);
+    EXPECT_EQ(stub[0], 'M');
+    EXPECT_EQ(stub[1], 'Z');
+    const auto word = [&](size_t at) { return static_cast<size_t>(stub[at] | stub[at + 1] << 8); };
+    EXPECT_EQ(word(2), stub.size() % 512);          // bytes in the last page
+    EXPECT_EQ(word(4), (stub.size() + 511) / 512);  // pages
+    EXPECT_EQ(word(6), 0u);                         // no relocations
+    EXPECT_LT(word(8) * 16, stub.size());           // the header ends before the code
+    for (const char* name : {"install.exe", "expando.exe", "splice.exe"}) {
+        EXPECT_TRUE(read_bytes(out / "disk1" / name) == stub) << name;
+        EXPECT_EQ(mode_of(out / "disk1" / name), 0755u) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Archives made by the packer decode back to their data, byte for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/support/archive_test_support.h"
+#include "tools/packer/lzari_packer.h"
+
+namespace zarn {
+namespace {
+
+std::vector<uint8_t> text_like(size_t size, uint32_t seed) {
+    static const char* words[] = {"Zarn ", "errand ", "to ", "Tallowmarsh ", "the ", "lamp ", "is ",
+                                  "lit. ", "\r\n", "north ", "door ", "a ", "key ", "and "};
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out;
+    while (out.size() < size) {
+        for (const char* w = words[rng() % 14]; *w != 0 && out.size() < size; ++w) out.push_back(*w);
+    }
+    return out;
+}
+
+std::vector<uint8_t> random_bytes(size_t size, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out(size);
+    for (auto& b : out) b = static_cast<uint8_t>(rng());
+    return out;
+}
+
+// Program-like data: runs, tables of small numbers, text and noise in turn.
+std::vector<uint8_t> mixed(size_t size) {
+    std::mt19937 rng(99);
+    std::vector<uint8_t> out;
+    while (out.size() < size) {
+        const size_t n = 1 + rng() % 20000;
+        switch (rng() % 4) {
+        case 0: out.insert(out.end(), n, static_cast<uint8_t>(rng())); break;
+        case 1: for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>((i * 4) ^ (i >> 3))); break;
+        case 2: { const auto t = text_like(n, static_cast<uint32_t>(rng())); out.insert(out.end(), t.begin(), t.end()); break; }
+        default: { const auto r = random_bytes(n, static_cast<uint32_t>(rng())); out.insert(out.end(), r.begin(), r.end()); }
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+// A few codes far more often than the rest: the code model's total reaches
+// its limit again and again.
+std::vector<uint8_t> skewed(size_t size) {
+    std::mt19937 rng(5);
+    std::geometric_distribution<int> g(0.3);
+    std::vector<uint8_t> out(size);
+    for (auto& b : out) b = static_cast<uint8_t>(std::min(g(rng), 255) * 37);
+    return out;
+}
+
+TEST(RoundTrip, Corpus) {
+    constexpr size_t UNIT = 70 * 4096;
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> data;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"one byte", {0x42}},
+        {"one space", {' '}},
+        {"two bytes", {0, 0xFF}},
+        {"text", text_like(100000, 1)},
+        {"long run", std::vector<uint8_t>(300000, 'x')},
+        {"run of zeros", std::vector<uint8_t>(70000, 0)},
+        {"random", random_bytes(200000, 2)},
+        {"mixed, a few MiB", mixed(3 * 1024 * 1024)},
+        {"one unit of the bar", mixed(UNIT)},
+        {"one unit and a byte", mixed(UNIT + 1)},
+        {"skewed, many halvings", skewed(600000)},
+        {"period 4096", [] { auto b = random_bytes(4096, 3); auto out = b; for (int i = 0; i < 20; ++i) out.insert(out.end(), b.begin(), b.end()); return out; }()},
+        {"period 4097", [] { auto b = random_bytes(4097, 4); auto out = b; for (int i = 0; i < 20; ++i) out.insert(out.end(), b.begin(), b.end()); return out; }()},
+    };
+    for (const auto& c : cases) {
+        const auto archive = pack_archive(c.data);
+        ASSERT_GE(archive.size(), 4u) << c.name;
+        const uint32_t length = archive[0] | archive[1] << 8 | archive[2] << 16 | archive[3] << 24;
+        EXPECT_EQ(length, c.data.size()) << c.name;
+        const auto result = test::expand_whole(archive);
+        EXPECT_EQ(result.status, ExpandStatus::ok) << c.name;
+        EXPECT_TRUE(result.output == c.data) << c.name << ": decoded " << result.output.size() << " of "
+                                             << c.data.size() << " bytes, not equal";
+    }
+}
+
+TEST(RoundTrip, RepetitiveDataShrinks) {
+    const auto text = text_like(200000, 8);
+    EXPECT_LT(pack_archive(text).size(), text.size() / 3);
+    const std::vector<uint8_t> run(100000, 'x');
+    EXPECT_LT(pack_archive(run).size(), 4000u);
+    // Incompressible data grows only a little.
+    const auto noise = random_bytes(100000, 9);
+    EXPECT_LT(pack_archive(noise).size(), noise.size() + noise.size() / 50);
+}
+
+}  // namespace
+}  // namespace zarn

@@ -1,0 +1,42 @@
+// make_demo_game OUTDIR: writes the demo game's three files into OUTDIR
+// (created when missing). Each file is written under a temporary name and
+// renamed, so an interrupted run leaves no partial file behind.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/demo_game/demo_game.h"
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::puts("usage: make_demo_game OUTDIR\n"
+                  "Writes the demo game (zarn.exe, zarn.dat, zarn.fsd) into OUTDIR.");
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
+        std::fputs("usage: make_demo_game OUTDIR\n", stderr);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    for (size_t i = 0; i < zarn::DEMO_GAME_FILES.size(); ++i) {
+        const std::string path = dir + "/" + std::string(zarn::DEMO_GAME_FILES[i]);
+        const std::string temporary = path + ".part";
+        const std::vector<uint8_t> bytes = zarn::demo_game_file(i);
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out != nullptr && std::fclose(out) != 0) ok = false;
+        if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+            std::fprintf(stderr, "make_demo_game: cannot write %s\n", path.c_str());
+            std::remove(temporary.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

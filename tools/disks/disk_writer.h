@@ -1,0 +1,39 @@
+// Writing a disk set: OUTDIR/disk1 .. OUTDIR/disk4 with the files of
+// tools/disk_layout.h. The set is written into a fresh directory beside
+// OUTDIR and renamed into place only when every file is complete, so OUTDIR
+// never holds a half-written set.
+//
+// OUTDIR may be missing, an empty directory, or an earlier disk set (a
+// directory holding nothing but disk1 .. disk4, each holding nothing but the
+// files that belong on that disk); an earlier set is replaced. Anything else
+// is left alone and refused.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "tools/disks/disk_layout.h"
+
+namespace zarn {
+
+struct DiskFileContent {
+    std::span<const uint8_t> bytes;
+    mode_t mode = 0644;  // permission bits of the written file
+};
+
+// One entry for each of DISK_FILES, in the same order.
+using DiskSetContents = std::array<DiskFileContent, DISK_FILES.size()>;
+
+enum class OutputDirKind { missing, empty, earlier_disk_set, other };
+
+OutputDirKind inspect_output_dir(const std::string& outdir);
+
+// Writes the set; on failure OUTDIR is as it was, nothing of the new set is
+// left, and `error` says what went wrong.
+bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error);
+
+}  // namespace zarn

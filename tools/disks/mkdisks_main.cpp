@@ -1,0 +1,224 @@
+// mkdisks: builds the four install disks from the game's three files.
+//
+//   mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR
+//
+// Packs zarn.exe, zarn.dat and zarn.fsd from GAMEDIR into _.QX1, _.QX2 and
+// _.QX3, cuts _.QX2 into the pieces _.0XA, _.0XB and _.0XC, and writes
+// OUTDIR/disk1 .. disk4 with the host programs install, expando and splice
+// on disk 1 (as install.exe, expando.exe, splice.exe). Every disk must fit a
+// 1.44 MB floppy. Exit status: 0 done, 1 failed (OUTDIR as it was), 2 bad use.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/disks/disk_layout.h"
+#include "tools/disks/disk_writer.h"
+#include "tools/disks/dos_stub.h"
+#include "tools/packer/lzari_packer.h"
+
+namespace {
+
+using namespace zarn;
+
+constexpr char USAGE[] = "mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR";
+constexpr std::array<std::string_view, 3> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
+constexpr std::string_view STAGED_PROGRAMS = "disk-programs";
+
+void print_help() {
+    std::printf(
+        "usage: %s\n"
+        "Builds the install disks OUTDIR/disk1 .. disk4 from GAMEDIR's zarn.exe, zarn.dat\n"
+        "and zarn.fsd. Each disk holds at most 1,457,664 bytes (a 1.44 MB floppy).\n"
+        "  --programs DIR  take install, expando and splice for disk 1 from DIR (default:\n"
+        "                  %s/ beside mkdisks, the stripped copies the build makes,\n"
+        "                  else the directory of mkdisks itself)\n"
+        "  --stand-ins     put small DOS stand-ins on disk 1 instead of the programs: dos\n"
+        "                  then runs its own install, expando and splice for them\n"
+        "OUTDIR must be missing, empty, or an earlier disk set of mkdisks, which is replaced.\n"
+        "Exit status: 0 done, 1 failed (OUTDIR is left as it was), 2 bad use.\n",
+        USAGE, std::string(STAGED_PROGRAMS).c_str());
+}
+
+int bad_use(const std::string& message) {
+    std::fprintf(stderr, "mkdisks: %s (usage: %s)\n", message.c_str(), USAGE);
+    return 2;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "mkdisks: %s\n", message.c_str());
+    return 1;
+}
+
+// 1457664 -> "1,457,664".
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+std::string join(const std::string& dir, std::string_view name) { return dir + "/" + std::string(name); }
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string own_directory() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return ".";
+    const std::string self(buffer, static_cast<size_t>(length));
+    const size_t slash = self.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : self.substr(0, slash));
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    std::array<uint8_t, 65536> chunk;
+    size_t got;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) error = "cannot read " + path;
+    return !failed;
+}
+
+struct Program {
+    std::vector<uint8_t> bytes;
+    mode_t mode = 0755;
+};
+
+bool read_program(const std::string& path, Program& program, std::string& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) {
+        error = path + " is not an executable file";
+        return false;
+    }
+    program.mode = st.st_mode & 0777;
+    return read_file(path, program.bytes, error);
+}
+
+std::string layout_failure(const DiskLayout& layout, const std::array<std::vector<uint8_t>, 3>& archives) {
+    switch (layout.status) {
+        case LayoutStatus::first_disk_full:
+            return "the game does not fit: install.exe, expando.exe, splice.exe and _.QX1 take " +
+                   grouped(layout.disk1_fixed) + " bytes of disk 1, which holds " + grouped(FLOPPY_BYTES) +
+                   ", and leave no room for _.0XA";
+        case LayoutStatus::second_archive_too_big:
+            return "the game does not fit: _.QX2 (zarn.dat packed) is " + grouped(archives[1].size()) +
+                   " bytes, but disks 1 to 3 have only " + grouped(layout.pieces_room) + " bytes for its pieces";
+        case LayoutStatus::third_archive_too_big:
+            return "the game does not fit: _.QX3 (zarn.fsd packed) is " + grouped(archives[2].size()) +
+                   " bytes, more than the " + grouped(FLOPPY_BYTES) + " bytes of disk 4";
+        case LayoutStatus::fits: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string programs_dir;
+    bool stand_ins = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_help();
+            return 0;
+        }
+        if (arg == "--programs") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad_use("--programs needs a directory");
+            programs_dir = argv[++i];
+        } else if (arg == "--stand-ins") {
+            stand_ins = true;
+        } else if (arg.starts_with("-")) {
+            return bad_use("unknown option " + std::string(arg));
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+    if (positional.size() != 2) return bad_use("give GAMEDIR and OUTDIR");
+    if (stand_ins && !programs_dir.empty()) return bad_use("--programs and --stand-ins exclude each other");
+    const std::string& game_dir = positional[0];
+    const std::string& out_dir = positional[1];
+    if (game_dir.empty() || out_dir.empty()) return bad_use("GAMEDIR and OUTDIR must not be empty");
+
+    // Refuse a wrong OUTDIR before any work is done.
+    if (inspect_output_dir(out_dir) == OutputDirKind::other)
+        return failure(out_dir + " exists and is neither empty nor an earlier disk set; it is left as it is");
+
+    std::string error;
+    std::array<Program, 3> programs;
+    if (stand_ins) {
+        for (Program& program : programs) program.bytes = dos_stub_program();
+    } else {
+        if (programs_dir.empty()) {
+            const std::string here = own_directory();
+            programs_dir = is_directory(join(here, STAGED_PROGRAMS)) ? join(here, STAGED_PROGRAMS) : here;
+        }
+        for (size_t i = 0; i < programs.size(); ++i) {
+            if (!read_program(join(programs_dir, DISK_PROGRAMS[i]), programs[i], error)) return failure(error);
+        }
+    }
+
+    std::array<std::vector<uint8_t>, 3> archives;
+    for (size_t i = 0; i < GAME_FILES.size(); ++i) {
+        std::vector<uint8_t> data;
+        const std::string path = join(game_dir, GAME_FILES[i]);
+        if (!read_file(path, data, error)) return failure(error);
+        if (data.size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
+        archives[i] = pack_archive(data);
+    }
+
+    const DiskLayout layout = plan_disk_layout({programs[0].bytes.size(), programs[1].bytes.size(),
+                                                programs[2].bytes.size()},
+                                               archives[0].size(), archives[1].size(), archives[2].size());
+    if (layout.status != LayoutStatus::fits) return failure(layout_failure(layout, archives));
+
+    const std::span<const uint8_t> second(archives[1]);
+    const PieceSizes& pieces = layout.pieces;
+    DiskSetContents contents;
+    for (size_t i = 0; i < DISK_FILES.size(); ++i) {
+        DiskFileContent& content = contents[i];
+        switch (DISK_FILES[i].id) {
+            case DiskFileId::install: content = {programs[0].bytes, programs[0].mode}; break;
+            case DiskFileId::expando: content = {programs[1].bytes, programs[1].mode}; break;
+            case DiskFileId::splice: content = {programs[2].bytes, programs[2].mode}; break;
+            case DiskFileId::first_archive: content = {archives[0], 0644}; break;
+            case DiskFileId::first_piece: content = {second.subspan(0, pieces.first), 0644}; break;
+            case DiskFileId::second_piece: content = {second.subspan(pieces.first, pieces.second), 0644}; break;
+            case DiskFileId::third_piece:
+                content = {second.subspan(pieces.first + pieces.second, pieces.third), 0644};
+                break;
+            case DiskFileId::third_archive: content = {archives[2], 0644}; break;
+        }
+    }
+    if (!write_disk_set(out_dir, contents, error)) return failure(error);
+
+    for (int disk = 1; disk <= DISK_COUNT; ++disk) {
+        std::string names;
+        uint64_t used = 0;
+        for (size_t i = 0; i < DISK_FILES.size(); ++i) {
+            if (DISK_FILES[i].disk != disk) continue;
+            names += " " + std::string(DISK_FILES[i].name);
+            used += disk_room(contents[i].bytes.size());
+        }
+        std::printf("%s/%s:%s (%s of %s bytes)\n", out_dir.c_str(), std::string(disk_directory_name(disk)).c_str(),
+                    names.c_str(), grouped(used).c_str(), grouped(FLOPPY_BYTES).c_str());
+    }
+    return 0;
+}

@@ -13,7 +13,6 @@ constexpr int16_t SURVEY_COLUMN = 22;
 
 constexpr int16_t survey_row(int16_t drive) { return static_cast<int16_t>(drive + 6); }
 
-constexpr char drive_letter(int16_t drive) { return static_cast<char>('A' - 1 + drive); }
 
 }  // namespace
 

@@ -44,7 +44,7 @@ bool show_opening_screen(TextScreen& screen, DosServices& dos, char& source_lett
     draw_box(screen, 5, 9, 75, 16);
     print_line_table(screen, intro_text, 11, 6);
     screen.set_text_position(20, 5);
-    source_letter = static_cast<char>(64 + dos.get_current_drive());
+    source_letter = drive_letter(dos.get_current_drive());
     return read_installer_key(dos) != KEY_ESC;
 }
 

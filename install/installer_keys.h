@@ -13,11 +13,6 @@
 
 namespace zarn {
 
-inline constexpr uint8_t KEY_EXTENDED = 0;
-inline constexpr uint8_t KEY_BACKSPACE = 8;
-inline constexpr uint8_t KEY_ENTER = 13;
-inline constexpr uint8_t KEY_ESC = 27;
-
 // Waits for one key. An extended key is returned as KEY_EXTENDED with its
 // scan code already read.
 uint8_t read_installer_key(DosServices& dos);

@@ -19,9 +19,11 @@
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
 #include "platform/dos/program_search.h"
+#include "platform/files/posix_files.h"
 
 namespace {
 
+using namespace zarn;
 using namespace zarn::host;
 
 constexpr char USAGE[] = "dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM [ARG...]";

@@ -23,6 +23,7 @@
 
 namespace {
 
+using namespace zarn;
 using namespace zarn::host;
 
 constexpr char USAGE[] = "splice ARCHIVE PIECE";
@@ -58,17 +59,7 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
     }
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (is_first_piece(piece_name) ? O_TRUNC : O_APPEND);
     const int archive = open(archive_path.host_path.c_str(), flags, 0666);
-    bool ok = archive >= 0;
-    static std::array<char, 64 * 1024> buffer;
-    while (ok) {
-        const ssize_t n = read(piece, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = write_all(archive, buffer.data(), static_cast<size_t>(n));
-    }
+    bool ok = archive >= 0 && copy_descriptor(piece, archive) == 0;
     if (archive >= 0 && close(archive) != 0) ok = false;
     close(piece);
     if (!ok) {

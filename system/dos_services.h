@@ -15,6 +15,26 @@
 
 namespace zarn {
 
+// Keys as read_key gives them. An extended key (an arrow, a function key)
+// comes as KEY_EXTENDED, and the next read_key gives its scan code.
+inline constexpr uint8_t KEY_EXTENDED = 0;
+inline constexpr uint8_t KEY_BACKSPACE = 8;
+inline constexpr uint8_t KEY_ENTER = 13;
+inline constexpr uint8_t KEY_ESC = 27;
+
+// Drives A to Z are numbered 1 to 26; a letter is the character 64 + number.
+inline constexpr int DRIVE_COUNT = 26;
+
+// The capital letter of a drive number 1-26.
+constexpr char drive_letter(int number) { return static_cast<char>('A' - 1 + number); }
+
+// The drive number of a letter (either case), 0 for anything else.
+constexpr int drive_number(char letter) {
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
+    if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+    return 0;
+}
+
 struct disk_free_info {
     uint16_t total_clusters;
     uint16_t free_clusters;

@@ -33,26 +33,13 @@ std::string_view parent_host_dir(std::string_view path) {
     return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Copies the open source into a new file beside `target` and renames it over
 // `target`. 0 on success, else the errno of what failed.
 int copy_into_place(int source, mode_t mode, const std::string& target) {
     std::string temp = std::string(parent_host_dir(target)) + "/.copy-XXXXXX";
     const int out = mkstemp(temp.data());
     if (out < 0) return errno;
-    static std::array<char, 64 * 1024> buffer;
-    int error = 0;
-    while (error == 0) {
-        const ssize_t n = read(source, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        if (!write_all(out, buffer.data(), static_cast<size_t>(n))) error = errno != 0 ? errno : EIO;
-    }
+    int error = copy_descriptor(source, out);
     if (error == 0 && fchmod(out, mode & 0777) != 0) error = errno;
     if (close(out) != 0 && error == 0) error = errno;
     if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;

@@ -17,14 +17,6 @@ const Drive* DriveTable::drive(int number) const {
     return &drives[number - 1];
 }
 
-int drive_number(char letter) {
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
-    if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
-    return 0;
-}
-
-char drive_letter(int number) { return static_cast<char>('A' + number - 1); }
-
 namespace {
 
 // The canonical absolute path of an existing directory, or "" when there is

@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "system/dos_services.h"
+
 namespace zarn::host {
 
-inline constexpr int DRIVE_COUNT = 26;            // A to Z
 inline constexpr char DRIVE_TABLE_VARIABLE[] = "ZARN_DRIVES";
 
 struct Drive {
@@ -33,11 +34,6 @@ struct DriveTable {
     Drive* drive(int number);               // nullptr when not mounted or out of range
     const Drive* drive(int number) const;
 };
-
-// The drive number of a letter (either case), 0 for anything else.
-int drive_number(char letter);
-// The capital letter of a drive number 1-26.
-char drive_letter(int number);
 
 // "X=DIR[,DIR...]" as given to `dos --mount`. Fails (with a one-line reason in
 // `error`) for a bad letter, a letter already mounted, or a directory that

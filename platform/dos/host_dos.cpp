@@ -10,14 +10,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/files/posix_files.h"
+
 namespace zarn::host {
 
 namespace {
-
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // A drive's directory can be reached when it is a directory this user may
 // list and enter.

@@ -26,6 +26,7 @@
 #include "platform/dos/drive_table.h"
 #include "platform/dos/free_space.h"
 #include "platform/dos/program_search.h"
+#include "platform/files/posix_files.h"
 #include "system/dos_services.h"
 
 namespace zarn::host {

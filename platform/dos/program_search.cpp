@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/dos/dos_path.h"
+#include "platform/files/posix_files.h"
 
 namespace zarn::host {
 
@@ -16,11 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 3> PROGRAM_EXTENSIONS = {".COM", ".EXE", ".BAT"};
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool is_regular_file(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool is_executable_file(const std::string& path) {
     return is_regular_file(path) && access(path.c_str(), X_OK) == 0;
@@ -110,16 +106,6 @@ bool find_program(const DriveTable& table, std::string_view name, std::string_vi
         if (find_in(table, dir + prefix, base, stand_in_dir, out)) return true;
     }
     return false;
-}
-
-std::string running_program_dir() {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return {};
-    const std::string_view self(buffer, static_cast<size_t>(length));
-    const size_t slash = self.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    return std::string(self.substr(0, slash == 0 ? 1 : slash));
 }
 
 }  // namespace zarn::host

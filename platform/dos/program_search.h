@@ -35,7 +35,4 @@ struct FoundProgram {
 bool find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
                   const std::string& stand_in_dir, FoundProgram& out);
 
-// The directory that holds the running program, "" when the host does not say.
-std::string running_program_dir();
-
 }  // namespace zarn::host

@@ -161,11 +161,11 @@ DecodedKey decode_key(std::span<const uint8_t> input, bool input_idle) {
     if (input.empty()) return need_more();
     const uint8_t first = input[0];
     if (first != ESC) return key_of(first == 0x7F ? KEY_BACKSPACE : first, 1);
-    if (input.size() == 1) return input_idle ? key_of(KEY_ESCAPE, 1) : need_more();
+    if (input.size() == 1) return input_idle ? key_of(KEY_ESC, 1) : need_more();
     switch (input[1]) {
     case '[': return decode_csi(input, input_idle);
     case 'O': return decode_ss3(input, input_idle);
-    default: return key_of(KEY_ESCAPE, 1);
+    default: return key_of(KEY_ESC, 1);
     }
 }
 

@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <span>
 
+#include "system/dos_services.h"
+
 namespace zarn::host {
 
-inline constexpr int KEY_BACKSPACE = 8;
-inline constexpr int KEY_ENTER = 13;
-inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_CTRL_C = 3;
 inline constexpr int EXTENDED_KEY = 0x100;   // or-ed with the DOS scan code
 

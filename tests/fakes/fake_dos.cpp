@@ -79,9 +79,7 @@ FakeDos::Place FakeDos::resolve_on(int16_t drive, std::string_view path) const {
 
 FakeDos::Place FakeDos::resolve(std::string_view dos_path) const {
     if (dos_path.size() >= 2 && dos_path[1] == ':') {
-        const char letter = capitals(dos_path.substr(0, 1))[0];
-        const int16_t drive = (letter >= 'A' && letter <= 'Z') ? static_cast<int16_t>(letter - 'A' + 1) : 0;
-        return resolve_on(drive, dos_path.substr(2));
+        return resolve_on(static_cast<int16_t>(drive_number(dos_path[0])), dos_path.substr(2));
     }
     return resolve_on(current_drive, dos_path);
 }

@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "system/dos_services.h"
+
 namespace zarn::test {
 
-inline constexpr int16_t EXT = 0;  // an extended key: the next key is its scan code
+inline constexpr int16_t EXT = KEY_EXTENDED;  // an extended key: the next key is its scan code
 
 // One key per byte of `text`.
 inline std::vector<int16_t> keys_of(std::string_view text) {

@@ -32,7 +32,7 @@ Calls operator+(Calls a, const Calls& b) {
     return a;
 }
 
-int16_t drive_of(char letter) { return static_cast<int16_t>(letter - 'A' + 1); }
+int16_t drive_of(char letter) { return static_cast<int16_t>(drive_number(letter)); }
 
 class InstallScript : public ::testing::Test {
 protected:
@@ -253,7 +253,7 @@ TEST(WaitForDisk, PromptOnceWhenTheDiskIsInAndAgainAfterEveryKeyWhileItIsNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::FakeDos dos;
-        const int16_t drive = static_cast<int16_t>(c.path[0] - 'A' + 1);
+        const int16_t drive = static_cast<int16_t>(drive_number(c.path[0]));
         test::insert_install_disk(dos, drive, c.disk_at_start);
         Calls expected;
         std::string console;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/files/posix_files.h"
 #include "tests/support/drive_test_support.h"
 #include "platform/dos/program_search.h"
 
@@ -104,7 +105,7 @@ TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
 }
 
 TEST(ProgramSearch, RunningProgramDirectoryHoldsThisTest) {
-    const std::string dir = running_program_dir();
+    const std::string dir = zarn::running_program_dir();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir, testing::bin_dir());
 }

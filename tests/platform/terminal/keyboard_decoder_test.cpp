@@ -133,10 +133,10 @@ const Case CASES[] = {
     {"unfinished csi", "\x1b[1;5", {}},
     {"unfinished ss3", "\x1bO", {}},
     // ESC.
-    {"lone escape", "\x1b", {KEY_ESCAPE}},
-    {"escape escape", "\x1b\x1b", {KEY_ESCAPE, KEY_ESCAPE}},
-    {"escape then arrow", "\x1b\x1b[A", {KEY_ESCAPE, ext(0x48)}},
-    {"escape then letter (alt)", "\x1bx", {KEY_ESCAPE, 'x'}},
+    {"lone escape", "\x1b", {KEY_ESC}},
+    {"escape escape", "\x1b\x1b", {KEY_ESC, KEY_ESC}},
+    {"escape then arrow", "\x1b\x1b[A", {KEY_ESC, ext(0x48)}},
+    {"escape then letter (alt)", "\x1bx", {KEY_ESC, 'x'}},
     // Typed ahead: several keys in one read.
     {"typed ahead", "ab\x1b[Ac\x1bOS\x1b[1;5S\x7f\r",
      {'a', 'b', ext(0x48), 'c', ext(0x3E), KEY_SWAP_DISK, KEY_BACKSPACE, KEY_ENTER}},
@@ -164,7 +164,7 @@ TEST(KeyDecodingWait, WaitsOnlyForWhatMayStillGrow) {
         int idle_key;
     };
     const Partial partials[] = {
-        {"\x1b", DecodeStatus::need_more, DecodeStatus::key, KEY_ESCAPE},
+        {"\x1b", DecodeStatus::need_more, DecodeStatus::key, KEY_ESC},
         {"\x1b[", DecodeStatus::need_more, DecodeStatus::dropped, 0},
         {"\x1b[1;5", DecodeStatus::need_more, DecodeStatus::dropped, 0},
         {"\x1bO", DecodeStatus::need_more, DecodeStatus::dropped, 0},

@@ -39,7 +39,7 @@ TEST_F(KeyPipe, TypedAheadKeysComeOneAtATime) {
 TEST_F(KeyPipe, LoneEscapeThenLaterLetter) {
     KeyReader keys(input());
     type("\x1b");
-    EXPECT_EQ(keys.read_key(), KEY_ESCAPE);
+    EXPECT_EQ(keys.read_key(), KEY_ESC);
     type("a");
     EXPECT_EQ(keys.read_key(), 'a');
 }
@@ -49,7 +49,7 @@ TEST_F(KeyPipe, EndOfInputAfterTheLastKeys) {
     type("q\x1b");
     end_input();
     EXPECT_EQ(keys.read_key(), 'q');
-    EXPECT_EQ(keys.read_key(), KEY_ESCAPE);
+    EXPECT_EQ(keys.read_key(), KEY_ESC);
     EXPECT_EQ(keys.read_key(), KEY_INPUT_ENDED);
     EXPECT_EQ(keys.read_key(), KEY_INPUT_ENDED);
     EXPECT_TRUE(keys.ended());

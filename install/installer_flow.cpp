@@ -31,9 +31,9 @@ void play_opening_animation(TextScreen& screen, DosServices& dos) {
     }
 }
 
-// The opening screen; returns the source drive letter and whether the user
-// goes on (any key but ESC).
-bool show_opening_screen(TextScreen& screen, DosServices& dos, char& source_letter) {
+// The opening screen; the source drive letter when the user goes on (any key
+// but ESC), none on ESC.
+std::optional<char> show_opening_screen(TextScreen& screen, DosServices& dos) {
     screen.set_video_mode(TEXT_MODE);
     screen.show_cursor(0);
     // From here the source drive's current directory is its root: the
@@ -44,8 +44,9 @@ bool show_opening_screen(TextScreen& screen, DosServices& dos, char& source_lett
     draw_box(screen, 5, 9, 75, 16);
     print_line_table(screen, intro_text, 11, 6);
     screen.set_text_position(20, 5);
-    source_letter = drive_letter(dos.get_current_drive());
-    return read_installer_key(dos) != KEY_ESC;
+    const char source_letter = drive_letter(dos.get_current_drive());
+    if (read_installer_key(dos) == KEY_ESC) return std::nullopt;
+    return source_letter;
 }
 
 // The drive screen; the chosen drive letter, or none on ESC.
@@ -81,15 +82,15 @@ int quit(DosServices& dos) {
 }  // namespace
 
 int run_installer(TextScreen& screen, DosServices& dos) {
-    char source_letter = 'A';
-    if (!show_opening_screen(screen, dos, source_letter)) return quit(dos);
+    const std::optional<char> source_letter = show_opening_screen(screen, dos);
+    if (!source_letter) return quit(dos);
 
     for (;;) {
         const std::optional<char> target_letter = show_drive_screen(screen, dos);
         if (!target_letter) return quit(dos);
         const TargetPath path = edit_target_path(screen, dos, *target_letter);
         if (confirm_target(screen, dos, path.composed_text())) {
-            return run_install_script(screen, dos, source_letter, *target_letter,
+            return run_install_script(screen, dos, *source_letter, *target_letter,
                                       path.typed_text(), path.composed_text());
         }
     }

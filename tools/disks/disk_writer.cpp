@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/posix_files.h"
+
 namespace zarn {
 
 namespace {
@@ -75,19 +77,7 @@ bool write_file(const std::string& path, const DiskFileContent& content, std::st
         error = system_error("cannot create " + path);
         return false;
     }
-    const uint8_t* data = content.bytes.data();
-    size_t left = content.bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = write_all(fd, content.bytes.data(), content.bytes.size());
     // The mode is set exactly, whatever the umask.
     if (ok && fchmod(fd, content.mode) != 0) ok = false;
     if (!ok) error = system_error("cannot write " + path);

@@ -11,14 +11,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files/posix_files.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
 #include "tools/disks/dos_stub.h"
@@ -66,34 +67,11 @@ std::string grouped(uint64_t n) {
 
 std::string join(const std::string& dir, std::string_view name) { return dir + "/" + std::string(name); }
 
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string own_directory() {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return ".";
-    const std::string self(buffer, static_cast<size_t>(length));
-    const size_t slash = self.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : self.substr(0, slash));
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    std::array<uint8_t, 65536> chunk;
-    size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) error = "cannot read " + path;
-    return !failed;
+// The whole file, or no value and `error` saying why.
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string& error) {
+    std::optional<std::vector<uint8_t>> bytes = read_whole_file(path);
+    if (!bytes) error = "cannot read " + path + ": " + std::strerror(errno);
+    return bytes;
 }
 
 struct Program {
@@ -108,7 +86,10 @@ bool read_program(const std::string& path, Program& program, std::string& error)
         return false;
     }
     program.mode = st.st_mode & 0777;
-    return read_file(path, program.bytes, error);
+    std::optional<std::vector<uint8_t>> bytes = read_file(path, error);
+    if (!bytes) return false;
+    program.bytes = std::move(*bytes);
+    return true;
 }
 
 std::string layout_failure(const DiskLayout& layout, const std::array<std::vector<uint8_t>, 3>& archives) {
@@ -167,7 +148,8 @@ int main(int argc, char** argv) {
         for (Program& program : programs) program.bytes = dos_stub_program();
     } else {
         if (programs_dir.empty()) {
-            const std::string here = own_directory();
+            std::string here = running_program_dir();
+            if (here.empty()) here = ".";
             programs_dir = is_directory(join(here, STAGED_PROGRAMS)) ? join(here, STAGED_PROGRAMS) : here;
         }
         for (size_t i = 0; i < programs.size(); ++i) {
@@ -177,11 +159,11 @@ int main(int argc, char** argv) {
 
     std::array<std::vector<uint8_t>, 3> archives;
     for (size_t i = 0; i < GAME_FILES.size(); ++i) {
-        std::vector<uint8_t> data;
         const std::string path = join(game_dir, GAME_FILES[i]);
-        if (!read_file(path, data, error)) return failure(error);
-        if (data.size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
-        archives[i] = pack_archive(data);
+        const std::optional<std::vector<uint8_t>> data = read_file(path, error);
+        if (!data) return failure(error);
+        if (data->size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
+        archives[i] = pack_archive(*data);
     }
 
     const DiskLayout layout = plan_disk_layout({programs[0].bytes.size(), programs[1].bytes.size(),

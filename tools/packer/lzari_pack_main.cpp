@@ -2,8 +2,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "platform/files/posix_files.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
@@ -22,21 +24,12 @@ int main(int argc, char** argv) {
     }
     if (argc != 3) return usage(stderr);
 
-    std::FILE* in = std::fopen(argv[1], "rb");
-    if (in == nullptr) {
-        std::fprintf(stderr, "lzari_pack: cannot open %s: %s\n", argv[1], std::strerror(errno));
+    const std::optional<std::vector<uint8_t>> input = zarn::read_whole_file(argv[1]);
+    if (!input) {
+        std::fprintf(stderr, "lzari_pack: cannot read %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) data.insert(data.end(), chunk, chunk + got);
-    const bool read_failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (read_failed) {
-        std::fprintf(stderr, "lzari_pack: cannot read %s\n", argv[1]);
-        return 1;
-    }
+    const std::vector<uint8_t>& data = *input;
     if (data.size() > 0xFFFFFFFFu) {
         std::fprintf(stderr, "lzari_pack: %s is too large (4 GiB at most)\n", argv[1]);
         return 1;

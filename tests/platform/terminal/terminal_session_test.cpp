@@ -182,7 +182,7 @@ TEST(TerminalSessionDeathTest, EveryWayOutRestoresTheTerminal) {
         {"return from main", [] { std::exit(0); }, ::testing::ExitedWithCode(0), "", true},
         {"SIGTERM", [] { raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM), "", false},
         {"SIGHUP", [] { raise(SIGHUP); }, ::testing::KilledBySignal(SIGHUP), "", false},
-        {"crash", [] { raise(SIGSEGV); }, ::testing::KilledBySignal(SIGSEGV), "", false},
+        {"abort", [] { std::abort(); }, ::testing::KilledBySignal(SIGABRT), "", false},
         {"Ctrl-C at a key wait", end_by_interrupt, ::testing::KilledBySignal(SIGINT), "", false},
         {"input ended at a key wait", end_at_input_end, ::testing::ExitedWithCode(1),
          "no more input while waiting for a key", false},

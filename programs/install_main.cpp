@@ -2,18 +2,32 @@
 // disk, with that disk's drive current; it takes no arguments.
 //
 // Outside dos (no drive table in the environment) it says in one line how to
-// start it and ends with status 2. Otherwise it ends with the installer's
-// status: 0 after a complete install or ESC, 1 when the install failed.
+// start it and ends with status 2. On anything but a terminal of at least
+// 80x25 it says so in one line and ends with status 1. Otherwise it ends with
+// the installer's status: 0 after a complete install or ESC, 1 when the
+// install failed.
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
 #include "install/installer_flow.h"
 
 int main() {
     using namespace zarn::host;
     DriveTable table;
     if (!load_drive_table_or_explain("install", table)) return 2;
+    if (start_terminal_session(STDIN_FILENO, STDOUT_FILENO, [] { terminal_screen().flush(); }) !=
+        SessionStart::started) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, SESSION_NEEDS_TEXT);
+        return 1;
+    }
     HostDos dos(table, terminal_console());
-    return zarn::run_installer(terminal_screen(), dos);
+    const int status = zarn::run_installer(terminal_screen(), dos);
+    end_terminal_session();
+    return status;
 }

@@ -15,10 +15,7 @@ void PlainConsole::flush() { std::fflush(stdout); }
 int PlainConsole::read_key() {
     std::fflush(stdout);
     const bool raw = isatty(keys_.fd()) != 0;
-    if (raw) {
-        install_restore_handlers();
-        enter_raw_input(keys_.fd());
-    }
+    if (raw) enter_raw_input(keys_.fd());
     const int key = keys_.read_key();
     if (raw) leave_raw_input();
     if (key == KEY_CTRL_C) end_by_interrupt();

@@ -1,6 +1,8 @@
 // The 80x25 text screen shown on a real terminal. The cells live in a
 // CellScreen, which holds every screen rule; the terminal is brought up to
-// date on flush, with only the changed cells, in one write.
+// date on flush, with only the changed cells, in one write. The terminal
+// itself (raw keys, its restore on every way out) is the terminal session's,
+// started and ended by the program's main (terminal_session.h).
 #pragma once
 
 #include <string>
@@ -31,19 +33,11 @@ private:
     int fd_;
 };
 
-// Standard output is a terminal of at least 80 columns and 25 rows.
-bool terminal_fits_screen(int fd);
-
 class TerminalScreen : public TextScreen {
 public:
-    // A screen drawn through `sink` in `style`. With `take_over_terminal`,
-    // set_video_mode(3) first makes sure standard output is a terminal of at
-    // least 80x25 (else it writes one line on stderr and ends the program
-    // with status 1), switches standard input to raw key input and registers
-    // the restore of the terminal for every way out. Without it (tests), the
-    // screen only writes to the sink.
-    TerminalScreen(OutputSink& sink, TerminalStyle style, bool take_over_terminal);
-    ~TerminalScreen() override;
+    // A screen drawn through `sink` in `style`; it writes nothing before
+    // set_video_mode(3).
+    TerminalScreen(OutputSink& sink, TerminalStyle style) : renderer_(style), sink_(sink) {}
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
@@ -63,8 +57,7 @@ public:
     void console_write(std::string_view text);
 
     // Sends what changed since the last flush, in one write; nothing when
-    // nothing changed, or before set_video_mode(3), or once the terminal has
-    // been restored.
+    // nothing changed, or before set_video_mode(3).
     void flush();
 
     // Sets the terminal's window title (once the screen is set up).
@@ -73,18 +66,16 @@ public:
     const CellScreen& cells() const { return cells_; }
 
 private:
-    bool showing() const;
-
     CellScreen cells_;
     TerminalRenderer renderer_;
     OutputSink& sink_;
-    bool take_over_;
     bool active_ = false;
     std::string pending_;
 };
 
 // The process's screen on standard output, in the style the environment
-// announces; it takes over the terminal at set_video_mode(3).
+// announces. It is never destroyed, so a session's last flush at the end of
+// the process can always reach it.
 TerminalScreen& terminal_screen();
 
 }  // namespace zarn::host

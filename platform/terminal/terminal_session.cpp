@@ -5,18 +5,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/files/posix_files.h"
+#include "screen/text_screen.h"
 
 namespace zarn::host {
 namespace {
 
 termios saved_modes{};
 volatile sig_atomic_t saved_fd = -1;     // fd whose modes were changed; -1 none
-volatile sig_atomic_t screen_fd = -1;    // fd the screen was taken on; -1 none
-void (*exit_flush)() = nullptr;
+volatile sig_atomic_t screen_fd = -1;    // fd of the session's screen; -1 no session
+void (*last_flush)() = nullptr;
 bool handlers_installed = false;
 
 constexpr std::array<int, 9> RESTORE_SIGNALS = {
@@ -36,16 +38,66 @@ void on_signal(int sig) {
     raise(sig);
 }
 
+// A session still on at a normal end gets its last flush; raw input alone
+// is put back too.
 void at_normal_exit() {
-    if (exit_flush != nullptr && screen_fd >= 0) exit_flush();
+    end_terminal_session();
     restore_terminal();
+}
+
+// Registers the restore for a normal end (atexit) and for the signals that
+// end a program; each signal is then passed on to what handled it before,
+// normally its default action. Signals found ignored stay ignored. Once per
+// process; later calls do nothing.
+void install_restore_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    std::atexit(at_normal_exit);
+    for (size_t i = 0; i < RESTORE_SIGNALS.size(); ++i) {
+        const int sig = RESTORE_SIGNALS[i];
+        struct sigaction now {};
+        sigaction(sig, nullptr, &now);
+        previous_actions[i] = now;
+        if (now.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = on_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_NODEFER;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+SessionStart check_screen_terminal(int fd) {
+    winsize size{};
+    if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0) return SessionStart::not_a_terminal;
+    if (size.ws_col < SCREEN_COLUMNS || size.ws_row < SCREEN_ROWS) return SessionStart::too_small;
+    return SessionStart::started;
 }
 
 }  // namespace
 
+SessionStart start_terminal_session(int in_fd, int out_fd, void (*flush)()) {
+    if (screen_fd >= 0) return SessionStart::started;
+    const SessionStart fits = check_screen_terminal(out_fd);
+    if (fits != SessionStart::started) return fits;
+    install_restore_handlers();
+    enter_raw_input(in_fd);
+    last_flush = flush;
+    screen_fd = out_fd;
+    return SessionStart::started;
+}
+
+void end_terminal_session() {
+    if (screen_fd < 0) return;
+    if (last_flush != nullptr) last_flush();
+    last_flush = nullptr;
+    restore_terminal();
+}
+
 bool enter_raw_input(int fd) {
     termios modes{};
     if (!isatty(fd) || tcgetattr(fd, &modes) != 0) return false;
+    install_restore_handlers();
     if (saved_fd < 0) {
         saved_modes = modes;
         saved_fd = fd;
@@ -64,30 +116,6 @@ void leave_raw_input() {
     if (fd < 0) return;
     saved_fd = -1;
     tcsetattr(fd, TCSANOW, &saved_modes);
-}
-
-void take_screen(int out_fd) { screen_fd = out_fd; }
-
-bool screen_taken() { return screen_fd >= 0; }
-
-void set_exit_flush(void (*flush)()) { exit_flush = flush; }
-
-void install_restore_handlers() {
-    if (handlers_installed) return;
-    handlers_installed = true;
-    std::atexit(at_normal_exit);
-    for (size_t i = 0; i < RESTORE_SIGNALS.size(); ++i) {
-        const int sig = RESTORE_SIGNALS[i];
-        struct sigaction now {};
-        sigaction(sig, nullptr, &now);
-        previous_actions[i] = now;
-        if (now.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = on_signal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_NODEFER;
-        sigaction(sig, &action, nullptr);
-    }
 }
 
 void restore_terminal() {
@@ -115,7 +143,8 @@ void end_at_input_end() {
     std::fflush(nullptr);
     restore_terminal();
     std::fprintf(stderr, "%s: no more input while waiting for a key\n", program_invocation_short_name);
-    std::exit(1);
+    std::fflush(stderr);
+    _exit(1);
 }
 
 }  // namespace zarn::host

@@ -1,53 +1,74 @@
-// Putting the user's terminal back as it was found, on every way out: a
-// normal end, Ctrl-C at a key wait, SIGTERM, SIGHUP, and crashes. One
-// terminal per process, so the state is process-wide.
+// The terminal session of a program that owns the screen (the installer):
+// from its start to its end the terminal is the program's, with raw key
+// input and the screen's scroll region and colours; it is put back as it was
+// found on every way out: the session's end, a normal end of the process,
+// Ctrl-C at a key wait, SIGTERM, SIGHUP, and crashes. Raw key input alone,
+// for a key wait without a screen, is restored the same way. One terminal
+// per process, so the state is process-wide.
 #pragma once
 
 namespace zarn::host {
 
-// What restoring writes once the screen was taken: scroll region back to
-// the whole terminal (which homes the cursor, so its place is saved and put
-// back around it), colours and attributes reset, cursor shown. The cursor
-// stays where the program left it, so what comes next follows on from the
-// last screen as it would on DOS, and nothing scrolls away.
+// What restoring writes at the end of a session: scroll region back to the
+// whole terminal (which homes the cursor, so its place is saved and put back
+// around it), colours and attributes reset, cursor shown. The cursor stays
+// where the program left it, so what comes next follows on from the last
+// screen as it would on DOS, and nothing scrolls away.
 inline constexpr char SCREEN_RESET_SEQUENCE[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[0m\x1b[?25h";
+
+// What a program says (after its name, on stderr) when its session cannot
+// start.
+inline constexpr char SESSION_NEEDS_TEXT[] = "needs a terminal of at least 80x25";
+
+enum class SessionStart {
+    started,
+    not_a_terminal,   // the output is not a terminal
+    too_small,        // a terminal of fewer than 80 columns or 25 rows
+};
+
+// Starts the session when `out_fd` is a terminal of at least 80x25: the
+// restore is registered for every way out, `in_fd` is switched to raw key
+// input when it is a terminal (see enter_raw_input), and from now on
+// restoring also writes SCREEN_RESET_SEQUENCE to `out_fd`. Nothing is
+// written at the start. Otherwise it says why not and changes nothing.
+// `last_flush` (may be null) brings the screen up to date; it runs before
+// the restore at the session's end and at a normal end of the process, so
+// what the program last drew stays on the terminal. It must stay callable
+// until then. A start while a session is on does nothing more.
+SessionStart start_terminal_session(int in_fd, int out_fd, void (*last_flush)());
+
+// Ends the session: the last flush, then the restore. Nothing when no
+// session is on.
+void end_terminal_session();
 
 // Saves the modes of terminal `fd` and switches it to raw key input: no
 // echo, no line editing, no signals from keys (Ctrl-C arrives as byte 3),
-// no flow control, Enter as 13; output processing stays on. False (and
-// nothing changed) when `fd` is not a terminal.
+// no flow control, Enter as 13; output processing stays on. The restore of
+// the modes is registered for every way out. False (and nothing changed)
+// when `fd` is not a terminal.
 bool enter_raw_input(int fd);
 
 // Puts back the modes saved by enter_raw_input.
 void leave_raw_input();
 
-// From now on, restoring also writes SCREEN_RESET_SEQUENCE to `out_fd`.
-void take_screen(int out_fd);
-
-// The screen is taken and not yet restored.
-bool screen_taken();
-
-// A last flush of the screen, run at a normal end before restoring.
-void set_exit_flush(void (*flush)());
-
-// Registers the restore for a normal end (atexit) and for the signals that
-// end a program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT); each signal is then passed on to what handled it before,
-// normally its default action. Signals found ignored stay ignored. Once per
-// process; later calls do nothing.
-void install_restore_handlers();
-
-// Restores what was changed: terminal modes, and the screen if it was taken.
-// Safe in a signal handler; a second call does nothing more.
+// Restores what was changed: terminal modes, and the screen while a session
+// is on (which ends it, without a last flush). Safe in a signal handler; a
+// second call does nothing more.
 void restore_terminal();
 
-// Ctrl-C at a key wait: restore the terminal, then end as a program
-// interrupted by SIGINT does.
+// The two ways the platform itself ends the program, as DOS does when its
+// keyboard has nothing more to give. Both are for a key wait, where nothing
+// the program drew is left unflushed; both flush stdio and restore the
+// terminal first.
+//
+// Ctrl-C at a key wait: ends the program as one interrupted by SIGINT, by
+// raising SIGINT with its default action, so the parent sees the signal.
 [[noreturn]] void end_by_interrupt();
-
-// The key input ended (end of file, or the terminal went away) while a key
-// was awaited: restore the terminal, say so in one line on stderr, and end
-// with status 1, as no key can ever come.
+//
+// The key input ended (end of file, or the terminal went away): no key can
+// ever come, so it says so in one line on stderr and ends the process with
+// status 1 at once (_exit: this is the end of the program, not a return
+// through it; the restore the exit handlers would do is already done).
 [[noreturn]] void end_at_input_end();
 
 }  // namespace zarn::host

@@ -1,14 +1,16 @@
 // A small program that owns the screen, for the tests that run it in a real
-// terminal emulator: it draws a code page 437 row and white-on-blue text,
-// hides the cursor, optionally runs a child program, waits for one key and
-// ends.
+// terminal emulator: it starts its terminal session (as the installer does),
+// draws a code page 437 row and white-on-blue text, hides the cursor,
+// optionally runs a child program, waits for one key and ends.
 //
 //   term_demo [--pid-file FILE] [--child PROGRAM [ARG...]]
 //
 // Row 1: the code page 437 test row. Row 3: "WHITE ON BLUE" in colour 15
 // on 1. From row 5 on, console output: "running child" and "child status N"
 // around the child, "ready" before the key wait, "key N" after it. Row 24:
-// "drawn at exit", put there just before the end and never flushed by hand.
+// "drawn at exit", put there just before the end and never flushed by hand:
+// the session's end flushes it.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace {
 
@@ -43,6 +46,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    using zarn::host::SessionStart;
+    if (zarn::host::start_terminal_session(STDIN_FILENO, STDOUT_FILENO, [] { zarn::host::terminal_screen().flush(); }) !=
+        SessionStart::started) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, zarn::host::SESSION_NEEDS_TEXT);
+        return 1;
+    }
     zarn::host::TerminalScreen& screen = zarn::host::terminal_screen();
     zarn::host::TerminalConsole& console = zarn::host::terminal_console();
     screen.set_video_mode(3);
@@ -75,5 +84,6 @@ int main(int argc, char** argv) {
     // Drawn but not flushed: the screen is flushed on the way out.
     screen.set_text_position(24, 1);
     screen.put_text("drawn at exit");
+    zarn::host::end_terminal_session();
     return 0;
 }

@@ -35,7 +35,7 @@ public:
 // blue, cursor at (1, 1), output to a recording sink instead of a terminal.
 class TerminalConsoleTest : public ::testing::Test {
 protected:
-    TerminalConsoleTest() : screen(sink, TerminalStyle{true, false}, false), console(screen, keys.fd()) {
+    TerminalConsoleTest() : screen(sink, TerminalStyle{true, false}), console(screen, keys.fd()) {
         screen.set_video_mode(3);
         screen.set_text_color(15);
         screen.set_background_color(1);

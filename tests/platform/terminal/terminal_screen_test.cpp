@@ -173,7 +173,7 @@ protected:
 };
 
 TEST_F(ScreenFlush, NothingBeforeTheVideoModeIsSet) {
-    TerminalScreen screen(sink, TerminalStyle{}, false);
+    TerminalScreen screen(sink, TerminalStyle{});
     screen.put_text("early");
     screen.flush();
     screen.set_title("title");
@@ -188,7 +188,7 @@ TEST_F(ScreenFlush, NothingBeforeTheVideoModeIsSet) {
 TEST_F(ScreenFlush, FirstFlushSendsEverythingInOneWriteAndAnUnchangedScreenNothing) {
     for (bool true_color : {false, true}) {
         sink.writes.clear();
-        TerminalScreen screen(sink, TerminalStyle{true, true_color}, false);
+        TerminalScreen screen(sink, TerminalStyle{true, true_color});
         EXPECT_EQ(screen.set_video_mode(3), 25);
         ASSERT_EQ(sink.writes.size(), 1u);   // clear, scroll region 1-25, home
         EXPECT_NE(sink.writes[0].find("\x1b[2J"), std::string::npos);
@@ -241,7 +241,7 @@ TEST_F(ScreenFlush, ChangedCellsOnly) {
          [](TerminalScreen& s) { s.show_cursor(1); },
          "\x1b[?25h"},   // the glyph already left the terminal's cursor there
     };
-    TerminalScreen screen(sink, TerminalStyle{true, false}, false);
+    TerminalScreen screen(sink, TerminalStyle{true, false});
     start(screen);
     for (const Step& step : steps) {
         sink.writes.clear();
@@ -309,7 +309,7 @@ TEST_F(ScreenFlush, GlyphsAsUtf8OrRawBytes) {
         {0xFF, "\u00A0", "\xff"},
     };
     for (bool utf8 : {true, false}) {
-        TerminalScreen screen(sink, TerminalStyle{utf8, false}, false);
+        TerminalScreen screen(sink, TerminalStyle{utf8, false});
         start(screen);
         for (const Case& c : cases) {
             screen.set_text_position(9, 9);   // the terminal's cursor away from (1, 1)
@@ -330,7 +330,7 @@ TEST_F(ScreenFlush, GlyphsAsUtf8OrRawBytes) {
 // random colours, console output that scrolls, cursor on and off.
 TEST_F(ScreenFlush, RandomChangesAlwaysLeaveTheTerminalShowingTheCells) {
     for (bool true_color : {false, true}) {
-        TerminalScreen screen(sink, TerminalStyle{true, true_color}, false);
+        TerminalScreen screen(sink, TerminalStyle{true, true_color});
         sink.writes.clear();
         screen.set_video_mode(3);
         TerminalModel model(true_color);

@@ -10,6 +10,7 @@
 // ends with PROGRAM's status.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
             } else {
                 spec = arg.substr(8);
             }
-            std::string error;
-            if (!add_mount(table, spec, error)) return bad_use(error);
+            const MountResult mounted = add_mount(table, spec);
+            if (!mounted.ok) return bad_use(mounted.error);
             if (first_mount == 0) first_mount = drive_number(spec[0]);
             continue;
         }
@@ -107,13 +108,13 @@ int main(int argc, char** argv) {
 
     PlainConsole console;
     HostDos dos(table, console);
-    FoundProgram found;
-    if (!dos.find(program, found)) return bad_use("program not found: " + program);
-    if (found.kind == ProgramKind::cannot_run)
-        return bad_use("cannot run " + found.dos_path + ": no host program of that name beside dos");
+    const std::optional<FoundProgram> found = dos.find(program);
+    if (!found) return bad_use("program not found: " + program);
+    if (found->kind == ProgramKind::cannot_run)
+        return bad_use("cannot run " + found->dos_path + ": no host program of that name beside dos");
     if (const int changer = first_changer(table); changer != 0)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
-    const int status = dos.run_found(found, program, args);
-    if (status < 0) return bad_use("cannot start " + found.dos_path);
+    const int status = dos.run_found(*found, program, args);
+    if (status < 0) return bad_use("cannot start " + found->dos_path);
     return status;
 }

@@ -4,6 +4,8 @@
 // Outside dos (no drive table in the environment) it says in one line how to
 // start it and ends with status 2. Otherwise it ends with the installer's
 // status: 0 after a complete install or ESC, 1 when the install failed.
+#include <optional>
+
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/terminal_console.h"
@@ -12,8 +14,8 @@
 
 int main() {
     using namespace zarn::host;
-    DriveTable table;
-    if (!load_drive_table_or_explain("install", table)) return 2;
-    HostDos dos(table, terminal_console());
+    const std::optional<DriveTable> table = load_drive_table_or_explain("install");
+    if (!table) return 2;
+    HostDos dos(*table, terminal_console());
     return zarn::run_installer(terminal_screen(), dos);
 }

@@ -62,6 +62,12 @@ bool is_inside(const std::string& root, const std::string& path) {
                             path[root.size()] == '/');
 }
 
+ResolvedPath refused(PathStatus status) {
+    ResolvedPath out;
+    out.status = status;
+    return out;
+}
+
 }  // namespace
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
@@ -83,17 +89,17 @@ int path_drive(const DriveTable& table, std::string_view path) {
     return table.current_drive;
 }
 
-PathStatus resolve_dos_path(const DriveTable& table, std::string_view path, ResolvedPath& out) {
-    if (path.empty() || path.find('\0') != std::string_view::npos) return PathStatus::bad_name;
+ResolvedPath resolve_dos_path(const DriveTable& table, std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return refused(PathStatus::bad_name);
     std::string_view rest = path;
     if (path.size() >= 2 && path[1] == ':') {
-        if (drive_number(path[0]) == 0) return PathStatus::bad_name;
+        if (drive_number(path[0]) == 0) return refused(PathStatus::bad_name);
         rest = path.substr(2);
     }
-    if (rest.find(':') != std::string_view::npos) return PathStatus::bad_name;
+    if (rest.find(':') != std::string_view::npos) return refused(PathStatus::bad_name);
     const int number = path_drive(table, path);
     const Drive* drive = table.drive(number);
-    if (drive == nullptr) return PathStatus::no_drive;
+    if (drive == nullptr) return refused(PathStatus::no_drive);
 
     std::vector<std::string> names;
     if (rest.empty() || !is_separator(rest[0])) apply_names(drive->current_dir, names);
@@ -121,15 +127,16 @@ PathStatus resolve_dos_path(const DriveTable& table, std::string_view path, Reso
             if (root_real.empty()) root_real = real_path(root);
             const std::string target = real_path(host);
             if (root_real.empty() || target.empty() || !is_inside(root_real, target))
-                return PathStatus::outside_mount;
+                return refused(PathStatus::outside_mount);
         }
         if (is_directory(host)) ++found_count;
     }
+    ResolvedPath out;
     out.drive = number;
     out.below_root = std::move(below);
     out.host_path = std::move(host);
     out.parent_exists = names.empty() || found_count + 1 >= names.size();
-    return PathStatus::ok;
+    return out;
 }
 
 }  // namespace zarn::host

@@ -17,6 +17,7 @@ enum class PathStatus {
 };
 
 struct ResolvedPath {
+    PathStatus status = PathStatus::ok;   // the fields below hold only when ok
     int drive = 0;             // 1 = A
     std::string below_root;    // the names below the drive's root, joined by backslashes ("" = root)
     std::string host_path;     // the host file system path it stands for
@@ -35,7 +36,7 @@ int path_drive(const DriveTable& table, std::string_view path);
 // exact name first, else the first match in byte order) and takes the host
 // spelling; names that do not exist keep the name as given, whole. A symbolic
 // link met on the way must lead to somewhere inside the same drive.
-PathStatus resolve_dos_path(const DriveTable& table, std::string_view path, ResolvedPath& out);
+ResolvedPath resolve_dos_path(const DriveTable& table, std::string_view path);
 
 // Joins a host directory and a name with one "/".
 std::string join_host_path(const std::string& dir, std::string_view name);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,7 +57,7 @@ public:
     const DriveTable& table() const { return table_; }
 
     // Seeks a program as start_program does, with PATH from the environment.
-    bool find(std::string_view name, FoundProgram& found) const;
+    std::optional<FoundProgram> find(std::string_view name) const;
     // Runs what find found: argv[0] is `name`, then `args`; a batch file goes
     // through COMSPEC "/c". Returns the exit status, -1 when nothing started.
     int run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args);
@@ -80,8 +81,13 @@ private:
     // True when the drive's directory can be reached, or the handler said to
     // go on regardless; false: fail the call.
     bool reach_drive(int drive, bool writing);
-    // Resolves a path for a call on its drive; 0 or a DOS error code.
-    int16_t resolve_for_call(std::string_view path, bool writing, ResolvedPath& out);
+    // A path resolved for a call on its drive: error 0 and the path, or a
+    // DOS error code.
+    struct CallPath {
+        int16_t error = 0;
+        ResolvedPath path;
+    };
+    CallPath resolve_for_call(std::string_view path, bool writing);
     int run_host(const std::string& host_path, std::vector<std::string> argv);
 
     DriveTable table_;
@@ -96,8 +102,8 @@ private:
 // For a program's main: reads the drive table that `dos` left in the
 // environment. Without one it writes on stderr how to start the program
 // through dos ("splice: start it through dos: dos --mount A=DIR splice
-// ARCHIVE PIECE", `usage` being "splice ARCHIVE PIECE") and returns false;
+// ARCHIVE PIECE", `usage` being "splice ARCHIVE PIECE") and gives no table;
 // the program then ends with status 2.
-bool load_drive_table_or_explain(std::string_view usage, DriveTable& table);
+std::optional<DriveTable> load_drive_table_or_explain(std::string_view usage);
 
 }  // namespace zarn::host

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,10 +29,10 @@ using namespace zarn::host;
 namespace {
 
 int tour() {
-    DriveTable table;
-    if (!load_drive_table_or_explain("dos_probe tour", table)) return 2;
+    const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe tour");
+    if (!table) return 2;
     PlainConsole console;
-    HostDos dos(table, console);
+    HostDos dos(*table, console);
     if (dos.get_current_drive() != 1) return 10;
     if (dos.run_command("copy A:DATA1.TXT C:\\OUT") != 0) return 11;
     while (dos.read_key() != 'g') {
@@ -42,12 +43,11 @@ int tour() {
 }
 
 int show(const char* source, const char* target) {
-    DriveTable table;
-    if (!load_drive_table_or_explain("dos_probe show SRC DST", table)) return 2;
-    ResolvedPath from, to;
-    if (resolve_dos_path(table, source, from) != PathStatus::ok ||
-        resolve_dos_path(table, target, to) != PathStatus::ok)
-        return 20;
+    const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe show SRC DST");
+    if (!table) return 2;
+    const ResolvedPath from = resolve_dos_path(*table, source);
+    const ResolvedPath to = resolve_dos_path(*table, target);
+    if (from.status != PathStatus::ok || to.status != PathStatus::ok) return 20;
     std::ifstream in(from.host_path, std::ios::binary);
     if (!in) return 21;
     std::ostringstream content;

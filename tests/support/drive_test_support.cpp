@@ -73,8 +73,8 @@ DriveTable make_table(const std::vector<std::pair<char, std::vector<std::string>
     for (const auto& [letter, dirs] : mounts) {
         std::string spec = std::string(1, letter) + "=";
         for (size_t i = 0; i < dirs.size(); ++i) spec += (i ? "," : "") + dirs[i];
-        std::string error;
-        EXPECT_TRUE(add_mount(table, spec, error)) << error;
+        const MountResult mounted = add_mount(table, spec);
+        EXPECT_TRUE(mounted.ok) << mounted.error;
     }
     return table;
 }

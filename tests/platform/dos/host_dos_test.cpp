@@ -160,9 +160,9 @@ TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2"}));
     ASSERT_EQ(dos.open_for_reading("A:_.0XB", handle), 0);
     EXPECT_EQ(dos.close_handle(handle), 0);
-    DriveTable saved;
-    ASSERT_TRUE(load_from_environment(saved));   // children will see disk 2
-    EXPECT_EQ(saved.drive(1)->disk_in_drive, 1);
+    const std::optional<DriveTable> saved = load_from_environment();   // children will see disk 2
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->drive(1)->disk_in_drive, 1);
 
     EXPECT_EQ(dos.read_key(), 13);               // two swaps: round to disk 2 again
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2", "A 1/2", "A 2/2"}));
@@ -286,10 +286,10 @@ TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
     EXPECT_EQ(run.host_path, "/opt/dos/command");
     EXPECT_EQ(run.argv, (std::vector<std::string>{"/opt/dos/command", "/c", "copy A:splice.exe"}));
     EXPECT_EQ(run.cwd, dir.at("c/GAMES"));   // the child works in the current directory
-    DriveTable seen;
-    ASSERT_TRUE(decode_drive_table(run.drive_table, seen));
-    EXPECT_EQ(seen.current_drive, 3);
-    EXPECT_EQ(seen.drive(3)->current_dir, "GAMES");
+    const std::optional<DriveTable> seen = decode_drive_table(run.drive_table);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->current_drive, 3);
+    EXPECT_EQ(seen->drive(3)->current_dir, "GAMES");
     EXPECT_GE(console.flushes, 1);
 }
 
@@ -343,13 +343,14 @@ TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
     dos.set_current_drive(1);
     EXPECT_EQ(dos.run_command("two"), 0);
     ASSERT_EQ(console.runs.size(), 2u);
-    DriveTable first, second;
-    ASSERT_TRUE(decode_drive_table(console.runs[0].drive_table, first));
-    ASSERT_TRUE(decode_drive_table(console.runs[1].drive_table, second));
-    EXPECT_EQ(first.current_drive, 3);
-    EXPECT_EQ(first.drive(1)->disk_in_drive, 0);
-    EXPECT_EQ(second.current_drive, 1);
-    EXPECT_EQ(second.drive(1)->disk_in_drive, 1);
+    const std::optional<DriveTable> first = decode_drive_table(console.runs[0].drive_table);
+    const std::optional<DriveTable> second = decode_drive_table(console.runs[1].drive_table);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->current_drive, 3);
+    EXPECT_EQ(first->drive(1)->disk_in_drive, 0);
+    EXPECT_EQ(second->current_drive, 1);
+    EXPECT_EQ(second->drive(1)->disk_in_drive, 1);
     EXPECT_EQ(console.runs[1].cwd, dir.at("d2"));
 }
 

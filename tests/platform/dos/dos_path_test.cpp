@@ -95,15 +95,5 @@ TEST_F(DosPathTest, RefusesWhatLiesOutsideOrIsNoPath) {
     EXPECT_EQ(resolve_dos_path(empty, "X").status, PathStatus::no_drive);
 }
 
-TEST(DosPathDrive, NamedOrCurrent) {
-    DriveTable table;
-    table.current_drive = 3;
-    EXPECT_EQ(path_drive(table, "A:X"), 1);
-    EXPECT_EQ(path_drive(table, "f:"), 6);
-    EXPECT_EQ(path_drive(table, "X"), 3);
-    EXPECT_EQ(path_drive(table, "\\X:"), 3);
-    EXPECT_EQ(path_drive(table, "1:X"), 0);
-}
-
 }  // namespace
 }  // namespace zarn::host

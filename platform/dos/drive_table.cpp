@@ -217,8 +217,13 @@ std::optional<DriveTable> load_from_environment() {
     return decode_drive_table(value);
 }
 
-void save_to_environment(const DriveTable& table) {
-    setenv(DRIVE_TABLE_VARIABLE, encode_drive_table(table).c_str(), 1);
+std::vector<std::string> environment_with_table(const char* const* base, const DriveTable& table) {
+    const std::string entry_start = std::string(DRIVE_TABLE_VARIABLE) + "=";
+    std::vector<std::string> environment;
+    for (const char* const* e = base; *e != nullptr; ++e)
+        if (!std::string_view(*e).starts_with(entry_start)) environment.emplace_back(*e);
+    environment.push_back(entry_start + encode_drive_table(table));
+    return environment;
 }
 
 }  // namespace zarn::host

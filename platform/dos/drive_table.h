@@ -63,8 +63,12 @@ std::string encode_drive_table(const DriveTable& table);
 std::optional<DriveTable> decode_drive_table(std::string_view text);
 
 // Reads the table from the environment variable; no table when it is absent
-// or damaged. save_to_environment sets the variable for programs started later.
+// or damaged.
 std::optional<DriveTable> load_from_environment();
-void save_to_environment(const DriveTable& table);
+
+// The environment for a program started now: the entries of `base` (a
+// null-terminated list of "NAME=VALUE", as environ is) without the drive
+// table variable, then that variable holding `table`.
+std::vector<std::string> environment_with_table(const char* const* base, const DriveTable& table);
 
 }  // namespace zarn::host

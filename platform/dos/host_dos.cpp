@@ -12,6 +12,8 @@
 
 #include "platform/files/posix_files.h"
 
+extern char** environ;
+
 namespace zarn::host {
 
 namespace {
@@ -168,7 +170,6 @@ int16_t HostDos::read_key() {
             const int changer = first_changer(table_);
             if (changer == 0) continue;
             const int disk = swap_disk(table_, changer);
-            save_to_environment(table_);
             console_.show_disk(drive_letter(changer), disk + 1,
                                static_cast<int>(table_.drive(changer)->disks.size()));
             continue;
@@ -187,13 +188,13 @@ void HostDos::pause_ms(uint16_t ms) {
 }
 
 int HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
-    // The child works where this program's current directory is, and
-    // inherits the table as it is now.
+    // The child works where this program's current directory is, and gets
+    // the table as it is now.
     const CallPath here = resolve_for_call(drive_prefix(table_.current_drive), false);
     if (here.error != 0 || chdir(here.path.host_path.c_str()) != 0) return -1;
-    save_to_environment(table_);
+    const std::vector<std::string> environment = environment_with_table(environ, table_);
     console_.flush();
-    return console_.run_program(host_path, argv);
+    return console_.run_program(host_path, argv, &environment);
 }
 
 std::optional<FoundProgram> HostDos::find(std::string_view name) const {

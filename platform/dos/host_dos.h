@@ -10,9 +10,11 @@
 //   the call fails.
 // - Ctrl-F4 at a key wait puts the next disk into the lowest-lettered disk
 //   changer and keeps waiting.
-// - Before a child starts, the table is saved to the environment and the
-//   host working directory is set to the current directory of the current
-//   drive, so the child sees the state as it is now; no host shell is used.
+// - A child gets this process's environment with the table as it is now in
+//   the drive table variable (this process's own environment is left alone),
+//   and the host working directory is set to the current directory of the
+//   current drive before it starts, so it sees the state as it is now; no
+//   host shell is used.
 #pragma once
 
 #include <array>

@@ -94,9 +94,16 @@ void FakeConsole::show_disk(char drive_letter, int disk, int disk_count) {
                           std::to_string(disk_count));
 }
 
-int FakeConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv) {
-    const char* table = std::getenv(DRIVE_TABLE_VARIABLE);
-    runs.push_back({host_path, argv, fs::current_path().string(), table != nullptr ? table : ""});
+int FakeConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                              const std::vector<std::string>* environment) {
+    ProgramRun run{host_path, argv, fs::current_path().string(), environment != nullptr, {}, ""};
+    if (environment != nullptr) {
+        run.environment = *environment;
+        const std::string entry_start = std::string(DRIVE_TABLE_VARIABLE) + "=";
+        for (const std::string& e : *environment)
+            if (e.starts_with(entry_start)) run.drive_table = e.substr(entry_start.size());
+    }
+    runs.push_back(std::move(run));
     return program_status;
 }
 

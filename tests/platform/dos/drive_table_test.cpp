@@ -158,12 +158,12 @@ TEST(DriveTableEncoding, EveryCutOrDamageIsRefused) {
     EXPECT_EQ(good->drive(3)->root(), hd);
 }
 
-TEST(DriveTableEnvironment, SaveThenLoad) {
+TEST(DriveTableEnvironment, SetThenLoad) {
     TempDir dir;
     testing::make_dirs(dir.at("hd"));
     DriveTable table = testing::make_table({{'C', {dir.at("hd")}}});
     table.drive(3)->current_dir = "X";
-    save_to_environment(table);
+    setenv(DRIVE_TABLE_VARIABLE, encode_drive_table(table).c_str(), 1);
     const std::optional<DriveTable> back = load_from_environment();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->drive(3)->current_dir, "X");
@@ -171,6 +171,31 @@ TEST(DriveTableEnvironment, SaveThenLoad) {
     EXPECT_FALSE(load_from_environment());
     unsetenv(DRIVE_TABLE_VARIABLE);
     EXPECT_FALSE(load_from_environment());
+}
+
+TEST(DriveTableEnvironment, ChildEnvironmentHoldsTheTableOnce) {
+    DriveTable table;
+    table.drives[2].disks = {"/hd"};
+    table.current_drive = 3;
+    const std::string entry = "ZARN_DRIVES=" + encode_drive_table(table);
+    struct Case {
+        std::vector<const char*> base;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{}, {entry}},
+        {{"PATH=/bin", "HOME=/h"}, {"PATH=/bin", "HOME=/h", entry}},
+        {{"PATH=/bin", "ZARN_DRIVES=old", "HOME=/h"}, {"PATH=/bin", "HOME=/h", entry}},   // replaced
+        {{"ZARN_DRIVES=a", "ZARN_DRIVES=b"}, {entry}},                                    // once
+        {{"ZARN_DRIVES=", "X=1"}, {"X=1", entry}},
+        {{"ZARN_DRIVESX=1", "ZARN_DRIVES", "zarn_drives=x"},                               // other names
+         {"ZARN_DRIVESX=1", "ZARN_DRIVES", "zarn_drives=x", entry}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> base = c.base;
+        base.push_back(nullptr);
+        EXPECT_EQ(environment_with_table(base.data(), table), c.expected) << c.base.size() << " entries";
+    }
 }
 
 }  // namespace

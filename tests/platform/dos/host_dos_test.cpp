@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -151,6 +152,7 @@ TEST_F(HostDosTest, ExtendedKeysComeAsZeroThenTheScanCode) {
 }
 
 TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
+    setenv("COMSPEC", "/opt/dos/command", 1);
     console.keys = {KEY_SWAP_DISK, 'n', KEY_SWAP_DISK, KEY_SWAP_DISK, 13};
     HostDos dos(table(), console);
     ASSERT_EQ(dos.change_directory("A:\\"), 0);
@@ -160,9 +162,11 @@ TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2"}));
     ASSERT_EQ(dos.open_for_reading("A:_.0XB", handle), 0);
     EXPECT_EQ(dos.close_handle(handle), 0);
-    const std::optional<DriveTable> saved = load_from_environment();   // children will see disk 2
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->drive(1)->disk_in_drive, 1);
+    EXPECT_EQ(dos.run_command("x"), 0);           // children see disk 2
+    ASSERT_EQ(console.runs.size(), 1u);
+    const std::optional<DriveTable> seen = decode_drive_table(console.runs[0].drive_table);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->drive(1)->disk_in_drive, 1);
 
     EXPECT_EQ(dos.read_key(), 13);               // two swaps: round to disk 2 again
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2", "A 1/2", "A 2/2"}));
@@ -336,6 +340,7 @@ TEST_F(HostDosTest, StartProgramRunsWhatTheSearchFinds) {
 
 TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
     setenv("COMSPEC", "/opt/dos/command", 1);
+    setenv(DRIVE_TABLE_VARIABLE, "left by whoever started this", 1);
     console.keys = {KEY_SWAP_DISK, 'k'};
     HostDos dos(table(), console);
     EXPECT_EQ(dos.run_command("one"), 0);
@@ -352,6 +357,18 @@ TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
     EXPECT_EQ(second->current_drive, 1);
     EXPECT_EQ(second->drive(1)->disk_in_drive, 1);
     EXPECT_EQ(console.runs[1].cwd, dir.at("d2"));
+
+    // The rest of this process's environment goes along, the table once;
+    // this process's own variable stays as it was.
+    for (const testing::ProgramRun& run : console.runs) {
+        ASSERT_TRUE(run.environment_given);
+        EXPECT_EQ(std::count(run.environment.begin(), run.environment.end(), "COMSPEC=/opt/dos/command"), 1);
+        EXPECT_EQ(std::count_if(run.environment.begin(), run.environment.end(),
+                                [](const std::string& e) { return e.starts_with("ZARN_DRIVES="); }),
+                  1);
+    }
+    EXPECT_STREQ(std::getenv(DRIVE_TABLE_VARIABLE), "left by whoever started this");
+    unsetenv(DRIVE_TABLE_VARIABLE);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //
 // Runs LINE (the words after /c, joined by blanks) and ends with its status.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     }
     PlainConsole console;
     HostDos dos(*table, console);
+    dos.set_program_end([](int status) { std::exit(status); });
     const int status = run_command_line(dos, console, line);
     console.flush();
     return status;

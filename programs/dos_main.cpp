@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
 
     PlainConsole console;
     HostDos dos(table, console);
+    dos.set_program_end([](int status) { std::exit(status); });
     const std::optional<FoundProgram> found = dos.find(program);
     if (!found) return bad_use("program not found: " + program);
     if (found->kind == ProgramKind::cannot_run)

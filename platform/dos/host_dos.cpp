@@ -64,12 +64,12 @@ bool HostDos::reach_drive(int drive, bool writing) {
         const int answer = handler_(device_error, 2 /* drive not ready */, nullptr);
         if (answer == CRITICAL_IGNORE) return true;
         if (answer == CRITICAL_RETRY) continue;
-        if (answer == CRITICAL_END) {
+        if (answer == CRITICAL_END && end_program_ != nullptr) {
             console_.print(std::string("\nDrive ") + drive_letter(drive) + ": is not ready; program ended.\n");
             console_.flush();
-            std::exit(CRITICAL_END_STATUS);
+            end_program_(CRITICAL_END_STATUS);
         }
-        return false;  // fail, or an answer DOS does not know
+        return false;  // fail, end without an end function, or an answer DOS does not know
     }
     return false;
 }
@@ -242,6 +242,8 @@ int16_t HostDos::start_program(std::string_view name, std::span<const std::strin
 }
 
 void HostDos::set_critical_error_handler(CriticalErrorHandler handler) { handler_ = handler; }
+
+void HostDos::set_program_end(ProgramEnd end) { end_program_ = end; }
 
 void HostDos::console_print(std::string_view text) { console_.print(text); }
 

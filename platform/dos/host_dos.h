@@ -5,9 +5,10 @@
 // - A mounted drive whose directory cannot be reached during a call (gone,
 //   unreadable) is a failing device: the critical-error handler is asked,
 //   and its answer followed (ignore: the call goes on and fails as it will;
-//   retry: look again, at most CRITICAL_RETRIES times; end: the program ends
-//   with status CRITICAL_END_STATUS; fail: the call fails). With no handler
-//   the call fails.
+//   retry: look again, at most CRITICAL_RETRIES times; end: a line on the
+//   console says so and the program's end function is called with status
+//   CRITICAL_END_STATUS; fail: the call fails). With no handler the call
+//   fails; with no end function an "end" answer is taken as "fail".
 // - Ctrl-F4 at a key wait puts the next disk into the lowest-lettered disk
 //   changer and keeps waiting.
 // - A child gets this process's environment with the table as it is now in
@@ -48,6 +49,12 @@ inline constexpr int CRITICAL_END_STATUS = 3;
 inline constexpr int FIRST_FILE_HANDLE = 5;   // 0-4 are the standard devices
 inline constexpr int FILE_HANDLE_COUNT = 15;
 
+// Ends the program with `status` and does not return. The library ends no
+// program itself: each program's main gives HostDos its own, one that calls
+// std::exit so that what is registered to run at exit (restoring the
+// terminal) runs.
+using ProgramEnd = void (*)(int status);
+
 class HostDos final : public DosServices {
 public:
     HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space = query_host_free_space,
@@ -79,6 +86,10 @@ public:
     void set_critical_error_handler(CriticalErrorHandler handler) override;
     void console_print(std::string_view text) override;
 
+    // What ends the program when the critical-error handler answers "end";
+    // none at first.
+    void set_program_end(ProgramEnd end);
+
 private:
     // True when the drive's directory can be reached, or the handler said to
     // go on regardless; false: fail the call.
@@ -97,6 +108,7 @@ private:
     FreeSpaceQuery free_space_;
     std::string stand_in_dir_;
     CriticalErrorHandler handler_ = nullptr;
+    ProgramEnd end_program_ = nullptr;
     int pending_scan_ = -1;
     std::array<int, FILE_HANDLE_COUNT> files_;
 };

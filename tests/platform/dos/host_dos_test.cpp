@@ -265,18 +265,40 @@ TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
     EXPECT_EQ(bare.open_for_reading("B:X", handle), DOS_DRIVE_NOT_READY);
 }
 
+// The end function's script: what it was called with, and the console's
+// flushes then.
+std::vector<int> end_statuses;
+int flushes_at_end = -1;
+const testing::FakeConsole* console_at_end = nullptr;
+
+void recording_end(int status) {
+    end_statuses.push_back(status);
+    flushes_at_end = console_at_end->flushes;
+}
+
 TEST_F(HostDosTest, HandlerAnsweringEndEndsTheProgram) {
     const std::string root = dir.at("floppy");
     testing::make_dirs(root);
-    EXPECT_EXIT(
-        {
-            HostDos dos(testing::make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
-            dos.set_critical_error_handler([](uint16_t, uint16_t, const void*) { return CRITICAL_END; });
-            rmdir(root.c_str());
-            dos.make_directory("B:\\X");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(CRITICAL_END_STATUS), "");
+    HostDos dos(testing::make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
+    dos.set_critical_error_handler(scripted_handler);
+    ASSERT_EQ(rmdir(root.c_str()), 0);
+    handler_answers = {CRITICAL_END};
+    handler_words.clear();
+
+    // Without an end function "end" is taken as "fail".
+    EXPECT_EQ(dos.make_directory("B:\\X"), -1);
+    EXPECT_EQ(handler_words.size(), 1u);
+    EXPECT_EQ(console.printed, "");
+
+    end_statuses.clear();
+    console_at_end = &console;
+    dos.set_program_end(recording_end);
+    EXPECT_EQ(dos.make_directory("B:\\X"), -1);   // only a test's end function comes back
+    EXPECT_EQ(end_statuses, (std::vector<int>{CRITICAL_END_STATUS}));
+    EXPECT_EQ(handler_words.size(), 2u);           // asked once, not again after "end"
+    EXPECT_EQ(console.printed, "\nDrive B: is not ready; program ended.\n");
+    EXPECT_EQ(flushes_at_end, console.flushes);    // the message was flushed before the end
+    EXPECT_GE(flushes_at_end, 1);
 }
 
 TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {

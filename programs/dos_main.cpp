@@ -64,16 +64,16 @@ int main(int argc, char** argv) {
             break;
         }
         if (arg == "--mount" || arg.starts_with("--mount=")) {
-            std::string_view spec;
+            std::string_view mount;
             if (arg == "--mount") {
                 if (i + 1 >= argc) return bad_use("--mount needs X=DIR");
-                spec = argv[++i];
+                mount = argv[++i];
             } else {
-                spec = arg.substr(8);
+                mount = arg.substr(8);
             }
-            const MountResult mounted = add_mount(table, spec);
+            const MountResult mounted = add_mount(table, mount);
             if (!mounted.ok) return bad_use(mounted.error);
-            if (first_mount == 0) first_mount = drive_number(spec[0]);
+            if (first_mount == 0) first_mount = drive_number(mount[0]);
             continue;
         }
         if (arg == "--drive" || arg.starts_with("--drive=")) {

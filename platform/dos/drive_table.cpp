@@ -31,15 +31,15 @@ std::string canonical_directory(const std::string& dir) {
 
 }  // namespace
 
-MountResult add_mount(DriveTable& table, std::string_view spec) {
-    const std::string given(spec);
-    if (spec.size() < 3 || spec[1] != '=' || drive_number(spec[0]) == 0)
+MountResult add_mount(DriveTable& table, std::string_view mount) {
+    const std::string given(mount);
+    if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
         return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory"};
-    const int number = drive_number(spec[0]);
+    const int number = drive_number(mount[0]);
     if (table.drive(number) != nullptr)
         return {false, std::string("drive ") + drive_letter(number) + ": is mounted twice"};
     std::vector<std::string> disks;
-    std::string_view rest = spec.substr(2);
+    std::string_view rest = mount.substr(2);
     while (true) {
         const size_t comma = rest.find(',');
         const std::string dir(rest.substr(0, comma));

@@ -47,7 +47,7 @@ struct MountResult {
 // table as it was. Directories are stored as canonical absolute host paths
 // (symbolic links resolved), so a directory's name cannot hold a comma.
 // The first drive mounted becomes the current drive.
-MountResult add_mount(DriveTable& table, std::string_view spec);
+MountResult add_mount(DriveTable& table, std::string_view mount);
 
 // Puts the next disk of a changer into the drive, wrapping round, and goes
 // back to its root directory. Returns the new disk index; no change (and -1)

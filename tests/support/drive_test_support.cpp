@@ -71,9 +71,9 @@ std::vector<std::string> list_dir(const std::string& path) {
 DriveTable make_table(const std::vector<std::pair<char, std::vector<std::string>>>& mounts) {
     DriveTable table;
     for (const auto& [letter, dirs] : mounts) {
-        std::string spec = std::string(1, letter) + "=";
-        for (size_t i = 0; i < dirs.size(); ++i) spec += (i ? "," : "") + dirs[i];
-        const MountResult mounted = add_mount(table, spec);
+        std::string mount = std::string(1, letter) + "=";
+        for (size_t i = 0; i < dirs.size(); ++i) mount += (i ? "," : "") + dirs[i];
+        const MountResult mounted = add_mount(table, mount);
         EXPECT_TRUE(mounted.ok) << mounted.error;
     }
     return table;

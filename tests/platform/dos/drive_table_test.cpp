@@ -16,7 +16,7 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     testing::make_dirs(dir.at("d1"));
     const std::string d1 = dir.at("d1");
     struct Case {
-        std::string spec;
+        std::string mount;
         std::string reason_part;
     };
     const Case cases[] = {
@@ -29,11 +29,11 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     };
     for (const Case& c : cases) {
         DriveTable table;
-        const MountResult mounted = add_mount(table, c.spec);
-        EXPECT_FALSE(mounted.ok) << c.spec;
-        EXPECT_NE(mounted.error.find(c.reason_part), std::string::npos) << c.spec << " -> " << mounted.error;
+        const MountResult mounted = add_mount(table, c.mount);
+        EXPECT_FALSE(mounted.ok) << c.mount;
+        EXPECT_NE(mounted.error.find(c.reason_part), std::string::npos) << c.mount << " -> " << mounted.error;
         EXPECT_EQ(mounted.error.find('\n'), std::string::npos);
-        EXPECT_EQ(table.drive(1), nullptr) << c.spec;
+        EXPECT_EQ(table.drive(1), nullptr) << c.mount;
     }
 }
 

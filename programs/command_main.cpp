@@ -4,7 +4,9 @@
 //
 // Runs LINE (the words after /c, joined by blanks) and ends with its status.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/dos/command_interpreter.h"
@@ -34,8 +36,8 @@ int main(int argc, char** argv) {
         print_help();
         return 0;
     }
-    DriveTable table;
-    if (!load_drive_table_or_explain(USAGE, table)) return 2;
+    const std::optional<DriveTable> table = load_drive_table_or_explain(USAGE);
+    if (!table) return 2;
     if (argc < 2 || (std::strcmp(argv[1], "/c") != 0 && std::strcmp(argv[1], "/C") != 0)) {
         std::fprintf(stderr, "usage: %s\n", USAGE);
         return 2;
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
         line += argv[i];
     }
     PlainConsole console;
-    HostDos dos(table, console);
+    HostDos dos(*table, console);
+    dos.set_program_end([](int status) { std::exit(status); });
     const int status = run_command_line(dos, console, line);
     console.flush();
     return status;

@@ -10,6 +10,7 @@
 // ends with PROGRAM's status.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,16 +64,16 @@ int main(int argc, char** argv) {
             break;
         }
         if (arg == "--mount" || arg.starts_with("--mount=")) {
-            std::string_view spec;
+            std::string_view mount;
             if (arg == "--mount") {
                 if (i + 1 >= argc) return bad_use("--mount needs X=DIR");
-                spec = argv[++i];
+                mount = argv[++i];
             } else {
-                spec = arg.substr(8);
+                mount = arg.substr(8);
             }
-            std::string error;
-            if (!add_mount(table, spec, error)) return bad_use(error);
-            if (first_mount == 0) first_mount = drive_number(spec[0]);
+            const MountResult mounted = add_mount(table, mount);
+            if (!mounted.ok) return bad_use(mounted.error);
+            if (first_mount == 0) first_mount = drive_number(mount[0]);
             continue;
         }
         if (arg == "--drive" || arg.starts_with("--drive=")) {
@@ -107,13 +108,14 @@ int main(int argc, char** argv) {
 
     PlainConsole console;
     HostDos dos(table, console);
-    FoundProgram found;
-    if (!dos.find(program, found)) return bad_use("program not found: " + program);
-    if (found.kind == ProgramKind::cannot_run)
-        return bad_use("cannot run " + found.dos_path + ": no host program of that name beside dos");
+    dos.set_program_end([](int status) { std::exit(status); });
+    const std::optional<FoundProgram> found = dos.find(program);
+    if (!found) return bad_use("program not found: " + program);
+    if (found->kind == ProgramKind::cannot_run)
+        return bad_use("cannot run " + found->dos_path + ": no host program of that name beside dos");
     if (const int changer = first_changer(table); changer != 0)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
-    const int status = dos.run_found(found, program, args);
-    if (status < 0) return bad_use("cannot start " + found.dos_path);
+    const int status = dos.run_found(*found, program, args);
+    if (status < 0) return bad_use("cannot start " + found->dos_path);
     return status;
 }

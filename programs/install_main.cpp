@@ -8,6 +8,8 @@
 // install failed.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include "platform/dos/drive_table.h"
@@ -19,14 +21,17 @@
 
 int main() {
     using namespace zarn::host;
-    DriveTable table;
-    if (!load_drive_table_or_explain("install", table)) return 2;
+    const std::optional<DriveTable> table = load_drive_table_or_explain("install");
+    if (!table) return 2;
     if (start_terminal_session(STDIN_FILENO, STDOUT_FILENO, [] { terminal_screen().flush(); }) !=
         SessionStart::started) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, SESSION_NEEDS_TEXT);
         return 1;
     }
-    HostDos dos(table, terminal_console());
+    HostDos dos(*table, terminal_console());
+    // The critical-error handler's "end": the session's exit handler puts
+    // the terminal back after the last flush.
+    dos.set_program_end([](int status) { std::exit(status); });
     const int status = zarn::run_installer(terminal_screen(), dos);
     end_terminal_session();
     return status;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,10 @@ bool is_first_piece(std::string_view piece) {
 }
 
 int splice(const DriveTable& table, const char* archive_name, const char* piece_name) {
-    ResolvedPath piece_path;
+    const ResolvedPath piece_path = resolve_dos_path(table, piece_name);
     int piece = -1;
     struct stat piece_stat {};
-    if (resolve_dos_path(table, piece_name, piece_path) == PathStatus::ok)
+    if (piece_path.status == PathStatus::ok)
         piece = open(piece_path.host_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (piece < 0 || fstat(piece, &piece_stat) != 0 || !S_ISREG(piece_stat.st_mode)) {
         if (piece >= 0) close(piece);
@@ -44,8 +45,8 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
         return 1;
     }
 
-    ResolvedPath archive_path;
-    if (resolve_dos_path(table, archive_name, archive_path) != PathStatus::ok) {
+    const ResolvedPath archive_path = resolve_dos_path(table, archive_name);
+    if (archive_path.status != PathStatus::ok) {
         close(piece);
         std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
         return 1;
@@ -80,11 +81,11 @@ int main(int argc, char** argv) {
             USAGE);
         return 0;
     }
-    DriveTable table;
-    if (!load_drive_table_or_explain(USAGE, table)) return 2;
+    const std::optional<DriveTable> table = load_drive_table_or_explain(USAGE);
+    if (!table) return 2;
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s\n", USAGE);
         return 2;
     }
-    return splice(table, argv[1], argv[2]);
+    return splice(*table, argv[1], argv[2]);
 }

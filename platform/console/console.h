@@ -28,11 +28,13 @@ public:
     virtual void print(std::string_view text) = 0;
     // Says which disk is in a changer (the terminal title).
     virtual void show_disk(char drive_letter, int disk, int disk_count) = 0;
-    // Runs a host program (argv[0] is the name it gets) with the environment
-    // as it is now and waits. Its output appears on the console; Ctrl-C
-    // interrupts it and this program goes on. Returns its exit status, -1 when
-    // it could not be started.
-    virtual int run_program(const std::string& host_path, const std::vector<std::string>& argv) = 0;
+    // Runs a host program (argv[0] is the name it gets) and waits. It gets
+    // `environment` ("NAME=VALUE" entries) as its whole environment, or this
+    // process's environment as it is now when that is nullptr. Its output
+    // appears on the console; Ctrl-C interrupts it and this program goes on.
+    // Returns its exit status, -1 when it could not be started.
+    virtual int run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                            const std::vector<std::string>* environment) = 0;
 };
 
 }  // namespace zarn::host

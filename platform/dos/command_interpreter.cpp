@@ -1,6 +1,7 @@
 #include "platform/dos/command_interpreter.h"
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,10 +84,9 @@ int run_line(HostDos& dos, Console& console, std::string_view line, int depth) {
     if (same_name_ignoring_case(words[0], "COPY")) return copy_command(dos.table(), args, console);
     if (same_name_ignoring_case(words[0], "SUBST")) return subst_command(args, console);
 
-    FoundProgram found;
-    if (dos.find(words[0], found)) {
-        if (found.kind == ProgramKind::batch) return run_batch(dos, console, found, words, depth);
-        const int status = dos.run_found(found, words[0], args);
+    if (const std::optional<FoundProgram> found = dos.find(words[0])) {
+        if (found->kind == ProgramKind::batch) return run_batch(dos, console, *found, words, depth);
+        const int status = dos.run_found(*found, words[0], args);
         if (status >= 0) return status;
     }
     console.print("Bad command or file name\n");

@@ -58,9 +58,9 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         console.print("Too many parameters - " + std::string(args[2]) + "\n");
         return 1;
     }
-    ResolvedPath source;
+    const ResolvedPath source = resolve_dos_path(table, args[0]);
     struct stat source_stat {};
-    if (resolve_dos_path(table, args[0], source) != PathStatus::ok ||
+    if (source.status != PathStatus::ok ||
         stat(source.host_path.c_str(), &source_stat) != 0 || !S_ISREG(source_stat.st_mode)) {
         console.print("File not found - " + upper(args[0]) + "\n");
         return 1;
@@ -69,8 +69,8 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     // Where the copy goes: a directory and a name in it.
     const std::string destination_given =
         args.size() == 2 ? std::string(args[1]) : std::string(1, drive_letter(table.current_drive)) + ":";
-    ResolvedPath destination;
-    if (resolve_dos_path(table, destination_given, destination) != PathStatus::ok) {
+    const ResolvedPath destination = resolve_dos_path(table, destination_given);
+    if (destination.status != PathStatus::ok) {
         console.print("Invalid path - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }

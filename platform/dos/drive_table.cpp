@@ -31,31 +31,21 @@ std::string canonical_directory(const std::string& dir) {
 
 }  // namespace
 
-bool add_mount(DriveTable& table, std::string_view spec, std::string& error) {
-    const std::string given(spec);
-    if (spec.size() < 3 || spec[1] != '=' || drive_number(spec[0]) == 0) {
-        error = "bad mount '" + given + "': expected a letter A-Z, '=' and a directory";
-        return false;
-    }
-    const int number = drive_number(spec[0]);
-    if (table.drive(number) != nullptr) {
-        error = std::string("drive ") + drive_letter(number) + ": is mounted twice";
-        return false;
-    }
+MountResult add_mount(DriveTable& table, std::string_view mount) {
+    const std::string given(mount);
+    if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
+        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory"};
+    const int number = drive_number(mount[0]);
+    if (table.drive(number) != nullptr)
+        return {false, std::string("drive ") + drive_letter(number) + ": is mounted twice"};
     std::vector<std::string> disks;
-    std::string_view rest = spec.substr(2);
+    std::string_view rest = mount.substr(2);
     while (true) {
         const size_t comma = rest.find(',');
         const std::string dir(rest.substr(0, comma));
-        if (dir.empty()) {
-            error = "bad mount '" + given + "': empty directory name";
-            return false;
-        }
+        if (dir.empty()) return {false, "bad mount '" + given + "': empty directory name"};
         std::string canonical = canonical_directory(dir);
-        if (canonical.empty()) {
-            error = "no such directory: " + dir;
-            return false;
-        }
+        if (canonical.empty()) return {false, "no such directory: " + dir};
         disks.push_back(std::move(canonical));
         if (comma == std::string_view::npos) break;
         rest = rest.substr(comma + 1);
@@ -65,7 +55,7 @@ bool add_mount(DriveTable& table, std::string_view spec, std::string& error) {
     drive.disk_in_drive = 0;
     drive.current_dir.clear();
     if (table.current_drive == 0) table.current_drive = number;
-    return true;
+    return {true, ""};
 }
 
 int swap_disk(DriveTable& table, int number) {
@@ -183,13 +173,13 @@ std::string encode_drive_table(const DriveTable& table) {
     return out;
 }
 
-bool decode_drive_table(std::string_view text, DriveTable& table) {
-    if (text.substr(0, MAGIC.size()) != MAGIC) return false;
+std::optional<DriveTable> decode_drive_table(std::string_view text) {
+    if (text.substr(0, MAGIC.size()) != MAGIC) return std::nullopt;
     Reader in(text.substr(MAGIC.size()));
     DriveTable result;
     char current = 0;
-    if (!in.expect('-') && !in.letter(current)) return false;
-    if (!in.expect(';')) return false;
+    if (!in.expect('-') && !in.letter(current)) return std::nullopt;
+    if (!in.expect(';')) return std::nullopt;
     int last_number = 0;
     while (!in.at_end()) {
         char letter = 0;
@@ -197,38 +187,43 @@ bool decode_drive_table(std::string_view text, DriveTable& table) {
         size_t count = 0;
         if (!in.letter(letter) || !in.number(1000, in_drive) || !in.expect(',') ||
             !in.number(1000, count) || count == 0 || in_drive >= count)
-            return false;
+            return std::nullopt;
         const int number = drive_number(letter);
-        if (number <= last_number) return false;  // letters ascend, each once
+        if (number <= last_number) return std::nullopt;  // letters ascend, each once
         last_number = number;
         Drive& drive = result.drives[number - 1];
         for (size_t i = 0; i < count; ++i) {
             std::string disk;
-            if (!in.expect(',') || !in.string(disk) || disk.empty() || disk[0] != '/') return false;
+            if (!in.expect(',') || !in.string(disk) || disk.empty() || disk[0] != '/') return std::nullopt;
             drive.disks.push_back(std::move(disk));
         }
         drive.disk_in_drive = static_cast<int>(in_drive);
         if (!in.expect(',') || !in.string(drive.current_dir) || !valid_current_dir(drive.current_dir) ||
             !in.expect(';'))
-            return false;
+            return std::nullopt;
     }
     if (current == 0) {
-        if (last_number != 0) return false;
+        if (last_number != 0) return std::nullopt;
     } else {
         result.current_drive = drive_number(current);
-        if (result.drive(result.current_drive) == nullptr) return false;
+        if (result.drive(result.current_drive) == nullptr) return std::nullopt;
     }
-    table = std::move(result);
-    return true;
+    return result;
 }
 
-bool load_from_environment(DriveTable& table) {
+std::optional<DriveTable> load_from_environment() {
     const char* value = std::getenv(DRIVE_TABLE_VARIABLE);
-    return value != nullptr && decode_drive_table(value, table);
+    if (value == nullptr) return std::nullopt;
+    return decode_drive_table(value);
 }
 
-void save_to_environment(const DriveTable& table) {
-    setenv(DRIVE_TABLE_VARIABLE, encode_drive_table(table).c_str(), 1);
+std::vector<std::string> environment_with_table(const char* const* base, const DriveTable& table) {
+    const std::string entry_start = std::string(DRIVE_TABLE_VARIABLE) + "=";
+    std::vector<std::string> environment;
+    for (const char* const* e = base; *e != nullptr; ++e)
+        if (!std::string_view(*e).starts_with(entry_start)) environment.emplace_back(*e);
+    environment.push_back(entry_start + encode_drive_table(table));
+    return environment;
 }
 
 }  // namespace zarn::host

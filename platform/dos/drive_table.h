@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,18 @@ struct DriveTable {
     const Drive* drive(int number) const;
 };
 
-// "X=DIR[,DIR...]" as given to `dos --mount`. Fails (with a one-line reason in
-// `error`) for a bad letter, a letter already mounted, or a directory that
-// does not exist. Directories are stored as canonical absolute host paths
+// What add_mount did: mounted, or refused with a one-line reason.
+struct MountResult {
+    bool ok = false;
+    std::string error;   // "" when ok
+};
+
+// "X=DIR[,DIR...]" as given to `dos --mount`. Refuses a bad letter, a letter
+// already mounted, or a directory that does not exist, and then leaves the
+// table as it was. Directories are stored as canonical absolute host paths
 // (symbolic links resolved), so a directory's name cannot hold a comma.
 // The first drive mounted becomes the current drive.
-bool add_mount(DriveTable& table, std::string_view spec, std::string& error);
+MountResult add_mount(DriveTable& table, std::string_view mount);
 
 // Puts the next disk of a changer into the drive, wrapping round, and goes
 // back to its root directory. Returns the new disk index; no change (and -1)
@@ -50,14 +57,18 @@ int swap_disk(DriveTable& table, int drive);
 // The lowest-lettered drive with several disks, 0 when there is none.
 int first_changer(const DriveTable& table);
 
-// The whole table as one environment value, and back. decode fails on
-// anything it did not write, and leaves `table` as it was then.
+// The whole table as one environment value, and back. decode gives no table
+// for anything it did not write.
 std::string encode_drive_table(const DriveTable& table);
-bool decode_drive_table(std::string_view text, DriveTable& table);
+std::optional<DriveTable> decode_drive_table(std::string_view text);
 
-// Reads the table from the environment variable; false when it is absent or
-// damaged. save_to_environment sets the variable for programs started later.
-bool load_from_environment(DriveTable& table);
-void save_to_environment(const DriveTable& table);
+// Reads the table from the environment variable; no table when it is absent
+// or damaged.
+std::optional<DriveTable> load_from_environment();
+
+// The environment for a program started now: the entries of `base` (a
+// null-terminated list of "NAME=VALUE", as environ is) without the drive
+// table variable, then that variable holding `table`.
+std::vector<std::string> environment_with_table(const char* const* base, const DriveTable& table);
 
 }  // namespace zarn::host

@@ -12,6 +12,8 @@
 
 #include "platform/files/posix_files.h"
 
+extern char** environ;
+
 namespace zarn::host {
 
 namespace {
@@ -62,21 +64,22 @@ bool HostDos::reach_drive(int drive, bool writing) {
         const int answer = handler_(device_error, 2 /* drive not ready */, nullptr);
         if (answer == CRITICAL_IGNORE) return true;
         if (answer == CRITICAL_RETRY) continue;
-        if (answer == CRITICAL_END) {
+        if (answer == CRITICAL_END && end_program_ != nullptr) {
             console_.print(std::string("\nDrive ") + drive_letter(drive) + ": is not ready; program ended.\n");
             console_.flush();
-            std::exit(CRITICAL_END_STATUS);
+            end_program_(CRITICAL_END_STATUS);
         }
-        return false;  // fail, or an answer DOS does not know
+        return false;  // fail, end without an end function, or an answer DOS does not know
     }
     return false;
 }
 
-int16_t HostDos::resolve_for_call(std::string_view path, bool writing, ResolvedPath& out) {
+HostDos::CallPath HostDos::resolve_for_call(std::string_view path, bool writing) {
     const int drive = path_drive(table_, path);
-    if (table_.drive(drive) == nullptr) return DOS_INVALID_DRIVE;
-    if (!reach_drive(drive, writing)) return DOS_DRIVE_NOT_READY;
-    return error_code_of(resolve_dos_path(table_, path, out));
+    if (table_.drive(drive) == nullptr) return {DOS_INVALID_DRIVE, {}};
+    if (!reach_drive(drive, writing)) return {DOS_DRIVE_NOT_READY, {}};
+    ResolvedPath resolved = resolve_dos_path(table_, path);
+    return {error_code_of(resolved.status), std::move(resolved)};
 }
 
 int16_t HostDos::get_current_drive() { return static_cast<int16_t>(table_.current_drive); }
@@ -97,30 +100,32 @@ int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
 }
 
 int16_t HostDos::change_directory(std::string_view path) {
-    ResolvedPath resolved;
-    if (resolve_for_call(path, false, resolved) != 0) return -1;
+    const CallPath call = resolve_for_call(path, false);
+    if (call.error != 0) return -1;
+    const ResolvedPath& resolved = call.path;
     if (!is_directory(resolved.host_path) || access(resolved.host_path.c_str(), X_OK) != 0) return -1;
     table_.drives[resolved.drive - 1].current_dir = resolved.below_root;
     return 0;
 }
 
 int16_t HostDos::make_directory(std::string_view path) {
-    ResolvedPath resolved;
-    if (resolve_for_call(path, true, resolved) != 0) return -1;
-    return mkdir(resolved.host_path.c_str(), 0777) == 0 ? 0 : -1;
+    const CallPath call = resolve_for_call(path, true);
+    if (call.error != 0) return -1;
+    return mkdir(call.path.host_path.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int16_t HostDos::delete_file(std::string_view path) {
-    ResolvedPath resolved;
-    if (resolve_for_call(path, true, resolved) != 0) return -1;
+    const CallPath call = resolve_for_call(path, true);
+    if (call.error != 0) return -1;
     struct stat st {};
-    if (lstat(resolved.host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-    return unlink(resolved.host_path.c_str()) == 0 ? 0 : -1;
+    if (lstat(call.path.host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return unlink(call.path.host_path.c_str()) == 0 ? 0 : -1;
 }
 
 int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
-    ResolvedPath resolved;
-    if (const int16_t error = resolve_for_call(path, false, resolved); error != 0) return error;
+    const CallPath call = resolve_for_call(path, false);
+    if (call.error != 0) return call.error;
+    const ResolvedPath& resolved = call.path;
     size_t slot = 0;
     while (slot < files_.size() && files_[slot] >= 0) ++slot;
     if (slot == files_.size()) return DOS_TOO_MANY_OPEN_FILES;
@@ -165,7 +170,6 @@ int16_t HostDos::read_key() {
             const int changer = first_changer(table_);
             if (changer == 0) continue;
             const int disk = swap_disk(table_, changer);
-            save_to_environment(table_);
             console_.show_disk(drive_letter(changer), disk + 1,
                                static_cast<int>(table_.drive(changer)->disks.size()));
             continue;
@@ -184,20 +188,18 @@ void HostDos::pause_ms(uint16_t ms) {
 }
 
 int HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
-    // The child works where this program's current directory is, and
-    // inherits the table as it is now.
-    ResolvedPath here;
-    if (resolve_for_call(drive_prefix(table_.current_drive), false, here) != 0 ||
-        chdir(here.host_path.c_str()) != 0)
-        return -1;
-    save_to_environment(table_);
+    // The child works where this program's current directory is, and gets
+    // the table as it is now.
+    const CallPath here = resolve_for_call(drive_prefix(table_.current_drive), false);
+    if (here.error != 0 || chdir(here.path.host_path.c_str()) != 0) return -1;
+    const std::vector<std::string> environment = environment_with_table(environ, table_);
     console_.flush();
-    return console_.run_program(host_path, argv);
+    return console_.run_program(host_path, argv, &environment);
 }
 
-bool HostDos::find(std::string_view name, FoundProgram& found) const {
+std::optional<FoundProgram> HostDos::find(std::string_view name) const {
     const char* path = std::getenv("PATH");
-    return find_program(table_, name, path != nullptr ? path : "", stand_in_dir_, found);
+    return find_program(table_, name, path != nullptr ? path : "", stand_in_dir_);
 }
 
 int HostDos::run_found(const FoundProgram& found, std::string_view name,
@@ -228,30 +230,30 @@ int16_t HostDos::run_command(std::string_view line) {
         return static_cast<int16_t>(run_host(comspec, {comspec, "/c", std::string(line)}));
     // No COMSPEC: the interpreter is COMMAND.COM, found like any program
     // (a batch file of that name would only call itself again).
-    FoundProgram found;
-    if (!find("COMMAND.COM", found) ||
-        (found.kind != ProgramKind::host && found.kind != ProgramKind::stand_in))
-        return -1;
-    return static_cast<int16_t>(run_host(found.run_path, {"COMMAND.COM", "/c", std::string(line)}));
+    const std::optional<FoundProgram> found = find("COMMAND.COM");
+    if (!found || (found->kind != ProgramKind::host && found->kind != ProgramKind::stand_in)) return -1;
+    return static_cast<int16_t>(run_host(found->run_path, {"COMMAND.COM", "/c", std::string(line)}));
 }
 
 int16_t HostDos::start_program(std::string_view name, std::span<const std::string_view> args) {
-    FoundProgram found;
-    if (!find(name, found)) return -1;
-    return static_cast<int16_t>(run_found(found, name, args));
+    const std::optional<FoundProgram> found = find(name);
+    if (!found) return -1;
+    return static_cast<int16_t>(run_found(*found, name, args));
 }
 
 void HostDos::set_critical_error_handler(CriticalErrorHandler handler) { handler_ = handler; }
 
+void HostDos::set_program_end(ProgramEnd end) { end_program_ = end; }
+
 void HostDos::console_print(std::string_view text) { console_.print(text); }
 
-bool load_drive_table_or_explain(std::string_view usage, DriveTable& table) {
-    if (load_from_environment(table)) return true;
+std::optional<DriveTable> load_drive_table_or_explain(std::string_view usage) {
+    if (std::optional<DriveTable> table = load_from_environment()) return table;
     const std::string_view program = usage.substr(0, usage.find(' '));
     std::fprintf(stderr, "%.*s: start it through dos: dos --mount A=DIR %.*s\n",
                  static_cast<int>(program.size()), program.data(), static_cast<int>(usage.size()),
                  usage.data());
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace zarn::host

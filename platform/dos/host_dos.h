@@ -5,17 +5,21 @@
 // - A mounted drive whose directory cannot be reached during a call (gone,
 //   unreadable) is a failing device: the critical-error handler is asked,
 //   and its answer followed (ignore: the call goes on and fails as it will;
-//   retry: look again, at most CRITICAL_RETRIES times; end: the program ends
-//   with status CRITICAL_END_STATUS; fail: the call fails). With no handler
-//   the call fails.
+//   retry: look again, at most CRITICAL_RETRIES times; end: a line on the
+//   console says so and the program's end function is called with status
+//   CRITICAL_END_STATUS; fail: the call fails). With no handler the call
+//   fails; with no end function an "end" answer is taken as "fail".
 // - Ctrl-F4 at a key wait puts the next disk into the lowest-lettered disk
 //   changer and keeps waiting.
-// - Before a child starts, the table is saved to the environment and the
-//   host working directory is set to the current directory of the current
-//   drive, so the child sees the state as it is now; no host shell is used.
+// - A child gets this process's environment with the table as it is now in
+//   the drive table variable (this process's own environment is left alone),
+//   and the host working directory is set to the current directory of the
+//   current drive before it starts, so it sees the state as it is now; no
+//   host shell is used.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +49,12 @@ inline constexpr int CRITICAL_END_STATUS = 3;
 inline constexpr int FIRST_FILE_HANDLE = 5;   // 0-4 are the standard devices
 inline constexpr int FILE_HANDLE_COUNT = 15;
 
+// Ends the program with `status` and does not return. The library ends no
+// program itself: each program's main gives HostDos its own, one that calls
+// std::exit so that what is registered to run at exit (restoring the
+// terminal) runs.
+using ProgramEnd = void (*)(int status);
+
 class HostDos final : public DosServices {
 public:
     HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space = query_host_free_space,
@@ -56,7 +66,7 @@ public:
     const DriveTable& table() const { return table_; }
 
     // Seeks a program as start_program does, with PATH from the environment.
-    bool find(std::string_view name, FoundProgram& found) const;
+    std::optional<FoundProgram> find(std::string_view name) const;
     // Runs what find found: argv[0] is `name`, then `args`; a batch file goes
     // through COMSPEC "/c". Returns the exit status, -1 when nothing started.
     int run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args);
@@ -76,12 +86,21 @@ public:
     void set_critical_error_handler(CriticalErrorHandler handler) override;
     void console_print(std::string_view text) override;
 
+    // What ends the program when the critical-error handler answers "end";
+    // none at first.
+    void set_program_end(ProgramEnd end);
+
 private:
     // True when the drive's directory can be reached, or the handler said to
     // go on regardless; false: fail the call.
     bool reach_drive(int drive, bool writing);
-    // Resolves a path for a call on its drive; 0 or a DOS error code.
-    int16_t resolve_for_call(std::string_view path, bool writing, ResolvedPath& out);
+    // A path resolved for a call on its drive: error 0 and the path, or a
+    // DOS error code.
+    struct CallPath {
+        int16_t error = 0;
+        ResolvedPath path;
+    };
+    CallPath resolve_for_call(std::string_view path, bool writing);
     int run_host(const std::string& host_path, std::vector<std::string> argv);
 
     DriveTable table_;
@@ -89,6 +108,7 @@ private:
     FreeSpaceQuery free_space_;
     std::string stand_in_dir_;
     CriticalErrorHandler handler_ = nullptr;
+    ProgramEnd end_program_ = nullptr;
     int pending_scan_ = -1;
     std::array<int, FILE_HANDLE_COUNT> files_;
 };
@@ -96,8 +116,8 @@ private:
 // For a program's main: reads the drive table that `dos` left in the
 // environment. Without one it writes on stderr how to start the program
 // through dos ("splice: start it through dos: dos --mount A=DIR splice
-// ARCHIVE PIECE", `usage` being "splice ARCHIVE PIECE") and returns false;
+// ARCHIVE PIECE", `usage` being "splice ARCHIVE PIECE") and gives no table;
 // the program then ends with status 2.
-bool load_drive_table_or_explain(std::string_view usage, DriveTable& table);
+std::optional<DriveTable> load_drive_table_or_explain(std::string_view usage);
 
 }  // namespace zarn::host

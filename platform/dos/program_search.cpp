@@ -45,20 +45,20 @@ std::string stand_in_name(std::string_view file_name) {
     return base;
 }
 
-void classify(const ResolvedPath& found, const std::string& stand_in_dir, FoundProgram& out) {
+FoundProgram classify(const ResolvedPath& found, const std::string& stand_in_dir) {
+    FoundProgram out;
     out.file = found.host_path;
     out.dos_path = std::string(1, drive_letter(found.drive)) + ":\\" + found.below_root;
-    out.run_path.clear();
     const std::string_view name = last_name(found.host_path);
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && same_name_ignoring_case(name.substr(dot), ".BAT")) {
         out.kind = ProgramKind::batch;
-        return;
+        return out;
     }
     if (!begins_with_mz(found.host_path) && access(found.host_path.c_str(), X_OK) == 0) {
         out.kind = ProgramKind::host;
         out.run_path = found.host_path;
-        return;
+        return out;
     }
     const std::string base = stand_in_name(name);
     const std::string stand_in = join_host_path(stand_in_dir, base);
@@ -68,44 +68,42 @@ void classify(const ResolvedPath& found, const std::string& stand_in_dir, FoundP
     } else {
         out.kind = ProgramKind::cannot_run;
     }
+    return out;
 }
 
 // Tries `prefix` + `base` (+ each program extension when `base` has none).
-bool find_in(const DriveTable& table, const std::string& prefix, std::string_view base,
-             const std::string& stand_in_dir, FoundProgram& out) {
+std::optional<FoundProgram> find_in(const DriveTable& table, const std::string& prefix,
+                                    std::string_view base, const std::string& stand_in_dir) {
     const bool has_extension = base.find('.') != std::string_view::npos;
     for (size_t i = 0; i < (has_extension ? 1 : PROGRAM_EXTENSIONS.size()); ++i) {
         std::string candidate = prefix + std::string(base);
         if (!has_extension) candidate += PROGRAM_EXTENSIONS[i];
-        ResolvedPath resolved;
-        if (resolve_dos_path(table, candidate, resolved) == PathStatus::ok &&
-            is_regular_file(resolved.host_path)) {
-            classify(resolved, stand_in_dir, out);
-            return true;
-        }
+        const ResolvedPath resolved = resolve_dos_path(table, candidate);
+        if (resolved.status == PathStatus::ok && is_regular_file(resolved.host_path))
+            return classify(resolved, stand_in_dir);
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
-                  const std::string& stand_in_dir, FoundProgram& out) {
+std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
+                                         std::string_view path_variable, const std::string& stand_in_dir) {
     const std::string_view base = last_name(name);
-    if (base.empty() || base == "." || base == "..") return false;
+    if (base.empty() || base == "." || base == "..") return std::nullopt;
     const std::string prefix(name.substr(0, name.size() - base.size()));
-    if (find_in(table, prefix, base, stand_in_dir, out)) return true;
+    if (std::optional<FoundProgram> found = find_in(table, prefix, base, stand_in_dir)) return found;
     const bool names_drive = name.size() >= 2 && name[1] == ':';
-    if (names_drive || is_separator(name[0])) return false;
+    if (names_drive || is_separator(name[0])) return std::nullopt;
     while (!path_variable.empty()) {
         const size_t semicolon = path_variable.find(';');
         std::string dir(path_variable.substr(0, semicolon));
         path_variable = semicolon == std::string_view::npos ? std::string_view() : path_variable.substr(semicolon + 1);
         if (dir.empty()) continue;
         if (!is_separator(dir.back()) && dir.back() != ':') dir += '\\';
-        if (find_in(table, dir + prefix, base, stand_in_dir, out)) return true;
+        if (std::optional<FoundProgram> found = find_in(table, dir + prefix, base, stand_in_dir)) return found;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace zarn::host

@@ -10,6 +10,7 @@
 // stand-ins (the one that holds the running program).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,8 @@ struct FoundProgram {
     std::string run_path;   // the host program to run; "" for batch and cannot_run
 };
 
-// False when no file is found (the first found is the answer, runnable or not).
-bool find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
-                  const std::string& stand_in_dir, FoundProgram& out);
+// The first file found, runnable or not; nothing when no file is found.
+std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
+                                         std::string_view path_variable, const std::string& stand_in_dir);
 
 }  // namespace zarn::host

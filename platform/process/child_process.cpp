@@ -34,6 +34,12 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
+    std::vector<char*> given_environment;
+    if (setup.environment != nullptr) {
+        for (const std::string& e : *setup.environment) given_environment.push_back(const_cast<char*>(e.c_str()));
+        given_environment.push_back(nullptr);
+    }
+    char* const* environment = setup.environment != nullptr ? given_environment.data() : environ;
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -61,18 +67,18 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
     posix_spawnattr_setflags(&attributes, flags);
 
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, args.data(), environ);
+    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, args.data(), environment);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }
 
-bool child_has_ended(pid_t pid, int& status) {
+bool child_has_ended(pid_t pid, int& wait_status) {
     for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
+        const pid_t r = waitpid(pid, &wait_status, WNOHANG);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
-            status = CHILD_LOST;
+            wait_status = CHILD_LOST;
             return true;
         }
         return r == pid;
@@ -80,11 +86,11 @@ bool child_has_ended(pid_t pid, int& status) {
 }
 
 int wait_for_child(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) < 0) {
         if (errno != EINTR) return CHILD_LOST;
     }
-    return status;
+    return wait_status;
 }
 
 int exit_status_of(int wait_status) {

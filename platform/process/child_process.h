@@ -1,6 +1,6 @@
 // Starting a child program and waiting for it, with no shell in between:
-// the program gets its argument vector as given and this process's
-// environment as it is now.
+// the program gets its argument vector as given, and the environment given
+// (else this process's environment as it is now).
 #pragma once
 
 #include <string>
@@ -13,6 +13,9 @@ struct ChildSetup {
     int output_fd = -1;       // the child's stdout and stderr; -1 keeps this process's
     bool null_input = false;  // stdin from /dev/null instead of this process's
     bool own_group = false;   // a process group of its own, so Ctrl-C can reach all it starts
+    // The child's whole environment, "NAME=VALUE" entries; nullptr gives it
+    // this process's environment.
+    const std::vector<std::string>* environment = nullptr;
 };
 
 // Starts `path` with `argv` (argv[0] is the name the program gets; an empty
@@ -26,11 +29,12 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
 // elsewhere, as when SIGCHLD is ignored): its exit status is not known.
 inline constexpr int CHILD_LOST = -1;
 
-// Whether `pid` has ended, without waiting; fills `status` with its exit
-// status when it has.
-bool child_has_ended(pid_t pid, int& status);
+// Whether `pid` has ended, without waiting; fills `wait_status` with its
+// wait status when it has (exit_status_of gives the exit status).
+bool child_has_ended(pid_t pid, int& wait_status);
 
-// Waits for `pid` to end; returns its exit status.
+// Waits for `pid` to end; returns its wait status (exit_status_of gives the
+// exit status).
 int wait_for_child(pid_t pid);
 
 // A wait status as one number: the exit code, or 128 + the signal that

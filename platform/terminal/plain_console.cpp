@@ -35,7 +35,8 @@ void PlainConsole::show_disk(char drive_letter, int disk, int disk_count) {
     std::fflush(stdout);
 }
 
-int PlainConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv) {
+int PlainConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                              const std::vector<std::string>* environment) {
     std::fflush(stdout);
     std::fflush(stderr);
     // As system() does: while the child runs, the terminal's Ctrl-C (and
@@ -48,7 +49,9 @@ int PlainConsole::run_program(const std::string& host_path, const std::vector<st
     sigaction(SIGINT, &ignore, &old_interrupt);
     sigaction(SIGQUIT, &ignore, &old_quit);
 
-    const pid_t pid = start_child(host_path, argv, ChildSetup{});
+    ChildSetup setup;
+    setup.environment = environment;
+    const pid_t pid = start_child(host_path, argv, setup);
     const int status = pid < 0 ? -1 : exit_status_of(wait_for_child(pid));
 
     sigaction(SIGINT, &old_interrupt, nullptr);

@@ -33,7 +33,8 @@ public:
     // and waits; meanwhile Ctrl-C at the terminal reaches the program, not
     // this one. Returns its exit status, 128 + signal when a signal ended
     // it, -1 when it could not be started.
-    int run_program(const std::string& host_path, const std::vector<std::string>& argv) override;
+    int run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                    const std::vector<std::string>* environment) override;
 
 private:
     KeyReader keys_;

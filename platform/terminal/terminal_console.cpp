@@ -58,7 +58,8 @@ void TerminalConsole::show_disk(char drive_letter, int disk, int disk_count) {
     screen_.set_title(disk_title(drive_letter, disk, disk_count));
 }
 
-int TerminalConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv) {
+int TerminalConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                 const std::vector<std::string>* environment) {
     screen_.flush();
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
@@ -68,6 +69,7 @@ int TerminalConsole::run_program(const std::string& host_path, const std::vector
     setup.output_fd = pipe_fds[1];
     setup.null_input = true;
     setup.own_group = true;
+    setup.environment = environment;
     const pid_t pid = start_child(host_path, argv, setup);
     close(pipe_fds[1]);
     if (pid < 0) {

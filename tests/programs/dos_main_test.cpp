@@ -99,6 +99,19 @@ TEST(DosLauncher, EndToEndWithAChanger) {
     EXPECT_EQ(testing::list_dir(dir.at("d2")), (std::vector<std::string>{"data2.txt", "dos_probe.exe"}));
 }
 
+// A program whose critical-error handler answers "end" ends there, with the
+// status for it, after saying so; dos ends with that status.
+TEST(DosLauncher, HandlerAnsweringEndEndsTheProgram) {
+    TempDir dir;
+    testing::write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    testing::make_dirs(dir.at("floppy"));
+    const Outcome r = testing::run(
+        {dos(), "--mount", "C=" + dir.at("c"), "--mount", "B=" + dir.at("floppy"), "dos_probe", "end"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "\nDrive B: is not ready; program ended.\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
     TempDir dir;
     testing::write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);

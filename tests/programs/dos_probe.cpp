@@ -8,12 +8,17 @@
 //   dos_probe show SRC DST   copies the DOS file SRC to DST
 //   dos_probe args ...       prints each argument as [ARG] and the host
 //                            directory it works in; ends with the argument count
+//   dos_probe end            takes drive B's directory away, then makes a
+//                            directory on B with a critical-error handler that
+//                            answers "end"; ends with 30 if that call returns
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,10 +33,11 @@ using namespace zarn::host;
 namespace {
 
 int tour() {
-    DriveTable table;
-    if (!load_drive_table_or_explain("dos_probe tour", table)) return 2;
+    const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe tour");
+    if (!table) return 2;
     PlainConsole console;
-    HostDos dos(table, console);
+    HostDos dos(*table, console);
+    dos.set_program_end([](int status) { std::exit(status); });
     if (dos.get_current_drive() != 1) return 10;
     if (dos.run_command("copy A:DATA1.TXT C:\\OUT") != 0) return 11;
     while (dos.read_key() != 'g') {
@@ -42,12 +48,11 @@ int tour() {
 }
 
 int show(const char* source, const char* target) {
-    DriveTable table;
-    if (!load_drive_table_or_explain("dos_probe show SRC DST", table)) return 2;
-    ResolvedPath from, to;
-    if (resolve_dos_path(table, source, from) != PathStatus::ok ||
-        resolve_dos_path(table, target, to) != PathStatus::ok)
-        return 20;
+    const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe show SRC DST");
+    if (!table) return 2;
+    const ResolvedPath from = resolve_dos_path(*table, source);
+    const ResolvedPath to = resolve_dos_path(*table, target);
+    if (from.status != PathStatus::ok || to.status != PathStatus::ok) return 20;
     std::ifstream in(from.host_path, std::ios::binary);
     if (!in) return 21;
     std::ostringstream content;
@@ -55,6 +60,18 @@ int show(const char* source, const char* target) {
     std::ofstream out(to.host_path, std::ios::binary);
     out << content.str();
     return out ? 0 : 22;
+}
+
+int end() {
+    const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe end");
+    if (!table) return 2;
+    if (table->drive(2) == nullptr || rmdir(table->drive(2)->root().c_str()) != 0) return 31;
+    PlainConsole console;
+    HostDos dos(*table, console);
+    dos.set_program_end([](int status) { std::exit(status); });
+    dos.set_critical_error_handler([](uint16_t, uint16_t, const void*) { return zarn::CRITICAL_END; });
+    dos.make_directory("B:\\GAME");
+    return 30;
 }
 
 int args(int argc, char** argv) {
@@ -69,7 +86,8 @@ int args(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "tour") == 0) return tour();
     if (argc == 4 && std::strcmp(argv[1], "show") == 0) return show(argv[2], argv[3]);
+    if (argc == 2 && std::strcmp(argv[1], "end") == 0) return end();
     if (argc >= 2 && std::strcmp(argv[1], "args") == 0) return args(argc, argv);
-    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ...\n");
+    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ... | end\n");
     return 2;
 }

@@ -71,10 +71,10 @@ std::vector<std::string> list_dir(const std::string& path) {
 DriveTable make_table(const std::vector<std::pair<char, std::vector<std::string>>>& mounts) {
     DriveTable table;
     for (const auto& [letter, dirs] : mounts) {
-        std::string spec = std::string(1, letter) + "=";
-        for (size_t i = 0; i < dirs.size(); ++i) spec += (i ? "," : "") + dirs[i];
-        std::string error;
-        EXPECT_TRUE(add_mount(table, spec, error)) << error;
+        std::string mount = std::string(1, letter) + "=";
+        for (size_t i = 0; i < dirs.size(); ++i) mount += (i ? "," : "") + dirs[i];
+        const MountResult mounted = add_mount(table, mount);
+        EXPECT_TRUE(mounted.ok) << mounted.error;
     }
     return table;
 }
@@ -94,9 +94,16 @@ void FakeConsole::show_disk(char drive_letter, int disk, int disk_count) {
                           std::to_string(disk_count));
 }
 
-int FakeConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv) {
-    const char* table = std::getenv(DRIVE_TABLE_VARIABLE);
-    runs.push_back({host_path, argv, fs::current_path().string(), table != nullptr ? table : ""});
+int FakeConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                              const std::vector<std::string>* environment) {
+    ProgramRun run{host_path, argv, fs::current_path().string(), environment != nullptr, {}, ""};
+    if (environment != nullptr) {
+        run.environment = *environment;
+        const std::string entry_start = std::string(DRIVE_TABLE_VARIABLE) + "=";
+        for (const std::string& e : *environment)
+            if (e.starts_with(entry_start)) run.drive_table = e.substr(entry_start.size());
+    }
+    runs.push_back(std::move(run));
     return program_status;
 }
 

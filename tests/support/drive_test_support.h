@@ -44,8 +44,10 @@ DriveTable make_table(const std::vector<std::pair<char, std::vector<std::string>
 struct ProgramRun {
     std::string host_path;
     std::vector<std::string> argv;
-    std::string cwd;          // the host working directory when it was started
-    std::string drive_table;  // ZARN_DRIVES when it was started
+    std::string cwd;                       // the host working directory when it was started
+    bool environment_given = false;        // false: it would get this process's environment
+    std::vector<std::string> environment;  // the environment given
+    std::string drive_table;               // ZARN_DRIVES in the environment given, "" when none
 };
 
 class FakeConsole final : public Console {
@@ -61,7 +63,8 @@ public:
     int read_key() override;
     void print(std::string_view text) override { printed += text; }
     void show_disk(char drive_letter, int disk, int disk_count) override;
-    int run_program(const std::string& host_path, const std::vector<std::string>& argv) override;
+    int run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                    const std::vector<std::string>* environment) override;
 };
 
 struct Outcome {

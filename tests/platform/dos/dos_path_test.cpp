@@ -63,8 +63,8 @@ TEST_F(DosPathTest, ResolvesInsideTheDrive) {
         {"\\INLINK\\X.DAT", 1, "inlink\\x.dat", true},  // a link that stays inside
     };
     for (const Case& c : cases) {
-        ResolvedPath r;
-        ASSERT_EQ(resolve_dos_path(table, c.path, r), PathStatus::ok) << c.path;
+        const ResolvedPath r = resolve_dos_path(table, c.path);
+        ASSERT_EQ(r.status, PathStatus::ok) << c.path;
         EXPECT_EQ(r.drive, c.drive) << c.path;
         EXPECT_EQ(r.below_root, c.below_root) << c.path;
         EXPECT_EQ(r.parent_exists, c.parent_exists) << c.path;
@@ -89,24 +89,10 @@ TEST_F(DosPathTest, RefusesWhatLiesOutsideOrIsNoPath) {
         {"UPLINK", PathStatus::outside_mount},  // relative link climbing out
         {"\\DANGLING", PathStatus::outside_mount},
     };
-    for (const Case& c : cases) {
-        ResolvedPath r;
-        EXPECT_EQ(resolve_dos_path(table, c.path, r), c.status) << c.path;
-    }
-    ResolvedPath r;
-    EXPECT_EQ(resolve_dos_path(table, std::string_view("\\SPLICE.EXE\0/x", 14), r), PathStatus::bad_name);
+    for (const Case& c : cases) EXPECT_EQ(resolve_dos_path(table, c.path).status, c.status) << c.path;
+    EXPECT_EQ(resolve_dos_path(table, std::string_view("\\SPLICE.EXE\0/x", 14)).status, PathStatus::bad_name);
     DriveTable empty;
-    EXPECT_EQ(resolve_dos_path(empty, "X", r), PathStatus::no_drive);
-}
-
-TEST(DosPathDrive, NamedOrCurrent) {
-    DriveTable table;
-    table.current_drive = 3;
-    EXPECT_EQ(path_drive(table, "A:X"), 1);
-    EXPECT_EQ(path_drive(table, "f:"), 6);
-    EXPECT_EQ(path_drive(table, "X"), 3);
-    EXPECT_EQ(path_drive(table, "\\X:"), 3);
-    EXPECT_EQ(path_drive(table, "1:X"), 0);
+    EXPECT_EQ(resolve_dos_path(empty, "X").status, PathStatus::no_drive);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     testing::make_dirs(dir.at("d1"));
     const std::string d1 = dir.at("d1");
     struct Case {
-        std::string spec;
+        std::string mount;
         std::string reason_part;
     };
     const Case cases[] = {
@@ -29,11 +29,11 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     };
     for (const Case& c : cases) {
         DriveTable table;
-        std::string error;
-        EXPECT_FALSE(add_mount(table, c.spec, error)) << c.spec;
-        EXPECT_NE(error.find(c.reason_part), std::string::npos) << c.spec << " -> " << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
-        EXPECT_EQ(table.drive(1), nullptr) << c.spec;
+        const MountResult mounted = add_mount(table, c.mount);
+        EXPECT_FALSE(mounted.ok) << c.mount;
+        EXPECT_NE(mounted.error.find(c.reason_part), std::string::npos) << c.mount << " -> " << mounted.error;
+        EXPECT_EQ(mounted.error.find('\n'), std::string::npos);
+        EXPECT_EQ(table.drive(1), nullptr) << c.mount;
     }
 }
 
@@ -43,9 +43,11 @@ TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
     testing::make_dirs(dir.at("d2"));
     testing::make_dirs(dir.at("hd"));
     DriveTable table;
-    std::string error;
-    ASSERT_TRUE(add_mount(table, "c=" + dir.at("hd") + "/.", error)) << error;
-    ASSERT_TRUE(add_mount(table, "A=" + dir.at("d1") + "," + dir.at("hd") + "/../d2", error)) << error;
+    const MountResult hard_disk = add_mount(table, "c=" + dir.at("hd") + "/.");
+    ASSERT_TRUE(hard_disk.ok) << hard_disk.error;
+    EXPECT_EQ(hard_disk.error, "");
+    const MountResult changer = add_mount(table, "A=" + dir.at("d1") + "," + dir.at("hd") + "/../d2");
+    ASSERT_TRUE(changer.ok) << changer.error;
     EXPECT_EQ(table.current_drive, 3);
     ASSERT_NE(table.drive(1), nullptr);
     EXPECT_EQ(table.drive(1)->disks, (std::vector<std::string>{dir.at("d1"), dir.at("d2")}));
@@ -54,8 +56,9 @@ TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
     EXPECT_EQ(table.drive(0), nullptr);
     EXPECT_EQ(table.drive(27), nullptr);
 
-    EXPECT_FALSE(add_mount(table, "C=" + dir.at("d1"), error));
-    EXPECT_EQ(error, "drive C: is mounted twice");
+    const MountResult twice = add_mount(table, "C=" + dir.at("d1"));
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.error, "drive C: is mounted twice");
     EXPECT_EQ(table.drive(3)->root(), dir.at("hd"));
 }
 
@@ -107,30 +110,24 @@ DriveTable awkward_table(const TempDir& dir) {
 TEST(DriveTableEncoding, RoundTripsEveryField) {
     TempDir dir;
     const DriveTable table = awkward_table(dir);
-    DriveTable back;
-    ASSERT_TRUE(decode_drive_table(encode_drive_table(table), back));
-    EXPECT_EQ(back.current_drive, 26);
+    const std::optional<DriveTable> back = decode_drive_table(encode_drive_table(table));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->current_drive, 26);
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        EXPECT_EQ(back.drives[i].disks, table.drives[i].disks) << i;
-        EXPECT_EQ(back.drives[i].disk_in_drive, table.drives[i].disk_in_drive) << i;
-        EXPECT_EQ(back.drives[i].current_dir, table.drives[i].current_dir) << i;
+        EXPECT_EQ(back->drives[i].disks, table.drives[i].disks) << i;
+        EXPECT_EQ(back->drives[i].disk_in_drive, table.drives[i].disk_in_drive) << i;
+        EXPECT_EQ(back->drives[i].current_dir, table.drives[i].current_dir) << i;
     }
-    DriveTable empty;
-    DriveTable empty_back = table;
-    ASSERT_TRUE(decode_drive_table(encode_drive_table(empty), empty_back));
-    EXPECT_EQ(empty_back.current_drive, 0);
-    EXPECT_EQ(empty_back.drive(1), nullptr);
+    const std::optional<DriveTable> empty_back = decode_drive_table(encode_drive_table(DriveTable{}));
+    ASSERT_TRUE(empty_back);
+    EXPECT_EQ(empty_back->current_drive, 0);
+    for (int number = 1; number <= DRIVE_COUNT; ++number) EXPECT_EQ(empty_back->drive(number), nullptr);
 }
 
-TEST(DriveTableEncoding, EveryCutOrDamageIsRefusedAndLeavesTheTable) {
+TEST(DriveTableEncoding, EveryCutOrDamageIsRefused) {
     TempDir dir;
     const std::string text = encode_drive_table(awkward_table(dir));
-    DriveTable untouched = testing::make_table({{'C', {dir.at("hd")}}});
-    const auto refused = [&](const std::string& damaged) {
-        DriveTable table = untouched;
-        const bool ok = decode_drive_table(damaged, table);
-        return !ok && table.current_drive == 3 && table.drive(3) != nullptr && table.drive(1) == nullptr;
-    };
+    const auto refused = [](const std::string& damaged) { return !decode_drive_table(damaged).has_value(); };
     // No proper prefix decodes: lengths and separators are checked, and the
     // current drive (Z, the last) must be there.
     for (size_t cut = 0; cut < text.size(); ++cut)
@@ -155,23 +152,50 @@ TEST(DriveTableEncoding, EveryCutOrDamageIsRefusedAndLeavesTheTable) {
         "ZD1;C;c0,1," + l + ",0:;",          // lower-case letter
     };
     for (const std::string& d : damaged) EXPECT_TRUE(refused(d)) << d;
-    DriveTable good;
-    EXPECT_TRUE(decode_drive_table("ZD1;C;C0,1," + l + ",0:;", good));
+    const std::optional<DriveTable> good = decode_drive_table("ZD1;C;C0,1," + l + ",0:;");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->current_drive, 3);
+    EXPECT_EQ(good->drive(3)->root(), hd);
 }
 
-TEST(DriveTableEnvironment, SaveThenLoad) {
+TEST(DriveTableEnvironment, SetThenLoad) {
     TempDir dir;
     testing::make_dirs(dir.at("hd"));
     DriveTable table = testing::make_table({{'C', {dir.at("hd")}}});
     table.drive(3)->current_dir = "X";
-    save_to_environment(table);
-    DriveTable back;
-    ASSERT_TRUE(load_from_environment(back));
-    EXPECT_EQ(back.drive(3)->current_dir, "X");
+    setenv(DRIVE_TABLE_VARIABLE, encode_drive_table(table).c_str(), 1);
+    const std::optional<DriveTable> back = load_from_environment();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->drive(3)->current_dir, "X");
     setenv(DRIVE_TABLE_VARIABLE, "nonsense", 1);
-    EXPECT_FALSE(load_from_environment(back));
+    EXPECT_FALSE(load_from_environment());
     unsetenv(DRIVE_TABLE_VARIABLE);
-    EXPECT_FALSE(load_from_environment(back));
+    EXPECT_FALSE(load_from_environment());
+}
+
+TEST(DriveTableEnvironment, ChildEnvironmentHoldsTheTableOnce) {
+    DriveTable table;
+    table.drives[2].disks = {"/hd"};
+    table.current_drive = 3;
+    const std::string entry = "ZARN_DRIVES=" + encode_drive_table(table);
+    struct Case {
+        std::vector<const char*> base;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{}, {entry}},
+        {{"PATH=/bin", "HOME=/h"}, {"PATH=/bin", "HOME=/h", entry}},
+        {{"PATH=/bin", "ZARN_DRIVES=old", "HOME=/h"}, {"PATH=/bin", "HOME=/h", entry}},   // replaced
+        {{"ZARN_DRIVES=a", "ZARN_DRIVES=b"}, {entry}},                                    // once
+        {{"ZARN_DRIVES=", "X=1"}, {"X=1", entry}},
+        {{"ZARN_DRIVESX=1", "ZARN_DRIVES", "zarn_drives=x"},                               // other names
+         {"ZARN_DRIVESX=1", "ZARN_DRIVES", "zarn_drives=x", entry}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> base = c.base;
+        base.push_back(nullptr);
+        EXPECT_EQ(environment_with_table(base.data(), table), c.expected) << c.base.size() << " entries";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -151,6 +152,7 @@ TEST_F(HostDosTest, ExtendedKeysComeAsZeroThenTheScanCode) {
 }
 
 TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
+    setenv("COMSPEC", "/opt/dos/command", 1);
     console.keys = {KEY_SWAP_DISK, 'n', KEY_SWAP_DISK, KEY_SWAP_DISK, 13};
     HostDos dos(table(), console);
     ASSERT_EQ(dos.change_directory("A:\\"), 0);
@@ -160,9 +162,11 @@ TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2"}));
     ASSERT_EQ(dos.open_for_reading("A:_.0XB", handle), 0);
     EXPECT_EQ(dos.close_handle(handle), 0);
-    DriveTable saved;
-    ASSERT_TRUE(load_from_environment(saved));   // children will see disk 2
-    EXPECT_EQ(saved.drive(1)->disk_in_drive, 1);
+    EXPECT_EQ(dos.run_command("x"), 0);           // children see disk 2
+    ASSERT_EQ(console.runs.size(), 1u);
+    const std::optional<DriveTable> seen = decode_drive_table(console.runs[0].drive_table);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->drive(1)->disk_in_drive, 1);
 
     EXPECT_EQ(dos.read_key(), 13);               // two swaps: round to disk 2 again
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2", "A 1/2", "A 2/2"}));
@@ -261,18 +265,40 @@ TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
     EXPECT_EQ(bare.open_for_reading("B:X", handle), DOS_DRIVE_NOT_READY);
 }
 
+// The end function's script: what it was called with, and the console's
+// flushes then.
+std::vector<int> end_statuses;
+int flushes_at_end = -1;
+const testing::FakeConsole* console_at_end = nullptr;
+
+void recording_end(int status) {
+    end_statuses.push_back(status);
+    flushes_at_end = console_at_end->flushes;
+}
+
 TEST_F(HostDosTest, HandlerAnsweringEndEndsTheProgram) {
     const std::string root = dir.at("floppy");
     testing::make_dirs(root);
-    EXPECT_EXIT(
-        {
-            HostDos dos(testing::make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
-            dos.set_critical_error_handler([](uint16_t, uint16_t, const void*) { return CRITICAL_END; });
-            rmdir(root.c_str());
-            dos.make_directory("B:\\X");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(CRITICAL_END_STATUS), "");
+    HostDos dos(testing::make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
+    dos.set_critical_error_handler(scripted_handler);
+    ASSERT_EQ(rmdir(root.c_str()), 0);
+    handler_answers = {CRITICAL_END};
+    handler_words.clear();
+
+    // Without an end function "end" is taken as "fail".
+    EXPECT_EQ(dos.make_directory("B:\\X"), -1);
+    EXPECT_EQ(handler_words.size(), 1u);
+    EXPECT_EQ(console.printed, "");
+
+    end_statuses.clear();
+    console_at_end = &console;
+    dos.set_program_end(recording_end);
+    EXPECT_EQ(dos.make_directory("B:\\X"), -1);   // only a test's end function comes back
+    EXPECT_EQ(end_statuses, (std::vector<int>{CRITICAL_END_STATUS}));
+    EXPECT_EQ(handler_words.size(), 2u);           // asked once, not again after "end"
+    EXPECT_EQ(console.printed, "\nDrive B: is not ready; program ended.\n");
+    EXPECT_EQ(flushes_at_end, console.flushes);    // the message was flushed before the end
+    EXPECT_GE(flushes_at_end, 1);
 }
 
 TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
@@ -286,10 +312,10 @@ TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
     EXPECT_EQ(run.host_path, "/opt/dos/command");
     EXPECT_EQ(run.argv, (std::vector<std::string>{"/opt/dos/command", "/c", "copy A:splice.exe"}));
     EXPECT_EQ(run.cwd, dir.at("c/GAMES"));   // the child works in the current directory
-    DriveTable seen;
-    ASSERT_TRUE(decode_drive_table(run.drive_table, seen));
-    EXPECT_EQ(seen.current_drive, 3);
-    EXPECT_EQ(seen.drive(3)->current_dir, "GAMES");
+    const std::optional<DriveTable> seen = decode_drive_table(run.drive_table);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->current_drive, 3);
+    EXPECT_EQ(seen->drive(3)->current_dir, "GAMES");
     EXPECT_GE(console.flushes, 1);
 }
 
@@ -336,6 +362,7 @@ TEST_F(HostDosTest, StartProgramRunsWhatTheSearchFinds) {
 
 TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
     setenv("COMSPEC", "/opt/dos/command", 1);
+    setenv(DRIVE_TABLE_VARIABLE, "left by whoever started this", 1);
     console.keys = {KEY_SWAP_DISK, 'k'};
     HostDos dos(table(), console);
     EXPECT_EQ(dos.run_command("one"), 0);
@@ -343,14 +370,27 @@ TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
     dos.set_current_drive(1);
     EXPECT_EQ(dos.run_command("two"), 0);
     ASSERT_EQ(console.runs.size(), 2u);
-    DriveTable first, second;
-    ASSERT_TRUE(decode_drive_table(console.runs[0].drive_table, first));
-    ASSERT_TRUE(decode_drive_table(console.runs[1].drive_table, second));
-    EXPECT_EQ(first.current_drive, 3);
-    EXPECT_EQ(first.drive(1)->disk_in_drive, 0);
-    EXPECT_EQ(second.current_drive, 1);
-    EXPECT_EQ(second.drive(1)->disk_in_drive, 1);
+    const std::optional<DriveTable> first = decode_drive_table(console.runs[0].drive_table);
+    const std::optional<DriveTable> second = decode_drive_table(console.runs[1].drive_table);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->current_drive, 3);
+    EXPECT_EQ(first->drive(1)->disk_in_drive, 0);
+    EXPECT_EQ(second->current_drive, 1);
+    EXPECT_EQ(second->drive(1)->disk_in_drive, 1);
     EXPECT_EQ(console.runs[1].cwd, dir.at("d2"));
+
+    // The rest of this process's environment goes along, the table once;
+    // this process's own variable stays as it was.
+    for (const testing::ProgramRun& run : console.runs) {
+        ASSERT_TRUE(run.environment_given);
+        EXPECT_EQ(std::count(run.environment.begin(), run.environment.end(), "COMSPEC=/opt/dos/command"), 1);
+        EXPECT_EQ(std::count_if(run.environment.begin(), run.environment.end(),
+                                [](const std::string& e) { return e.starts_with("ZARN_DRIVES="); }),
+                  1);
+    }
+    EXPECT_STREQ(std::getenv(DRIVE_TABLE_VARIABLE), "left by whoever started this");
+    unsetenv(DRIVE_TABLE_VARIABLE);
 }
 
 }  // namespace

@@ -52,9 +52,8 @@ TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
         }
         DriveTable table = testing::make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
         table.drive(1)->current_dir = "CUR";
-        FoundProgram found;
-        const bool ok = find_program(table, c.name, c.path_variable, dir.at("bin"), found);
-        EXPECT_EQ(ok ? found.dos_path : std::string(), c.expected) << c.name << " with PATH " << c.path_variable;
+        const std::optional<FoundProgram> found = find_program(table, c.name, c.path_variable, dir.at("bin"));
+        EXPECT_EQ(found ? found->dos_path : std::string(), c.expected) << c.name << " with PATH " << c.path_variable;
     }
 }
 
@@ -80,14 +79,14 @@ TEST(ProgramSearch, WhatTheHostCannotRunIsStoodInForByTheProgramOfItsName) {
         if (c.stand_in_present) testing::write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
         testing::write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);   // only the lower-case name counts
         const DriveTable table = testing::make_table({{'A', {dir.at("a")}}});
-        FoundProgram found;
-        ASSERT_TRUE(find_program(table, "splice", "", dir.at("bin"), found));
-        EXPECT_EQ(found.kind, c.kind) << c.file_content.size() << " bytes, mode " << c.mode;
-        EXPECT_EQ(found.file, dir.at("a/SPLICE.EXE"));
+        const std::optional<FoundProgram> found = find_program(table, "splice", "", dir.at("bin"));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->kind, c.kind) << c.file_content.size() << " bytes, mode " << c.mode;
+        EXPECT_EQ(found->file, dir.at("a/SPLICE.EXE"));
         const std::string expected_run = c.kind == ProgramKind::host       ? dir.at("a/SPLICE.EXE")
                                          : c.kind == ProgramKind::stand_in ? dir.at("bin/splice")
                                                                            : "";
-        EXPECT_EQ(found.run_path, expected_run);
+        EXPECT_EQ(found->run_path, expected_run);
     }
 }
 
@@ -97,11 +96,12 @@ TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
     testing::write_file(dir.at("bin/expando.exe"), HOST_PROGRAM, 0755);  // base name, not the file name
     testing::write_file(dir.at("bin/expando"), HOST_PROGRAM, 0644);      // not executable
     const DriveTable table = testing::make_table({{'A', {dir.at("a")}}});
-    FoundProgram found;
-    ASSERT_TRUE(find_program(table, "EXPANDO", "", dir.at("bin"), found));
-    EXPECT_EQ(found.kind, ProgramKind::cannot_run);
-    EXPECT_TRUE(find_program(table, "EXPANDO", "", "", found));
-    EXPECT_EQ(found.kind, ProgramKind::cannot_run);
+    const std::optional<FoundProgram> found = find_program(table, "EXPANDO", "", dir.at("bin"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->kind, ProgramKind::cannot_run);
+    const std::optional<FoundProgram> without_stand_ins = find_program(table, "EXPANDO", "", "");
+    ASSERT_TRUE(without_stand_ins);
+    EXPECT_EQ(without_stand_ins->kind, ProgramKind::cannot_run);
 }
 
 TEST(ProgramSearch, RunningProgramDirectoryHoldsThisTest) {

@@ -57,7 +57,7 @@ protected:
 // been flushed by the time the child has ended.
 TEST_F(TerminalConsoleTest, ChildOutputLandsInTheCells) {
     console.print("before\n");
-    const int status = console.run_program(CHILD, child_args({"write", "out\\n", "err\\xb0\\xdb\\n", "0"}));
+    const int status = console.run_program(CHILD, child_args({"write", "out\\n", "err\\xb0\\xdb\\n", "0"}), nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(row(1), "before");
     EXPECT_EQ(row(2), "out");
@@ -71,7 +71,7 @@ TEST_F(TerminalConsoleTest, ChildOutputLandsInTheCells) {
 }
 
 TEST_F(TerminalConsoleTest, OutputScrollsAtTheBottom) {
-    EXPECT_EQ(console.run_program(CHILD, child_args({"lines", "30"})), 0);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"lines", "30"}), nullptr), 0);
     EXPECT_EQ(row(1), "line 07");
     EXPECT_EQ(row(24), "line 30");
     EXPECT_EQ(row(25), "");
@@ -93,7 +93,7 @@ TEST_F(TerminalConsoleTest, ExitStatuses) {
         {"/nonexistent/term_child", {"x"}, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(console.run_program(c.path, child_args(c.args)), c.status) << c.path << " " << c.args[0];
+        EXPECT_EQ(console.run_program(c.path, child_args(c.args), nullptr), c.status) << c.path << " " << c.args[0];
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(TerminalConsoleTest, ChildInputIsNull) {
     const int saved = dup(STDIN_FILENO);
     ASSERT_GE(saved, 0);
     dup2(own_stdin.fd(), STDIN_FILENO);
-    const int status = console.run_program(CHILD, child_args({"stdin"}));
+    const int status = console.run_program(CHILD, child_args({"stdin"}), nullptr);
     dup2(saved, STDIN_FILENO);
     close(saved);
     EXPECT_EQ(status, 0);
@@ -116,7 +116,7 @@ TEST_F(TerminalConsoleTest, ChildInputIsNull) {
 // program goes on.
 TEST_F(TerminalConsoleTest, CtrlCInterruptsTheChildAndOtherKeysWait) {
     keys.type("k\x03m");
-    EXPECT_EQ(console.run_program(CHILD, child_args({"sleep", "60"})), 128 + SIGINT);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"sleep", "60"}), nullptr), 128 + SIGINT);
     EXPECT_EQ(console.read_key(), 'k');
     EXPECT_EQ(console.read_key(), 'm');
 }
@@ -192,9 +192,9 @@ TEST(PlainConsole, PrintsAsWrittenAndChildrenShareStdout) {
     PlainConsole console(keys.fd());
     StdoutCapture out;
     console.print("one\ntwo");
-    EXPECT_EQ(console.run_program(CHILD, child_args({"write", "\\nfrom child\\n", "", "3"})), 3);
-    EXPECT_EQ(console.run_program(CHILD, child_args({"signal", "15"})), 128 + SIGTERM);
-    EXPECT_EQ(console.run_program("/nonexistent/term_child", {"term_child"}), -1);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"write", "\\nfrom child\\n", "", "3"}), nullptr), 3);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"signal", "15"}), nullptr), 128 + SIGTERM);
+    EXPECT_EQ(console.run_program("/nonexistent/term_child", {"term_child"}, nullptr), -1);
     console.show_disk('A', 1, 2);   // stdout is a file: no title
     console.print("end\n");
     EXPECT_EQ(out.text(), "one\ntwo\nfrom child\nend\n");

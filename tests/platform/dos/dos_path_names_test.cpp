@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos_path_names.h"
+
+namespace zarn::host {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Drives A (current directory "Games\Sub") and C (at its root), C current.
+// The directories named do not exist: nothing here looks at the host.
+DriveTable table_of_names() {
+    DriveTable table;
+    table.drives[0].disks = {"/nonexistent/a"};
+    table.drives[0].current_dir = "Games\\Sub";
+    table.drives[2].disks = {"/nonexistent/c"};
+    table.current_drive = 3;
+    return table;
+}
+
+TEST(DosPathNames, DriveAndNamesBelowTheRoot) {
+    struct Case {
+        const char* path;
+        int drive;
+        Names names;
+    };
+    const Case cases[] = {
+        {"A:\\SPLICE.EXE", 1, {"SPLICE.EXE"}},
+        {"a:\\splice.exe", 1, {"splice.exe"}},                  // spelling kept as given
+        {"A:SPLICE.EXE", 1, {"Games", "Sub", "SPLICE.EXE"}},    // relative to A's current directory
+        {"A:", 1, {"Games", "Sub"}},                            // the drive's current directory
+        {"A:\\", 1, {}},
+        {"\\X", 3, {"X"}},                                      // the current drive
+        {"X", 3, {"X"}},
+        {"C:", 3, {}},
+        {"A:..", 1, {"Games"}},
+        {"A:..\\Other\\.\\F", 1, {"Games", "Other", "F"}},
+        {"A:..\\..\\..\\..\\F", 1, {"F"}},                      // ".." stops at the root
+        {"\\..\\..", 3, {}},
+        {".\\.", 3, {}},
+        {"A:\\.\\X\\.", 1, {"X"}},
+        {"A:/games//sub/", 1, {"games", "sub"}},                 // "/" separates too
+        {"A:\\Long Name\\File Name.Text", 1, {"Long Name", "File Name.Text"}},
+        {"\\...", 3, {"..."}},                                  // only "." and ".." are special
+    };
+    const DriveTable table = table_of_names();
+    for (const Case& c : cases) {
+        const DosPathNames parsed = parse_dos_path(table, c.path);
+        ASSERT_EQ(parsed.status, PathStatus::ok) << c.path;
+        EXPECT_EQ(parsed.drive, c.drive) << c.path;
+        EXPECT_EQ(parsed.names, c.names) << c.path;
+    }
+}
+
+TEST(DosPathNames, BadNamesAndUnmountedDrives) {
+    struct Case {
+        std::string_view path;
+        PathStatus status;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"", PathStatus::bad_name},
+        {"1:X", PathStatus::bad_name},            // no drive letter
+        {"[:X", PathStatus::bad_name},
+        {"A:B:C", PathStatus::bad_name},          // a second ":"
+        {"X:Y:", PathStatus::bad_name},           // bad before unmounted
+        {"\\DIR\\F:", PathStatus::bad_name},
+        {"\\X\0Y"sv, PathStatus::bad_name},
+        {"B:X", PathStatus::no_drive},
+        {"Z:", PathStatus::no_drive},
+        {"b:\\", PathStatus::no_drive},
+    };
+    const DriveTable table = table_of_names();
+    for (const Case& c : cases) EXPECT_EQ(parse_dos_path(table, c.path).status, c.status) << c.path;
+    const DriveTable nothing_mounted;
+    EXPECT_EQ(parse_dos_path(nothing_mounted, "X").status, PathStatus::no_drive);
+    EXPECT_EQ(parse_dos_path(nothing_mounted, "A:\\X").status, PathStatus::no_drive);
+}
+
+TEST(DosPathNames, DriveNamedOrCurrent) {
+    DriveTable table;
+    table.current_drive = 3;
+    EXPECT_EQ(path_drive(table, "A:X"), 1);
+    EXPECT_EQ(path_drive(table, "f:"), 6);
+    EXPECT_EQ(path_drive(table, "X"), 3);
+    EXPECT_EQ(path_drive(table, "\\X:"), 3);
+    EXPECT_EQ(path_drive(table, "1:X"), 0);
+}
+
+TEST(DosPathNames, NamesCompareIgnoringAsciiCase) {
+    struct Case {
+        std::string_view a;
+        std::string_view b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"SPLICE.EXE", "splice.exe", true}, {"Dup", "DUP", true},   {"", "", true},
+        {"A", "B", false},                  {"AB", "A", false},     {"@", "`", false},   // not letters
+        {"[", "{", false},                  {"\xc4", "\xe4", false},                     // not ASCII
+    };
+    for (const Case& c : cases) EXPECT_EQ(same_name_ignoring_case(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace zarn::host

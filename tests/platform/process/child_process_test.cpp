@@ -1,0 +1,99 @@
+#include "platform/process/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/posix_files.h"
+
+namespace zarn::host {
+namespace {
+
+// Runs `argv` with its output in a temporary file; the exit status and what
+// it wrote.
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+Ran run_child(const std::vector<std::string>& argv, const std::vector<std::string>* environment) {
+    char name[] = "/tmp/zarn-child-XXXXXX";
+    const int out = mkstemp(name);
+    EXPECT_GE(out, 0);
+    ChildSetup setup;
+    setup.output_fd = out;
+    setup.null_input = true;
+    setup.environment = environment;
+    Ran ran;
+    const pid_t pid = start_child(argv[0], argv, setup);
+    EXPECT_GT(pid, 0) << argv[0];
+    if (pid > 0) ran.status = exit_status_of(wait_for_child(pid));
+    close(out);
+    const std::optional<std::vector<uint8_t>> bytes = read_whole_file(name);
+    unlink(name);
+    if (bytes) ran.output.assign(bytes->begin(), bytes->end());
+    return ran;
+}
+
+TEST(ChildProcess, ChildGetsTheEnvironmentGivenWhole) {
+    const std::vector<std::string> given = {"A=1", "B=two words", "ZARN_DRIVES=ZD1;-;"};
+    const Ran ran = run_child({"/usr/bin/env"}, &given);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.output, "A=1\nB=two words\nZARN_DRIVES=ZD1;-;\n");
+
+    const std::vector<std::string> none;
+    const Ran empty = run_child({"/usr/bin/env"}, &none);   // empty is empty, not this process's
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.output, "");
+}
+
+TEST(ChildProcess, WithoutOneTheChildGetsThisProcesssEnvironment) {
+    setenv("ZARN_CHILD_TEST", "as it is now", 1);
+    const Ran ran = run_child({"/usr/bin/env"}, nullptr);
+    unsetenv("ZARN_CHILD_TEST");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ran.output.find("\nZARN_CHILD_TEST=as it is now\n"), std::string::npos) << ran.output;
+}
+
+TEST(ChildProcess, WaitStatusAndExitStatus) {
+    struct Case {
+        const char* script;
+        int exit_status;
+    };
+    const Case cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"exit 255", 255},
+        {"kill -TERM $$", 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        const pid_t pid = start_child("/bin/sh", {"sh", "-c", c.script}, ChildSetup{});
+        ASSERT_GT(pid, 0);
+        int wait_status = 0;
+        while (!child_has_ended(pid, wait_status)) usleep(1000);
+        EXPECT_EQ(exit_status_of(wait_status), c.exit_status) << c.script;
+        if (WIFEXITED(wait_status)) {
+            EXPECT_EQ(WEXITSTATUS(wait_status), c.exit_status) << c.script;
+        }
+
+        const pid_t again = start_child("/bin/sh", {"sh", "-c", c.script}, ChildSetup{});
+        ASSERT_GT(again, 0);
+        const int waited = wait_for_child(again);
+        EXPECT_EQ(waited, wait_status) << c.script;   // the same wait status either way
+        EXPECT_EQ(exit_status_of(waited), c.exit_status) << c.script;
+    }
+    EXPECT_EQ(exit_status_of(CHILD_LOST), -1);
+    EXPECT_EQ(start_child("/nonexistent/program", {"program"}, ChildSetup{}), -1);
+}
+
+}  // namespace
+}  // namespace zarn::host

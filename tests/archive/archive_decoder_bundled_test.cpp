@@ -7,7 +7,7 @@
 
 #include "tests/support/archive_test_support.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 std::vector<uint8_t> read_file(const std::string& path) {
@@ -26,4 +26,4 @@ TEST(BundledArchive, DecodesToItsText) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

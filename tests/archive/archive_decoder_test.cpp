@@ -9,11 +9,8 @@
 #include "tools/packer/lzari_packer.h"
 #include "tools/packer/symbol_encoder.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
-
-using test::expand_stream;
-using test::expand_whole;
 
 TEST(Decoder, LengthZeroReadsNothing) {
     const std::vector<uint8_t> stream(32, 0xA5);
@@ -191,4 +188,4 @@ TEST(Decoder, AFailingOutputIsReported) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

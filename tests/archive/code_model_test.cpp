@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 // Ranks ordered by weight, tails the sums of the higher ranks, and the two
@@ -115,4 +115,4 @@ TEST(CodeModel, FindRankAgreesWithTheIntervals) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 TEST(OffsetModel, TableValues) {
@@ -37,4 +37,4 @@ TEST(OffsetModel, FindOffset) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -10,7 +10,7 @@
 #include "expando/bar_glyphs.h"
 #include "expando/progress.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 TEST(ProgressDisplay, WidthIs78LessTheNameInSigned16BitsAndAtLeastOne) {
@@ -132,4 +132,4 @@ TEST(ProgressDisplay, Utf8IsNamedByTheFirstSetLocaleVariable) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -9,12 +9,8 @@
 #include "tests/fakes/fake_dos.h"
 #include "tests/fakes/key_script.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
-
-using test::EXT;
-using test::keys_of;
-using test::operator+;
 
 TEST(ChooseDrive, KeyScripts) {
     struct Case {
@@ -57,4 +53,4 @@ TEST(ChooseDrive, KeyScripts) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

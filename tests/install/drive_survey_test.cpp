@@ -9,11 +9,8 @@
 #include "tests/fakes/fake_dos.h"
 #include "tests/fakes/screen_rows.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
-
-using test::lay;
-using test::run;
 
 // A survey line as it shows on an otherwise blank row: column 22 on.
 std::string survey_row(std::string_view line) { return lay(run(' ', 80), 22, line); }
@@ -133,4 +130,4 @@ TEST_F(DriveSurvey, EachLineIsWrittenBeforeTheNextDriveIsQueried) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -5,7 +5,7 @@
 
 #include "install/grouped_decimal.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 TEST(GroupedDecimal, CommaBetweenGroupsOfThreeFromTheRight) {
@@ -34,4 +34,4 @@ TEST(GroupedDecimal, CommaBetweenGroupsOfThreeFromTheRight) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -15,17 +15,10 @@
 #include "tests/fakes/screen_rows.h"
 #include "tests/install/install_run.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-using test::copy_and_expand;
-using test::print;
-using test::PROMPT_2;
-using test::PROMPT_3;
-using test::PROMPT_4;
-using test::TYPE_ZARN;
 
 Calls operator+(Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -284,4 +277,4 @@ TEST(WaitForDisk, PromptOnceWhenTheDiskIsInAndAgainAfterEveryKeyWhileItIsNot) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -15,11 +15,9 @@
 #include "tests/fakes/screen_rows.h"
 #include "tests/install/install_run.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
-using test::lay;
-using test::run;
 using Calls = std::vector<std::string>;
 
 constexpr int16_t ESC = 27;
@@ -358,4 +356,4 @@ TEST(InstallerFlow, InstallOutcomeIsTheProgramsStatus) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -7,7 +7,7 @@
 #include "install/installer_keys.h"
 #include "tests/fakes/fake_dos.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 TEST(InstallerKeys, ExtendedKeyIsOneKeyWithItsScanCodeDropped) {
@@ -50,4 +50,4 @@ TEST(InstallerKeys, UpperCaseTouchesOnlyAToZ) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -11,16 +11,8 @@
 #include "tests/fakes/key_script.h"
 #include "tests/fakes/screen_rows.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
-
-using test::EXT;
-using test::keys_of;
-using test::operator+;
-
-using test::lay;
-using test::run;
-using test::text_colors;
 
 const std::string SHADE = run('\xB0', 80);
 // Row 22, the path box's bottom border, with nothing in its field.
@@ -193,4 +185,4 @@ TEST_F(PathEditor, BackspaceAtFullLengthPutsTheBorderBack) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

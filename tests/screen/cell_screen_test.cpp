@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 std::string row_of(char c) { return std::string(SCREEN_COLUMNS, c); }
@@ -146,4 +146,4 @@ TEST(CellScreen, ConsoleOutputKeepsTheCellColoursAndScrolls) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -5,12 +5,8 @@
 #include "screen/screen_texts.h"
 #include "tests/fakes/screen_rows.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
-
-using test::background_colors;
-using test::run;
-using test::text_colors;
 
 TEST(Backdrop, BannerShadingAndColours) {
     CellScreen screen;
@@ -51,4 +47,4 @@ TEST(Backdrop, BannerShadingAndColours) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -8,13 +8,8 @@
 #include "screen/screen_texts.h"
 #include "tests/fakes/screen_rows.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
-
-using test::background_colors;
-using test::lay;
-using test::run;
-using test::text_colors;
 
 const std::string SHADE = run('\xB0', 80);
 const std::string WHITE = run('F', 80);
@@ -129,4 +124,4 @@ TEST(DrawBox, IntroTextOverBottomBorderKeepsFrameOnBothSides) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

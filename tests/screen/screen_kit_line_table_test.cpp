@@ -7,12 +7,8 @@
 #include "screen/screen_kit.h"
 #include "tests/fakes/screen_rows.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
-
-using test::lay;
-using test::run;
-using test::text_colors;
 
 TEST(PrintLineTable, StopsAtEmptyEntryAndLeavesRestOfRows) {
     CellScreen screen;
@@ -32,4 +28,4 @@ TEST(PrintLineTable, StopsAtEmptyEntryAndLeavesRestOfRows) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -6,8 +6,10 @@
 
 #include "platform/dos/dos_path_names.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 using Names = std::vector<std::string>;
 
@@ -106,4 +108,4 @@ TEST(DosPathNames, NamesCompareIgnoringAsciiCase) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -15,8 +15,10 @@
 
 #include "platform/files/posix_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 // Runs `argv` with its output in a temporary file; the exit status and what
 // it wrote.
@@ -96,4 +98,4 @@ TEST(ChildProcess, WaitStatusAndExitStatus) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

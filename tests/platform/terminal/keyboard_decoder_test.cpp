@@ -8,8 +8,10 @@
 
 #include "platform/console/console.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 constexpr int ext(int scan) { return EXTENDED_KEY | scan; }
 
@@ -185,4 +187,4 @@ TEST(KeyDecodingWait, WaitsOnlyForWhatMayStillGrow) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -9,8 +9,10 @@
 #include "platform/terminal/keyboard_decoder.h"
 #include "tests/support/input_pipe.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 // Each test types into a pipe that stands for the terminal.
 class KeyPipe : public ::testing::Test {
@@ -75,4 +77,4 @@ TEST_F(KeyPipe, TakeAvailableInputCountsCtrlCAndKeepsTheRest) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -10,6 +10,7 @@
 #include "tools/demo_game/demo_game.h"
 #include "tools/disks/disk_layout.h"
 
+namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,3 +87,4 @@ TEST(DemoGame, DemoDisksFitAndTheSecondArchiveSpansThreeDisks) {
 }
 
 }  // namespace
+}  // namespace zarn::test

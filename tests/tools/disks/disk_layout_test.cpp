@@ -4,6 +4,7 @@
 
 #include "tools/disks/disk_layout.h"
 
+namespace zarn::test {
 namespace {
 
 using zarn::CLUSTER_BYTES;
@@ -79,3 +80,4 @@ TEST(DiskLayout, ReportsWhatDisk1TakesAndWhatThePiecesHave) {
 }
 
 }  // namespace
+}  // namespace zarn::test

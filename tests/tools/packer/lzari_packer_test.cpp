@@ -7,7 +7,7 @@
 #include "tests/support/archive_test_support.h"
 #include "tools/packer/lzari_packer.h"
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 std::vector<uint8_t> text_like(size_t size, uint32_t seed) {
@@ -100,4 +100,4 @@ TEST(RoundTrip, RepetitiveDataShrinks) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-namespace zarn {
+namespace zarn::test {
 namespace {
 
 // The longest match for p among p - 4096 .. p - 1, by trying every one.
@@ -62,4 +62,4 @@ TEST(MatchFinder, FindsWhatABruteForceSearchFinds) {
 }
 
 }  // namespace
-}  // namespace zarn
+}  // namespace zarn::test

@@ -19,17 +19,14 @@
 
 #include "screen/screen_texts.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
+namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using zarn::e2e::ANSI_BLACK;
-using zarn::e2e::ANSI_BLUE;
-using zarn::e2e::ANSI_BRIGHT_WHITE;
-using zarn::e2e::PaneScreen;
-using zarn::e2e::TmuxPane;
 
 const std::string DOS = DOS_PATH;
 const std::string MKDISKS = MKDISKS_PATH;
@@ -105,7 +102,7 @@ void expect_box(const PaneScreen& screen, int left, int top, int right, int bott
     for (int row = top + 1; row <= bottom + 1; ++row) shadow.emplace_back(row, right + 1);
     for (int column = left; column <= right; ++column) shadow.emplace_back(bottom + 1, column);
     for (const auto& [row, column] : shadow) {
-        const zarn::e2e::Cell& cell = screen.at(row, column);
+        const Cell& cell = screen.at(row, column);
         EXPECT_EQ(cell.glyph, BLOCK) << "shadow " << row << "," << column;
         EXPECT_EQ(cell.fg, ANSI_BLACK) << "shadow " << row << "," << column;
         EXPECT_EQ(cell.bg, ANSI_BLUE) << "shadow " << row << "," << column;
@@ -133,17 +130,13 @@ void expect_all_on_blue(const PaneScreen& screen) {
 class InstallInTmux : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!zarn::e2e::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(fs::is_regular_file(DEMO_DISKS / "disk1" / "_.QX1")) << "no demo disks in " << DEMO_DISKS;
-        char dir[] = "/tmp/zarn_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        scratch_ = dir;
         drive_c_ = scratch_ / "drive_c";
         fs::create_directory(drive_c_);
     }
     void TearDown() override {
         pane_.reset();  // ends the tmux server and what runs in it first
-        if (!scratch_.empty()) fs::remove_all(scratch_);
     }
 
     static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
@@ -233,7 +226,8 @@ protected:
         }
     }
 
-    fs::path scratch_;
+    TempDir temp_;
+    const fs::path scratch_ = temp_.path();
     fs::path drive_c_;
     std::unique_ptr<TmuxPane> pane_;
 };
@@ -380,8 +374,8 @@ TEST_F(InstallInTmux, AllDisksInOneDirectoryInstallWithoutSwapping) {
 // and the install comes out the same.
 TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
     const fs::path disks = scratch_ / "stand_in_disks";
-    const zarn::test::Output made = zarn::test::run_program({MKDISKS, "--stand-ins", DEMO_GAME.string(), disks.string()});
-    ASSERT_EQ(made.status, 0) << made.text;
+    const RunResult made = run_program({.argv = {MKDISKS, "--stand-ins", DEMO_GAME.string(), disks.string()}});
+    ASSERT_EQ(made.status, 0) << made.out;
     ASSERT_EQ(read_bytes(disks / "disk1" / "expando.exe").substr(0, 2), "MZ");
     std::vector<fs::path> changer;
     for (int disk = 1; disk <= 4; ++disk) changer.push_back(disks / ("disk" + std::to_string(disk)));
@@ -487,3 +481,4 @@ TEST_F(InstallInTmux, CtrlCAtADiskPromptEndsAndRestoresTheTerminal) {
 }
 
 }  // namespace
+}  // namespace zarn::test

@@ -8,8 +8,10 @@
 
 #include "config/access_token.h"
 #include "tests/support/expando_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::expando_test {
+namespace zarn::test {
 namespace {
 
 const std::string TOKEN = ACCESS_TOKEN;
@@ -48,21 +50,21 @@ TEST(CommandLine, WrongTokenOrTooFewArgumentsTouchesNoFile) {
         SCOPED_TRACE(call.what);
         {
             // A good archive and an existing output: the output must keep its bytes.
-            ScratchDir dir;
-            write_file(dir / "_.QX1", length_field(5));
-            write_file(dir / "zarn.exe", std::string_view("old contents"));
+            TempDir dir;
+            write_file(dir.at("_.QX1"), length_field(5));
+            write_file(dir.at("zarn.exe"), std::string_view("old contents"));
             RunResult run = run_expando(dir.path(), refused_args(call, "_.QX1", "zarn.exe"));
-            EXPECT_EQ(run.exit_status, 255);
-            EXPECT_EQ(run.output, "");
-            EXPECT_EQ(read_file(dir / "zarn.exe"), "old contents");
+            EXPECT_EQ(run.status, 255);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(read_file(dir.at("zarn.exe")), "old contents");
         }
         {
             // A missing archive: had it been opened, "??? " would be printed.
-            ScratchDir dir;
+            TempDir dir;
             RunResult run = run_expando(dir.path(), refused_args(call, "_.QX1", "zarn.exe"));
-            EXPECT_EQ(run.exit_status, 255);
-            EXPECT_EQ(run.output, "");
-            EXPECT_FALSE(std::filesystem::exists(dir / "zarn.exe"));
+            EXPECT_EQ(run.status, 255);
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(std::filesystem::exists(dir.at("zarn.exe")));
         }
     }
 }
@@ -70,26 +72,26 @@ TEST(CommandLine, WrongTokenOrTooFewArgumentsTouchesNoFile) {
 TEST(CommandLine, MissingArchiveIsNamedAndNoOutputIsCreated) {
     for (std::string archive : {"_.QX1", "gone/_.QX2"}) {
         SCOPED_TRACE(archive);
-        ScratchDir dir;
+        TempDir dir;
         RunResult run = run_expando(dir.path(), {archive, "zarn.exe", TOKEN});
-        EXPECT_EQ(run.exit_status, 255);
-        EXPECT_EQ(run.output, "??? " + archive + "\n");
-        EXPECT_FALSE(std::filesystem::exists(dir / "zarn.exe"));
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "??? " + archive + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.at("zarn.exe")));
     }
 }
 
 TEST(CommandLine, UnopenableOutputIsNamed) {
     for (std::string output : {"adir", "nodir/zarn.exe"}) {
         SCOPED_TRACE(output);
-        ScratchDir dir;
-        std::filesystem::create_directory(dir / "adir");
-        write_file(dir / "_.QX1", length_field(5));
+        TempDir dir;
+        std::filesystem::create_directory(dir.at("adir"));
+        write_file(dir.at("_.QX1"), length_field(5));
         RunResult run = run_expando(dir.path(), {"_.QX1", output, TOKEN});
-        EXPECT_EQ(run.exit_status, 255);
-        EXPECT_EQ(run.output, "??? " + output + "\n");
-        EXPECT_TRUE(std::filesystem::is_directory(dir / "adir"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "nodir"));
-        EXPECT_EQ(read_file(dir / "_.QX1"), length_field(5));
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "??? " + output + "\n");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.at("adir")));
+        EXPECT_FALSE(std::filesystem::exists(dir.at("nodir")));
+        EXPECT_EQ(read_file(dir.at("_.QX1")), length_field(5));
     }
 }
 
@@ -101,24 +103,24 @@ TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesAnEmptyOutput) {
     for (Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false}, Case{3, true}}) {
         SCOPED_TRACE("archive of " + std::to_string(c.archive_size) + " bytes, output existed: " +
                      std::to_string(c.output_existed));
-        ScratchDir dir;
-        write_file(dir / "_.QX1", std::string(c.archive_size, '\x01'));
-        if (c.output_existed) write_file(dir / "zarn.exe", std::string_view("old contents"));
+        TempDir dir;
+        write_file(dir.at("_.QX1"), std::string(c.archive_size, '\x01'));
+        if (c.output_existed) write_file(dir.at("zarn.exe"), std::string_view("old contents"));
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
-        EXPECT_EQ(run.exit_status, 255);
-        EXPECT_EQ(run.output, "");
-        EXPECT_EQ(read_file(dir / "zarn.exe"), "");
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(read_file(dir.at("zarn.exe")), "");
     }
 }
 
 TEST(CommandLine, LengthZeroPrintsTheMessageAndABarOfNoCells) {
-    ScratchDir dir;
+    TempDir dir;
     // Bytes after the length field are never decoded.
-    write_file(dir / "_.QX1", length_field(0) + "\x12\x34\x56");
+    write_file(dir.at("_.QX1"), length_field(0) + "\x12\x34\x56");
     RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, "Decompress In Progress.  Please Be Patient...\n\r");
-    EXPECT_EQ(read_file(dir / "zarn.exe"), "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Decompress In Progress.  Please Be Patient...\n\r");
+    EXPECT_EQ(read_file(dir.at("zarn.exe")), "");
 }
 
 // Streams built by hand, where every bit is known.
@@ -141,16 +143,16 @@ TEST(CommandLine, HandMadeStreamsDecodeToTheirKnownBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir dir;
-        write_file(dir / "_.QX1", c.archive);
+        TempDir dir;
+        write_file(dir.at("_.QX1"), c.archive);
         std::vector<std::string> args{"_.QX1", "zarn.exe", TOKEN};
         args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
         RunResult run = run_expando(dir.path(), args);
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.output, screen_bytes(1, 1));
-        EXPECT_EQ(read_file(dir / "zarn.exe"), c.expected_output);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, screen_bytes(1, 1));
+        EXPECT_EQ(read_file(dir.at("zarn.exe")), c.expected_output);
     }
 }
 
 }  // namespace
-}  // namespace zarn::expando_test
+}  // namespace zarn::test

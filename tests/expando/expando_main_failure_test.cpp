@@ -8,9 +8,11 @@
 
 #include "config/access_token.h"
 #include "tests/support/expando_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tools/packer/lzari_packer.h"
 
-namespace zarn::expando_test {
+namespace zarn::test {
 namespace {
 
 const std::string TOKEN = ACCESS_TOKEN;
@@ -37,11 +39,11 @@ TEST(Failures, UnwritableOutputIsNamedAfterTheBar) {
     // bytes fail while the decoder is still writing.
     for (Case c : {Case{1, 1}, Case{100000, 25}}) {
         SCOPED_TRACE("length " + std::to_string(c.length));
-        ScratchDir dir;
-        write_file(dir / "_.QX1", pack_archive(sample_data(c.length)));
+        TempDir dir;
+        write_file(dir.at("_.QX1"), pack_archive(sample_data(c.length)));
         RunResult run = run_expando(dir.path(), {"_.QX1", "/dev/full", TOKEN});
-        EXPECT_EQ(run.exit_status, 255);
-        expect_bar_then(run.output, c.cells, "??? /dev/full\n");
+        EXPECT_EQ(run.status, 255);
+        expect_bar_then(run.out, c.cells, "??? /dev/full\n");
     }
 }
 
@@ -59,11 +61,11 @@ TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir dir;
-        write_file(dir / "_.QX1", std::vector<uint8_t>(archive.begin(), archive.begin() + c.kept_bytes));
+        TempDir dir;
+        write_file(dir.at("_.QX1"), std::vector<uint8_t>(archive.begin(), archive.begin() + c.kept_bytes));
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
-        EXPECT_EQ(run.exit_status, 255);
-        expect_bar_then(run.output, 13, "??? _.QX1\n");
+        EXPECT_EQ(run.status, 255);
+        expect_bar_then(run.out, 13, "??? _.QX1\n");
     }
 }
 
@@ -73,12 +75,12 @@ TEST(Failures, ArchiveShortOfItsLastByteOrTwoStillDecodes) {
     const std::vector<uint8_t> archive = pack_archive(data);
     for (size_t cut : {1u, 2u}) {
         SCOPED_TRACE("last " + std::to_string(cut) + " byte(s) missing");
-        ScratchDir dir;
-        write_file(dir / "_.QX1", std::vector<uint8_t>(archive.begin(), archive.end() - cut));
+        TempDir dir;
+        write_file(dir.at("_.QX1"), std::vector<uint8_t>(archive.begin(), archive.end() - cut));
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.output, screen_bytes(13, 13));
-        std::string output = read_file(dir / "zarn.exe").value_or("");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, screen_bytes(13, 13));
+        std::string output = read_file(dir.at("zarn.exe")).value_or("");
         // The missing bits read as ones. Only symbols decoded with those 16
         // bits inside the decoder's 17-bit look-ahead can change: a few dozen
         // at most, well inside the last 2048 bytes of this data. A changed
@@ -91,4 +93,4 @@ TEST(Failures, ArchiveShortOfItsLastByteOrTwoStillDecodes) {
 }
 
 }  // namespace
-}  // namespace zarn::expando_test
+}  // namespace zarn::test

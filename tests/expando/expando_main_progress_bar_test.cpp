@@ -8,9 +8,11 @@
 
 #include "config/access_token.h"
 #include "tests/support/expando_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tools/packer/lzari_packer.h"
 
-namespace zarn::expando_test {
+namespace zarn::test {
 namespace {
 
 const std::string TOKEN = ACCESS_TOKEN;
@@ -27,13 +29,13 @@ TEST(ProgressBar, StepsBesideZarnExeFillEveryCellAndDecodeTheInput) {
     };
     for (BarCase c : cases) {
         SCOPED_TRACE("length " + std::to_string(c.length));
-        ScratchDir dir;
+        TempDir dir;
         std::vector<uint8_t> data = sample_data(c.length, c.length);
-        write_file(dir / "_.QX1", pack_archive(data));
+        write_file(dir.at("_.QX1"), pack_archive(data));
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.output, screen_bytes(c.cells, c.cells));
-        EXPECT_EQ(read_file(dir / "zarn.exe"), as_string(data));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, screen_bytes(c.cells, c.cells));
+        EXPECT_EQ(read_file(dir.at("zarn.exe")), as_string(data));
     }
 }
 
@@ -47,14 +49,14 @@ TEST(ProgressBar, LongOutputNamesLeaveAtLeastThreeCellsOrWhatIsLeft) {
     };
     for (NameCase c : {NameCase{80, 3}, NameCase{79, 3}, NameCase{78, 3}, NameCase{77, 1}}) {
         SCOPED_TRACE("output name of " + std::to_string(c.name_length) + " characters");
-        ScratchDir dir;
+        TempDir dir;
         std::vector<uint8_t> data = sample_data(LENGTH);
-        write_file(dir / "_.QX1", pack_archive(data));
+        write_file(dir.at("_.QX1"), pack_archive(data));
         std::string name(c.name_length, 'n');
         RunResult run = run_expando(dir.path(), {"_.QX1", name, TOKEN});
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.output, screen_bytes(c.cells, c.cells));
-        EXPECT_EQ(read_file(dir / name), as_string(data));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, screen_bytes(c.cells, c.cells));
+        EXPECT_EQ(read_file(dir.at(name)), as_string(data));
     }
 }
 
@@ -76,16 +78,16 @@ TEST(ProgressBar, TerminalGetsUtf8GlyphsOnlyInAUtf8Locale) {
         std::string env_text;
         for (const std::string& e : c.env) env_text += e + " ";
         SCOPED_TRACE("terminal with " + env_text);
-        ScratchDir dir;
+        TempDir dir;
         std::vector<uint8_t> data = sample_data(LENGTH);
-        write_file(dir / "_.QX1", pack_archive(data));
-        RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN}, StdoutKind::terminal, c.env);
-        EXPECT_EQ(run.exit_status, 0);
+        write_file(dir.at("_.QX1"), pack_archive(data));
+        RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN}, Stdout::terminal, c.env);
+        EXPECT_EQ(run.status, 0);
         std::string expected = c.utf8 ? screen_bytes(3, 3, UTF8_EMPTY, UTF8_FULL) : screen_bytes(3, 3);
-        EXPECT_EQ(run.output, expected);
-        EXPECT_EQ(read_file(dir / "zarn.exe"), as_string(data));
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(read_file(dir.at("zarn.exe")), as_string(data));
     }
 }
 
 }  // namespace
-}  // namespace zarn::expando_test
+}  // namespace zarn::test

@@ -3,14 +3,16 @@
 
 #include <filesystem>
 
-#include "tests/support/drive_test_support.h"
 #include "platform/dos/drive_table.h"
+#include "tests/support/drive_test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::Outcome;
-using testing::TempDir;
+using namespace zarn::host;
 
 constexpr char COPIED[] = "        1 file(s) copied\n";
 
@@ -19,17 +21,16 @@ constexpr char COPIED[] = "        1 file(s) copied\n";
 class CommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::write_file(dir.at("a/splice.exe"), "splice bytes", 0750);
-        testing::write_file(dir.at("a/_.QX1"), "first archive");
-        testing::write_file(dir.at("a/DOS_PROBE.EXE"), "MZ stub", 0644);
-        testing::make_dirs(dir.at("c/GAMES"));
-        table = testing::make_table({{'C', {dir.at("c")}}, {'A', {dir.at("a")}}});
+        write_file(dir.at("a/splice.exe"), "splice bytes", 0750);
+        write_file(dir.at("a/_.QX1"), "first archive");
+        write_file(dir.at("a/DOS_PROBE.EXE"), "MZ stub", 0644);
+        make_dirs(dir.at("c/GAMES"));
+        table = make_table({{'C', {dir.at("c")}}, {'A', {dir.at("a")}}});
         table.drive(3)->current_dir = "GAMES";
     }
-    Outcome command(const std::string& line) {
-        return testing::run({testing::bin_dir() + "/command", "/c", line},
-                            {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table),
-                             "COMSPEC=" + testing::bin_dir() + "/command", "PATH=C:\\TOOLS"});
+    RunResult command(const std::string& line) {
+        return run_program({.argv = {bin_dir() + "/command", "/c", line}, .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table),
+                             "COMSPEC=" + bin_dir() + "/command", "PATH=C:\\TOOLS"}, .merge_stderr = false});
     }
     mode_t mode_of(const std::string& path) {
         struct stat st {};
@@ -42,22 +43,22 @@ protected:
 };
 
 TEST_F(CommandTest, CopyIntoTheCurrentDirectoryUnderTheSameName) {
-    const Outcome r = command("copy A:SPLICE.EXE");
+    const RunResult r = command("copy A:SPLICE.EXE");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, COPIED);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/splice.exe")), "splice bytes");
+    EXPECT_EQ(read_file(dir.at("c/GAMES/splice.exe")), "splice bytes");
     EXPECT_EQ(mode_of(dir.at("c/GAMES/splice.exe")), 0750u);
-    EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"splice.exe"}));
+    EXPECT_EQ(list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"splice.exe"}));
 }
 
 TEST_F(CommandTest, CopyToANameReplacesAnExistingFile) {
-    testing::write_file(dir.at("c/GAMES/_.qx1"), "stale and much longer than the new one", 0600);
-    const Outcome r = command("copy A:_.QX1 _.QX1");
+    write_file(dir.at("c/GAMES/_.qx1"), "stale and much longer than the new one", 0600);
+    const RunResult r = command("copy A:_.QX1 _.QX1");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, COPIED);
-    EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"_.qx1"}));
-    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/_.qx1")), "first archive");
+    EXPECT_EQ(list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"_.qx1"}));
+    EXPECT_EQ(read_file(dir.at("c/GAMES/_.qx1")), "first archive");
     EXPECT_EQ(mode_of(dir.at("c/GAMES/_.qx1")), 0644u);
 }
 
@@ -75,16 +76,16 @@ TEST_F(CommandTest, CopyDestinations) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir.at("c"));
-        testing::make_dirs(dir.at("c/GAMES"));
-        const Outcome r = command(c.line);
+        make_dirs(dir.at("c/GAMES"));
+        const RunResult r = command(c.line);
         EXPECT_EQ(r.status, 0) << c.line;
         EXPECT_EQ(r.out, COPIED) << c.line;
-        EXPECT_EQ(testing::read_file(dir.at(std::string("c/") + c.result)), "first archive") << c.line;
+        EXPECT_EQ(read_file(dir.at(std::string("c/") + c.result)), "first archive") << c.line;
     }
 }
 
 TEST_F(CommandTest, CopyFailuresChangeNothingAndSaySo) {
-    testing::write_file(dir.at("c/GAMES/keep.txt"), "keep");
+    write_file(dir.at("c/GAMES/keep.txt"), "keep");
     struct Case {
         const char* line;
         const char* out;
@@ -101,11 +102,11 @@ TEST_F(CommandTest, CopyFailuresChangeNothingAndSaySo) {
         {"copy A:_.QX1 C:\\NODIR\\X", "Invalid directory - C:\\NODIR\\X\n        0 file(s) copied\n"},
     };
     for (const Case& c : cases) {
-        const Outcome r = command(c.line);
+        const RunResult r = command(c.line);
         EXPECT_EQ(r.status, 1) << c.line;
         EXPECT_EQ(r.out, c.out) << c.line;
-        EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"keep.txt"})) << c.line;
-        EXPECT_EQ(testing::read_file(dir.at("c/GAMES/keep.txt")), "keep") << c.line;
+        EXPECT_EQ(list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"keep.txt"})) << c.line;
+        EXPECT_EQ(read_file(dir.at("c/GAMES/keep.txt")), "keep") << c.line;
     }
 }
 
@@ -121,80 +122,79 @@ TEST_F(CommandTest, SubstChangesNothing) {
         {"subst AB /d", 1, true},   {"subst A: C:\\GAMES", 1, true},
     };
     for (const Case& c : cases) {
-        const Outcome r = command(c.line);
+        const RunResult r = command(c.line);
         EXPECT_EQ(r.status, c.status) << c.line;
         EXPECT_EQ(!r.out.empty(), c.says_something) << c.line << ": " << r.out;
         EXPECT_EQ(r.out.find('\n'), r.out.empty() ? std::string::npos : r.out.size() - 1) << c.line;
     }
-    EXPECT_EQ(testing::list_dir(dir.at("c/GAMES")), std::vector<std::string>{});
+    EXPECT_EQ(list_dir(dir.at("c/GAMES")), std::vector<std::string>{});
 }
 
 TEST_F(CommandTest, OtherNamesRunAsProgramsWithTheirWords) {
-    const Outcome r = command("A:DOS_PROBE args one  two\tthree");
+    const RunResult r = command("A:DOS_PROBE args one  two\tthree");
     EXPECT_EQ(r.status, 3);   // the program's own status
     EXPECT_EQ(r.out, "[one]\n[two]\n[three]\ncwd " + dir.at("c/GAMES") + "\n");
-    testing::write_file(dir.at("c/TOOLS/dos_probe.exe"), "MZ", 0644);
-    const Outcome from_path = command("dos_probe args");
+    write_file(dir.at("c/TOOLS/dos_probe.exe"), "MZ", 0644);
+    const RunResult from_path = command("dos_probe args");
     EXPECT_EQ(from_path.status, 0);
     EXPECT_EQ(from_path.out, "cwd " + dir.at("c/GAMES") + "\n");
 }
 
 TEST_F(CommandTest, NothingToRun) {
     for (const char* line : {"zork", "A:SPLICE", "C:\\TOOLS\\X", "A:"}) {
-        const Outcome r = command(line);
+        const RunResult r = command(line);
         EXPECT_EQ(r.status, 1) << line;
         EXPECT_EQ(r.out, "Bad command or file name\n") << line;
     }
-    const Outcome empty = command("   ");
+    const RunResult empty = command("   ");
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "");
 }
 
 TEST_F(CommandTest, BatchFilesRunLineByLine) {
-    testing::write_file(dir.at("c/TOOLS/INSTALL.BAT"),
+    write_file(dir.at("c/TOOLS/INSTALL.BAT"),
                         "rem a comment\r\n"
                         "\r\n"
                         "copy A:%1 C:\\GAMES\\%2\r\n"
                         "@copy A:SPLICE.EXE\r\n"
                         "A:DOS_PROBE args 100%%\r\n");
-    const Outcome r = command("install _.QX1 copied.bin");
+    const RunResult r = command("install _.QX1 copied.bin");
     EXPECT_EQ(r.out, std::string(COPIED) + COPIED + "[100%]\ncwd " +
                          dir.at("c/GAMES") + "\n");
     EXPECT_EQ(r.status, 1);   // the last line's status: one argument
-    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/copied.bin")), "first archive");
-    EXPECT_EQ(testing::read_file(dir.at("c/GAMES/splice.exe")), "splice bytes");
+    EXPECT_EQ(read_file(dir.at("c/GAMES/copied.bin")), "first archive");
+    EXPECT_EQ(read_file(dir.at("c/GAMES/splice.exe")), "splice bytes");
 }
 
 TEST_F(CommandTest, BatchFileCallingItselfStops) {
-    testing::write_file(dir.at("c/GAMES/LOOP.BAT"), "loop\n");
-    const Outcome r = command("loop");
+    write_file(dir.at("c/GAMES/LOOP.BAT"), "loop\n");
+    const RunResult r = command("loop");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Batch files nested too deep\n");
 }
 
 TEST(CommandOutsideDos, SaysHowToStartIt) {
-    const Outcome r = testing::run({testing::bin_dir() + "/command", "/c", "copy A:X"},
-                                   {std::string(DRIVE_TABLE_VARIABLE) + "="});
+    const RunResult r = run_program({.argv = {bin_dir() + "/command", "/c", "copy A:X"}, .env = {std::string(DRIVE_TABLE_VARIABLE) + "="}, .merge_stderr = false});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "command: start it through dos: dos --mount A=DIR command /c LINE\n");
-    const Outcome help = testing::run({testing::bin_dir() + "/command", "--help"});
+    const RunResult help = run_program({.argv = {bin_dir() + "/command", "--help"}, .merge_stderr = false});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: command /c LINE"), std::string::npos);
 }
 
 TEST(CommandUsage, NeedsSlashC) {
     TempDir dir;
-    testing::make_dirs(dir.at("c"));
-    const DriveTable table = testing::make_table({{'C', {dir.at("c")}}});
+    make_dirs(dir.at("c"));
+    const DriveTable table = make_table({{'C', {dir.at("c")}}});
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"copy", "A:X"}, {"/k", "x"}}) {
-        std::vector<std::string> argv{testing::bin_dir() + "/command"};
+        std::vector<std::string> argv{bin_dir() + "/command"};
         argv.insert(argv.end(), args.begin(), args.end());
-        const Outcome r = testing::run(argv, {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)});
+        const RunResult r = run_program({.argv = argv, .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)}, .merge_stderr = false});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "usage: command /c LINE\n");
     }
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/drive_test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::Outcome;
-using testing::TempDir;
+using namespace zarn::host;
 
-std::string dos() { return testing::bin_dir() + "/dos"; }
+std::string dos() { return bin_dir() + "/dos"; }
 
 TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     TempDir dir;
-    testing::make_dirs(dir.at("d"));
-    testing::write_file(dir.at("d/OLD.EXE"), "MZ", 0644);   // no host program "old" beside dos
-    testing::write_file(dir.at("f"), "a file");
+    make_dirs(dir.at("d"));
+    write_file(dir.at("d/OLD.EXE"), "MZ", 0644);   // no host program "old" beside dos
+    write_file(dir.at("f"), "a file");
     const std::string d = dir.at("d");
     struct Case {
         std::vector<std::string> args;
@@ -41,7 +43,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     for (const Case& c : cases) {
         std::vector<std::string> argv{dos()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const Outcome r = testing::run(argv);
+        const RunResult r = run_program({.argv = argv, .merge_stderr = false});
         const std::string joined = ::testing::PrintToString(c.args);
         EXPECT_EQ(r.status, 2) << joined;
         EXPECT_EQ(r.out, "") << joined;
@@ -52,7 +54,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
 }
 
 TEST(DosLauncher, Help) {
-    const Outcome r = testing::run({dos(), "--help"});
+    const RunResult r = run_program({.argv = {dos(), "--help"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM"))
         << r.out;
@@ -60,21 +62,21 @@ TEST(DosLauncher, Help) {
 
 TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
     TempDir dir;
-    testing::write_file(dir.at("a/DOS_PROBE.EXE"), "MZ", 0644);
-    testing::write_file(dir.at("c/sub/DOS_PROBE.EXE"), "MZ", 0644);
+    write_file(dir.at("a/DOS_PROBE.EXE"), "MZ", 0644);
+    write_file(dir.at("c/sub/DOS_PROBE.EXE"), "MZ", 0644);
     const std::string a = "A=" + dir.at("a");
     const std::string c = "C=" + dir.at("c");
     // The first mount is the current drive; --drive chooses another.
-    Outcome r = testing::run({dos(), "--mount", a, "--mount", c, "dos_probe", "args", "x y", "z"});
+    RunResult r = run_program({.argv = {dos(), "--mount", a, "--mount", c, "dos_probe", "args", "x y", "z"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "[x y]\n[z]\ncwd " + dir.at("a") + "\n");
-    r = testing::run({dos(), "--mount", c, "--mount=" + a, "--drive", "a:", "DOS_PROBE", "args"});
+    r = run_program({.argv = {dos(), "--mount", c, "--mount=" + a, "--drive", "a:", "DOS_PROBE", "args"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "cwd " + dir.at("a") + "\n");
-    r = testing::run({dos(), "--mount", a, "--mount", c, "--drive=C", "SUB\\DOS_PROBE.EXE", "args", "1"});
+    r = run_program({.argv = {dos(), "--mount", a, "--mount", c, "--drive=C", "SUB\\DOS_PROBE.EXE", "args", "1"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[1]\ncwd " + dir.at("c") + "\n");
-    r = testing::run({dos(), "--mount", a, "--", "dos_probe", "args", "--mount"});
+    r = run_program({.argv = {dos(), "--mount", a, "--", "dos_probe", "args", "--mount"}, .merge_stderr = false});
     EXPECT_EQ(r.out, "[--mount]\ncwd " + dir.at("a") + "\n");
 }
 
@@ -83,30 +85,28 @@ TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
 // from it.
 TEST(DosLauncher, EndToEndWithAChanger) {
     TempDir dir;
-    testing::write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
-    testing::write_file(dir.at("d1/DATA1.TXT"), "one on disk 1");
-    testing::write_file(dir.at("d2/dos_probe.exe"), "MZ", 0644);
-    testing::write_file(dir.at("d2/data2.txt"), "two on disk 2");
-    testing::make_dirs(dir.at("c/OUT"));
-    const Outcome r = testing::run({dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
-                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
-                                   {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, "x\x1b[1;5Sg");
+    write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    write_file(dir.at("d1/DATA1.TXT"), "one on disk 1");
+    write_file(dir.at("d2/dos_probe.exe"), "MZ", 0644);
+    write_file(dir.at("d2/data2.txt"), "two on disk 2");
+    make_dirs(dir.at("c/OUT"));
+    const RunResult r = run_program({.argv = {dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, .input = "x\x1b[1;5Sg", .merge_stderr = false});
     EXPECT_EQ(r.status, 7) << r.err;
     EXPECT_EQ(r.out, "        1 file(s) copied\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(testing::read_file(dir.at("c/OUT/DATA1.TXT")), "one on disk 1");
-    EXPECT_EQ(testing::read_file(dir.at("c/OUT/READ.TXT")), "two on disk 2");
-    EXPECT_EQ(testing::list_dir(dir.at("d2")), (std::vector<std::string>{"data2.txt", "dos_probe.exe"}));
+    EXPECT_EQ(read_file(dir.at("c/OUT/DATA1.TXT")), "one on disk 1");
+    EXPECT_EQ(read_file(dir.at("c/OUT/READ.TXT")), "two on disk 2");
+    EXPECT_EQ(list_dir(dir.at("d2")), (std::vector<std::string>{"data2.txt", "dos_probe.exe"}));
 }
 
 // A program whose critical-error handler answers "end" ends there, with the
 // status for it, after saying so; dos ends with that status.
 TEST(DosLauncher, HandlerAnsweringEndEndsTheProgram) {
     TempDir dir;
-    testing::write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
-    testing::make_dirs(dir.at("floppy"));
-    const Outcome r = testing::run(
-        {dos(), "--mount", "C=" + dir.at("c"), "--mount", "B=" + dir.at("floppy"), "dos_probe", "end"});
+    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    make_dirs(dir.at("floppy"));
+    const RunResult r = run_program({.argv = {dos(), "--mount", "C=" + dir.at("c"), "--mount", "B=" + dir.at("floppy"), "dos_probe", "end"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.out, "\nDrive B: is not ready; program ended.\n");
     EXPECT_EQ(r.err, "");
@@ -114,16 +114,15 @@ TEST(DosLauncher, HandlerAnsweringEndEndsTheProgram) {
 
 TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
     TempDir dir;
-    testing::write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
-    testing::write_file(dir.at("d1/DATA1.TXT"), "one");
-    testing::write_file(dir.at("d2/DATA2.TXT"), "two");
-    testing::make_dirs(dir.at("c/OUT"));
-    const Outcome r = testing::run({dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
-                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
-                                   {}, "g");
+    write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    write_file(dir.at("d1/DATA1.TXT"), "one");
+    write_file(dir.at("d2/DATA2.TXT"), "two");
+    make_dirs(dir.at("c/OUT"));
+    const RunResult r = run_program({.argv = {dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .input = "g", .merge_stderr = false});
     EXPECT_EQ(r.status, 12);   // the child ran from disk 1 and found no DATA2.TXT
-    EXPECT_FALSE(testing::exists(dir.at("c/OUT/READ.TXT")));
+    EXPECT_FALSE(exists(dir.at("c/OUT/READ.TXT")));
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -1,33 +1,35 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/drive_test_support.h"
 #include "platform/dos/drive_table.h"
+#include "tests/support/drive_test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::Outcome;
-using testing::TempDir;
+using namespace zarn::host;
 
 // The second archive's pieces on three disks of a changer in A:, joined in
 // C:\ZARN as the install script does it.
 class SpliceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::write_file(dir.at("d1/_.0XA"), std::string("first\0piece|", 12));
-        testing::write_file(dir.at("d2/_.0XB"), "second piece|");
-        testing::write_file(dir.at("d3/_.0XC"), "third");
-        testing::make_dirs(dir.at("c/ZARN"));
-        table = testing::make_table({{'C', {dir.at("c")}}, {'A', {dir.at("d1"), dir.at("d2"), dir.at("d3")}}});
+        write_file(dir.at("d1/_.0XA"), std::string("first\0piece|", 12));
+        write_file(dir.at("d2/_.0XB"), "second piece|");
+        write_file(dir.at("d3/_.0XC"), "third");
+        make_dirs(dir.at("c/ZARN"));
+        table = make_table({{'C', {dir.at("c")}}, {'A', {dir.at("d1"), dir.at("d2"), dir.at("d3")}}});
         table.drive(3)->current_dir = "ZARN";
     }
-    Outcome splice(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{testing::bin_dir() + "/splice"};
+    RunResult splice(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{bin_dir() + "/splice"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return testing::run(argv, {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)});
+        return run_program({.argv = argv, .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)}, .merge_stderr = false});
     }
-    Outcome splice_all() {
-        Outcome last;
+    RunResult splice_all() {
+        RunResult last;
         for (const char* piece : {"A:_.0XA", "A:_.0XB", "A:_.0XC"}) {
             last = splice({"_.QX2", piece});
             if (last.status != 0) return last;
@@ -41,46 +43,46 @@ protected:
 };
 
 TEST_F(SpliceTest, ThreeRunsJoinThePiecesInOrder) {
-    const Outcome r = splice_all();
+    const RunResult r = splice_all();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out + r.err, "");
-    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|second piece|third", 30));
+    EXPECT_EQ(read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|second piece|third", 30));
 }
 
 TEST_F(SpliceTest, FirstPieceStartsAfresh) {
-    testing::write_file(dir.at("c/ZARN/_.qx2"), "left by an interrupted install");
+    write_file(dir.at("c/ZARN/_.qx2"), "left by an interrupted install");
     EXPECT_EQ(splice_all().status, 0);
-    EXPECT_EQ(testing::list_dir(dir.at("c/ZARN")), (std::vector<std::string>{"_.qx2"}));
-    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.qx2")), std::string("first\0piece|second piece|third", 30));
+    EXPECT_EQ(list_dir(dir.at("c/ZARN")), (std::vector<std::string>{"_.qx2"}));
+    EXPECT_EQ(read_file(dir.at("c/ZARN/_.qx2")), std::string("first\0piece|second piece|third", 30));
     // A piece named in lower case is a first piece too.
-    testing::write_file(dir.at("d1/part.a"), "again");
+    write_file(dir.at("d1/part.a"), "again");
     EXPECT_EQ(splice({"_.QX2", "A:PART.A"}).status, 0);
-    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.qx2")), "again");
+    EXPECT_EQ(read_file(dir.at("c/ZARN/_.qx2")), "again");
 }
 
 TEST_F(SpliceTest, MissingPieceIsReportedAndTheArchiveKept) {
     ASSERT_EQ(splice({"_.QX2", "A:_.0XA"}).status, 0);
     for (const char* piece : {"A:_.0XB", "B:_.0XB", "A:\\", "A:_.0XA\\X"}) {
-        const Outcome r = splice({"_.QX2", piece});   // disk 1 is still in the drive
+        const RunResult r = splice({"_.QX2", piece});   // disk 1 is still in the drive
         EXPECT_EQ(r.status, 1) << piece;
         EXPECT_EQ(r.err, std::string("splice: piece not found - ") + piece + "\n");
-        EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|", 12)) << piece;
+        EXPECT_EQ(read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|", 12)) << piece;
     }
     // A missing first piece does not wipe the archive either.
     EXPECT_EQ(splice({"_.QX2", "C:_.0XA"}).status, 1);
-    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|", 12));
+    EXPECT_EQ(read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|", 12));
 }
 
 TEST_F(SpliceTest, ThePieceCannotBeTheArchive) {
-    testing::write_file(dir.at("c/ZARN/_.0XB"), "self");
-    const Outcome r = splice({"_.0XB", "C:\\ZARN\\_.0XB"});
+    write_file(dir.at("c/ZARN/_.0XB"), "self");
+    const RunResult r = splice({"_.0XB", "C:\\ZARN\\_.0XB"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err, "");
-    EXPECT_EQ(testing::read_file(dir.at("c/ZARN/_.0XB")), "self");
+    EXPECT_EQ(read_file(dir.at("c/ZARN/_.0XB")), "self");
 }
 
 TEST_F(SpliceTest, ArchiveThatCannotBeWritten) {
-    const Outcome r = splice({"C:\\NODIR\\_.QX2", "A:_.0XA"});
+    const RunResult r = splice({"C:\\NODIR\\_.QX2", "A:_.0XA"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "splice: cannot write archive - C:\\NODIR\\_.QX2\n");
 }
@@ -88,19 +90,18 @@ TEST_F(SpliceTest, ArchiveThatCannotBeWritten) {
 TEST_F(SpliceTest, BadUse) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"_.QX2"}, {"_.QX2", "A:_.0XA", "extra"}}) {
-        const Outcome r = splice(args);
+        const RunResult r = splice(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "usage: splice ARCHIVE PIECE\n");
     }
-    EXPECT_FALSE(testing::exists(dir.at("c/ZARN/_.QX2")));
+    EXPECT_FALSE(exists(dir.at("c/ZARN/_.QX2")));
 }
 
 TEST(SpliceOutsideDos, SaysHowToStartIt) {
-    const Outcome r = testing::run({testing::bin_dir() + "/splice", "_.QX2", "A:_.0XA"},
-                                   {std::string(DRIVE_TABLE_VARIABLE) + "="});
+    const RunResult r = run_program({.argv = {bin_dir() + "/splice", "_.QX2", "A:_.0XA"}, .env = {std::string(DRIVE_TABLE_VARIABLE) + "="}, .merge_stderr = false});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "splice: start it through dos: dos --mount A=DIR splice ARCHIVE PIECE\n");
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -1,5 +1,5 @@
-// Runs a program as a child process, without a shell, and collects what it
-// printed and how it ended.
+// Runs a program as a child process, without a shell, waits for it, and
+// collects what it printed and how it ended.
 #pragma once
 
 #include <string>
@@ -7,14 +7,29 @@
 
 namespace zarn::test {
 
-struct Output {
-    int status = -1;   // exit status, 128 + signal, or -1 when it could not start
-    std::string text;  // standard output and standard error, in the order written
+// Where the child's standard output goes. A file is read once the child has
+// ended, so it also serves a child that leaves background processes (a tmux
+// server) holding the descriptor; a pipe or a pseudo-terminal (raw mode, so
+// bytes come untranslated) is read until every writer has closed it.
+enum class Stdout { file, pipe, terminal };
+
+struct RunOptions {
+    std::vector<std::string> argv{};  // argv[0] is sought in PATH unless it holds a '/'
+    // Changes to this process's environment: "NAME=VALUE" in place of NAME,
+    // "NAME=" removes NAME.
+    std::vector<std::string> env{};
+    std::string input{};            // the bytes on standard input; none: /dev/null
+    std::string cwd{};              // the working directory; "": this process's
+    Stdout out = Stdout::file;
+    bool merge_stderr = true;       // standard error into standard output, in the order written
 };
 
-// Runs argv[0] (sought in PATH) with this process's environment, less TMUX,
-// with `extra_env` entries ("NAME=value") put in place of their namesakes.
-// Standard input is /dev/null.
-Output run_program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
+struct RunResult {
+    int status = -1;  // exit code, 128 + signal, or -1 when it could not start
+    std::string out;  // standard output, with standard error when merged
+    std::string err;  // standard error when not merged
+};
+
+RunResult run_program(const RunOptions& options);
 
 }  // namespace zarn::test

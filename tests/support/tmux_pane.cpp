@@ -4,21 +4,14 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
-namespace zarn::e2e {
+#include "tests/support/test_files.h"
+
+namespace zarn::test {
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // 'word' for sh, with every ' written as '\''.
 std::string shell_quoted(const std::string& word) {
@@ -74,7 +67,7 @@ void apply_sgr(std::string_view params, int& fg, int& bg) {
 
 }  // namespace
 
-bool tmux_available() { return run_program({"tmux", "-V"}).status == 0; }
+bool tmux_available() { return run_program({.argv = {"tmux", "-V"}}).status == 0; }
 
 PaneScreen::PaneScreen(std::string_view capture) {
     int fg = DEFAULT_COLOUR;
@@ -123,20 +116,14 @@ std::string PaneScreen::dump() const {
 
 TmuxPane::TmuxPane(const std::string& name, const std::vector<std::string>& command, const std::string& dir) {
     static std::atomic<int> serial{0};
-    char notes[] = "/tmp/zarn_e2e_pane_XXXXXX";
-    if (mkdtemp(notes) == nullptr) return;
-    notes_ = notes;
     socket_ = "zarn-e2e-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    {
-        std::ofstream script(notes_ + "/run.sh");
-        script << "stty -a > '" << notes_ << "/before'\n"
-               << "\"$@\"\n"
-               << "echo $? > '" << notes_ << "/status.part'\n"
-               << "stty -a > '" << notes_ << "/after'\n"
-               << "mv '" << notes_ << "/status.part' '" << notes_ << "/status'\n"
-               << "exec sleep 600\n";
-    }
-    std::string line = "sh " + shell_quoted(notes_ + "/run.sh");
+    write_file(notes_.at("run.sh"), "stty -a > '" + notes_.at("before") + "'\n" +
+                                        "\"$@\"\n" +
+                                        "echo $? > '" + notes_.at("status.part") + "'\n" +
+                                        "stty -a > '" + notes_.at("after") + "'\n" +
+                                        "mv '" + notes_.at("status.part") + "' '" + notes_.at("status") + "'\n" +
+                                        "exec sleep 600\n");
+    std::string line = "sh " + shell_quoted(notes_.at("run.sh"));
     for (const std::string& word : command) line += " " + shell_quoted(word);
     started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", dir, "-e", "LC_ALL=C.UTF-8", "-e",
                      "COLORTERM=", line})
@@ -145,28 +132,24 @@ TmuxPane::TmuxPane(const std::string& name, const std::vector<std::string>& comm
 }
 
 TmuxPane::~TmuxPane() {
-    if (!socket_.empty()) tmux({"kill-server"});
+    tmux({"kill-server"});
     // The server leaves its socket file behind.
     if (!socket_path_.empty()) unlink(socket_path_.c_str());
-    if (!notes_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(notes_, ignored);
-    }
 }
 
-Output TmuxPane::tmux(std::vector<std::string> args) {
+RunResult TmuxPane::tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-    return run_program(args, {"LC_ALL=C.UTF-8"});
+    return run_program({.argv = args, .env = {"TMUX=", "LC_ALL=C.UTF-8"}});
 }
 
-std::string TmuxPane::capture() { return tmux({"capture-pane", "-p"}).text; }
+std::string TmuxPane::capture() { return tmux({"capture-pane", "-p"}).out; }
 
-PaneScreen TmuxPane::screen() { return PaneScreen(tmux({"capture-pane", "-p", "-e", "-N"}).text); }
+PaneScreen TmuxPane::screen() { return PaneScreen(tmux({"capture-pane", "-p", "-e", "-N"}).out); }
 
-std::string TmuxPane::history() { return tmux({"capture-pane", "-p", "-S", "-", "-E", "-"}).text; }
+std::string TmuxPane::history() { return tmux({"capture-pane", "-p", "-S", "-", "-E", "-"}).out; }
 
 std::string TmuxPane::display(const std::string& format) {
-    std::string s = tmux({"display-message", "-p", format}).text;
+    std::string s = tmux({"display-message", "-p", format}).out;
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
 }
@@ -197,13 +180,13 @@ bool TmuxPane::wait_for_text(const std::string& text, std::chrono::milliseconds 
 }
 
 int TmuxPane::wait_for_status(std::chrono::milliseconds limit) {
-    const std::string path = notes_ + "/status";
+    const std::string path = notes_.at("status");
     if (!poll([&] { return access(path.c_str(), F_OK) == 0; }, limit)) return -1;
-    return std::atoi(read_text(path).c_str());
+    return std::atoi(read_file(path).value_or("").c_str());
 }
 
-std::string TmuxPane::stty_before() const { return read_text(notes_ + "/before"); }
+std::string TmuxPane::stty_before() const { return read_file(notes_.at("before")).value_or(""); }
 
-std::string TmuxPane::stty_after() const { return read_text(notes_ + "/after"); }
+std::string TmuxPane::stty_after() const { return read_file(notes_.at("after")).value_or(""); }
 
-}  // namespace zarn::e2e
+}  // namespace zarn::test

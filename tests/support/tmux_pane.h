@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
-namespace zarn::e2e {
+namespace zarn::test {
 
-using test::Output;
-using test::run_program;
-
+// Whether tmux can be run.
 bool tmux_available();
 
 // Colours as the pane has them: ANSI numbers 0-15 (30-37 and 90-97 give
@@ -87,12 +86,12 @@ public:
     std::string stty_after() const;
 
 private:
-    Output tmux(std::vector<std::string> args);
+    RunResult tmux(std::vector<std::string> args);
 
-    std::string notes_;   // the wrapper's own directory
+    TempDir notes_;       // the wrapper's own directory
     std::string socket_;
     std::string socket_path_;
     bool started_ = false;
 };
 
-}  // namespace zarn::e2e
+}  // namespace zarn::test

@@ -1,31 +1,33 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/support/drive_test_support.h"
 #include "platform/dos/dos_path.h"
+#include "tests/support/drive_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::TempDir;
+using namespace zarn::host;
 
 // Drive A: a disk with mixed-case names; drive C: a hard disk. A is
 // current with "Games" as its current directory.
 class DosPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::write_file(dir.at("a/splice.exe"), "s");
-        testing::write_file(dir.at("a/Games/Sub/x.dat"), "x");
-        testing::write_file(dir.at("a/A Very Long Directory Name/File Name.Text"), "t");
-        testing::make_dirs(dir.at("a/Dup"));
-        testing::make_dirs(dir.at("a/DUP"));
-        testing::make_dirs(dir.at("c"));
-        testing::make_dirs(dir.at("outside"));
+        write_file(dir.at("a/splice.exe"), "s");
+        write_file(dir.at("a/Games/Sub/x.dat"), "x");
+        write_file(dir.at("a/A Very Long Directory Name/File Name.Text"), "t");
+        make_dirs(dir.at("a/Dup"));
+        make_dirs(dir.at("a/DUP"));
+        make_dirs(dir.at("c"));
+        make_dirs(dir.at("outside"));
         symlink("Games/Sub", dir.at("a/inlink").c_str());
         symlink(dir.at("outside").c_str(), dir.at("a/outlink").c_str());
         symlink("../../outside", dir.at("a/Games/uplink").c_str());
         symlink("nowhere", dir.at("a/dangling").c_str());
-        table = testing::make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
+        table = make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
         table.drive(1)->current_dir = "Games";
     }
 
@@ -96,4 +98,4 @@ TEST_F(DosPathTest, RefusesWhatLiesOutsideOrIsNoPath) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

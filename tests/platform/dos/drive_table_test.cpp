@@ -2,18 +2,20 @@
 
 #include <cstdlib>
 
-#include "tests/support/drive_test_support.h"
 #include "platform/dos/drive_table.h"
+#include "tests/support/drive_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::TempDir;
+using namespace zarn::host;
 
 TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     TempDir dir;
-    testing::write_file(dir.at("plain.txt"), "x");
-    testing::make_dirs(dir.at("d1"));
+    write_file(dir.at("plain.txt"), "x");
+    make_dirs(dir.at("d1"));
     const std::string d1 = dir.at("d1");
     struct Case {
         std::string mount;
@@ -39,9 +41,9 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
 
 TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
     TempDir dir;
-    testing::make_dirs(dir.at("d1"));
-    testing::make_dirs(dir.at("d2"));
-    testing::make_dirs(dir.at("hd"));
+    make_dirs(dir.at("d1"));
+    make_dirs(dir.at("d2"));
+    make_dirs(dir.at("hd"));
     DriveTable table;
     const MountResult hard_disk = add_mount(table, "c=" + dir.at("hd") + "/.");
     ASSERT_TRUE(hard_disk.ok) << hard_disk.error;
@@ -64,8 +66,8 @@ TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
 
 TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {
     TempDir dir;
-    for (const char* d : {"d1", "d2", "d3", "hd"}) testing::make_dirs(dir.at(d));
-    DriveTable table = testing::make_table(
+    for (const char* d : {"d1", "d2", "d3", "hd"}) make_dirs(dir.at(d));
+    DriveTable table = make_table(
         {{'A', {dir.at("d1"), dir.at("d2"), dir.at("d3")}}, {'C', {dir.at("hd")}}});
     table.drive(1)->current_dir = "SUB";
     EXPECT_EQ(swap_disk(table, 1), 1);
@@ -83,9 +85,9 @@ TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {
 
 TEST(DriveTableSwap, FirstChangerIsTheLowestLetterWithSeveralDisks) {
     TempDir dir;
-    for (const char* d : {"d1", "d2", "hd"}) testing::make_dirs(dir.at(d));
-    EXPECT_EQ(first_changer(testing::make_table({{'C', {dir.at("hd")}}})), 0);
-    EXPECT_EQ(first_changer(testing::make_table({{'C', {dir.at("hd")}},
+    for (const char* d : {"d1", "d2", "hd"}) make_dirs(dir.at(d));
+    EXPECT_EQ(first_changer(make_table({{'C', {dir.at("hd")}}})), 0);
+    EXPECT_EQ(first_changer(make_table({{'C', {dir.at("hd")}},
                                                  {'E', {dir.at("d1"), dir.at("d2")}},
                                                  {'B', {dir.at("d2"), dir.at("d1")}}})),
               2);
@@ -94,9 +96,9 @@ TEST(DriveTableSwap, FirstChangerIsTheLowestLetterWithSeveralDisks) {
 // A table whose names hold every character the encoding must carry.
 DriveTable awkward_table(const TempDir& dir) {
     const std::string odd = dir.at("a;b=c:1,2|x 9:");
-    testing::make_dirs(odd);
-    testing::make_dirs(dir.at("line\nbreak"));
-    testing::make_dirs(dir.at("hd"));
+    make_dirs(odd);
+    make_dirs(dir.at("line\nbreak"));
+    make_dirs(dir.at("hd"));
     DriveTable table;
     table.drives[0].disks = {odd, dir.at("line\nbreak")};
     table.drives[0].disk_in_drive = 1;
@@ -160,8 +162,8 @@ TEST(DriveTableEncoding, EveryCutOrDamageIsRefused) {
 
 TEST(DriveTableEnvironment, SetThenLoad) {
     TempDir dir;
-    testing::make_dirs(dir.at("hd"));
-    DriveTable table = testing::make_table({{'C', {dir.at("hd")}}});
+    make_dirs(dir.at("hd"));
+    DriveTable table = make_table({{'C', {dir.at("hd")}}});
     table.drive(3)->current_dir = "X";
     setenv(DRIVE_TABLE_VARIABLE, encode_drive_table(table).c_str(), 1);
     const std::optional<DriveTable> back = load_from_environment();
@@ -199,4 +201,4 @@ TEST(DriveTableEnvironment, ChildEnvironmentHoldsTheTableOnce) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

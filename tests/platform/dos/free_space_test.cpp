@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/drive_test_support.h"
 #include "platform/dos/free_space.h"
 #include "platform/dos/host_dos.h"
+#include "tests/fakes/fake_console.h"
+#include "tests/support/drive_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::TempDir;
+using namespace zarn::host;
 
 constexpr uint64_t MIB = 1024 * 1024;
 
@@ -19,7 +22,7 @@ uint32_t free_bytes(const disk_free_info& info) {
 // 12-megabyte rule sits right at the 384th cluster.
 TEST(FreeSpace, HostBytesBecomeWholeClustersOfALargeDisk) {
     TempDir dir;
-    testing::make_dirs(dir.at("c"));
+    make_dirs(dir.at("c"));
     struct Case {
         uint64_t available;
         uint64_t total;
@@ -38,9 +41,9 @@ TEST(FreeSpace, HostBytesBecomeWholeClustersOfALargeDisk) {
         {20 * MIB, 10 * MIB, 640, 640},   // never less total than free
     };
     for (const Case& c : cases) {
-        testing::FakeConsole console;
+        FakeConsole console;
         std::string asked;
-        HostDos dos(testing::make_table({{'C', {dir.at("c")}}}), console,
+        HostDos dos(make_table({{'C', {dir.at("c")}}}), console,
                     [&](const std::string& host_dir, HostSpace& space) {
                         asked = host_dir;
                         space = {c.available, c.total};
@@ -65,10 +68,10 @@ TEST(FreeSpace, TwelveMegabyteEdge) {
 
 TEST(FreeSpace, MissingDrivesAndFailedQueriesFail) {
     TempDir dir;
-    testing::make_dirs(dir.at("c"));
-    testing::FakeConsole console;
+    make_dirs(dir.at("c"));
+    FakeConsole console;
     bool answer = true;
-    HostDos dos(testing::make_table({{'C', {dir.at("c")}}}), console,
+    HostDos dos(make_table({{'C', {dir.at("c")}}}), console,
                 [&](const std::string&, HostSpace& space) {
                     space = {50 * MIB, 100 * MIB};
                     return answer;
@@ -91,4 +94,4 @@ TEST(FreeSpace, RealQueryReadsTheHostFileSystem) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/support/drive_test_support.h"
 #include "platform/dos/host_dos.h"
+#include "tests/fakes/fake_console.h"
+#include "tests/support/drive_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::TempDir;
+using namespace zarn::host;
 
 std::string host_cwd() { return std::filesystem::current_path().string(); }
 
@@ -26,11 +29,11 @@ size_t open_fd_count() {
 class HostDosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::write_file(dir.at("d1/SETUP.DAT"), "disk one");
-        testing::write_file(dir.at("d2/_.0XB"), "disk two");
-        testing::write_file(dir.at("c/GAMES/readme.txt"), "readme");
-        testing::make_dirs(dir.at("e"));
-        testing::make_dirs(dir.at("bin"));
+        write_file(dir.at("d1/SETUP.DAT"), "disk one");
+        write_file(dir.at("d2/_.0XB"), "disk two");
+        write_file(dir.at("c/GAMES/readme.txt"), "readme");
+        make_dirs(dir.at("e"));
+        make_dirs(dir.at("bin"));
         saved_cwd = host_cwd();
         had_path = std::getenv("PATH") != nullptr;
         if (had_path) saved_path = std::getenv("PATH");
@@ -43,13 +46,13 @@ protected:
         unsetenv("COMSPEC");
     }
     DriveTable table() {
-        DriveTable t = testing::make_table(
+        DriveTable t = make_table(
             {{'C', {dir.at("c")}}, {'A', {dir.at("d1"), dir.at("d2")}}, {'E', {dir.at("e")}}});
         return t;
     }
 
     TempDir dir;
-    testing::FakeConsole console;
+    FakeConsole console;
     std::string saved_cwd;
     std::string saved_path;
     bool had_path = false;
@@ -93,16 +96,16 @@ TEST_F(HostDosTest, MakeAndDeleteReportZeroOrMinusOne) {
     EXPECT_EQ(dos.make_directory("Long Directory Name"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir.at("c/ZARN/Long Directory Name")));
 
-    testing::write_file(dir.at("c/ZARN/_.QX1"), "q");
+    write_file(dir.at("c/ZARN/_.QX1"), "q");
     EXPECT_EQ(dos.delete_file("_.qx1"), 0);
-    EXPECT_FALSE(testing::exists(dir.at("c/ZARN/_.QX1")));
+    EXPECT_FALSE(exists(dir.at("c/ZARN/_.QX1")));
     EXPECT_EQ(dos.delete_file("_.QX1"), -1);
     EXPECT_EQ(dos.delete_file("LONG DIRECTORY NAME"), -1);  // not a file
     EXPECT_TRUE(std::filesystem::is_directory(dir.at("c/ZARN/Long Directory Name")));
 }
 
 TEST_F(HostDosTest, OpenForReadingGivesDosErrorCodes) {
-    testing::write_file(dir.at("c/secret"), "s", 0);
+    write_file(dir.at("c/secret"), "s", 0);
     HostDos dos(table(), console);
     struct Case {
         const char* path;
@@ -175,7 +178,7 @@ TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
 
 TEST_F(HostDosTest, SwapKeyWithoutAChangerIsIgnored) {
     console.keys = {KEY_SWAP_DISK, 'x'};
-    HostDos dos(testing::make_table({{'C', {dir.at("c")}}}), console);
+    HostDos dos(make_table({{'C', {dir.at("c")}}}), console);
     EXPECT_EQ(dos.read_key(), 'x');
     EXPECT_TRUE(console.disks_shown.empty());
 }
@@ -224,8 +227,8 @@ TEST_F(HostDosTest, UnreachableDriveAsksTheCriticalErrorHandler) {
     for (const Case& c : cases) {
         TempDir disk;
         const std::string root = disk.at("floppy");
-        testing::make_dirs(root);
-        HostDos dos(testing::make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
+        make_dirs(root);
+        HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
         dos.set_critical_error_handler(scripted_handler);
         ASSERT_EQ(rmdir(root.c_str()), 0);
         handler_answers = c.answers;
@@ -241,8 +244,8 @@ TEST_F(HostDosTest, UnreachableDriveAsksTheCriticalErrorHandler) {
 
 TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
     const std::string root = dir.at("floppy");
-    testing::make_dirs(root);
-    HostDos dos(testing::make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console,
+    make_dirs(root);
+    HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console,
                 [](const std::string&, HostSpace& space) {
                     space = {1u << 30, 1u << 30};
                     return true;
@@ -260,7 +263,7 @@ TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
     EXPECT_EQ(handler_words.size(), 4u);
     EXPECT_EQ(handler_words[0] & 0x0100, 0);   // reads
     // No handler: the call simply fails.
-    HostDos bare(testing::make_table({{'C', {dir.at("c")}}, {'B', {dir.at("e")}}}), console);
+    HostDos bare(make_table({{'C', {dir.at("c")}}, {'B', {dir.at("e")}}}), console);
     ASSERT_EQ(rmdir(dir.at("e").c_str()), 0);
     EXPECT_EQ(bare.open_for_reading("B:X", handle), DOS_DRIVE_NOT_READY);
 }
@@ -269,7 +272,7 @@ TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
 // flushes then.
 std::vector<int> end_statuses;
 int flushes_at_end = -1;
-const testing::FakeConsole* console_at_end = nullptr;
+const FakeConsole* console_at_end = nullptr;
 
 void recording_end(int status) {
     end_statuses.push_back(status);
@@ -278,8 +281,8 @@ void recording_end(int status) {
 
 TEST_F(HostDosTest, HandlerAnsweringEndEndsTheProgram) {
     const std::string root = dir.at("floppy");
-    testing::make_dirs(root);
-    HostDos dos(testing::make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
+    make_dirs(root);
+    HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
     dos.set_critical_error_handler(scripted_handler);
     ASSERT_EQ(rmdir(root.c_str()), 0);
     handler_answers = {CRITICAL_END};
@@ -308,7 +311,7 @@ TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
     ASSERT_EQ(dos.change_directory("GAMES"), 0);
     EXPECT_EQ(dos.run_command("copy A:splice.exe"), 4);
     ASSERT_EQ(console.runs.size(), 1u);
-    const testing::ProgramRun& run = console.runs[0];
+    const ProgramRun& run = console.runs[0];
     EXPECT_EQ(run.host_path, "/opt/dos/command");
     EXPECT_EQ(run.argv, (std::vector<std::string>{"/opt/dos/command", "/c", "copy A:splice.exe"}));
     EXPECT_EQ(run.cwd, dir.at("c/GAMES"));   // the child works in the current directory
@@ -323,7 +326,7 @@ TEST_F(HostDosTest, RunCommandWithoutComspecLooksForCommandCom) {
     HostDos dos(table(), console);
     EXPECT_EQ(dos.run_command("subst A: /d"), -1);   // none anywhere
     EXPECT_TRUE(console.runs.empty());
-    testing::write_file(dir.at("c/bin/command.com"), "#!/bin/true\n", 0755);
+    write_file(dir.at("c/bin/command.com"), "#!/bin/true\n", 0755);
     setenv("PATH", "C:\\BIN", 1);
     EXPECT_EQ(dos.run_command("subst A: /d"), 0);
     ASSERT_EQ(console.runs.size(), 1u);
@@ -332,11 +335,11 @@ TEST_F(HostDosTest, RunCommandWithoutComspecLooksForCommandCom) {
 }
 
 TEST_F(HostDosTest, StartProgramRunsWhatTheSearchFinds) {
-    testing::write_file(dir.at("c/GAMES/expando.exe"), "MZ\x90", 0644);   // a DOS executable
-    testing::write_file(dir.at("bin/expando"), "#!/bin/true\n", 0755);
-    testing::write_file(dir.at("c/GAMES/HOSTPROG.COM"), "#!/bin/true\n", 0755);
-    testing::write_file(dir.at("c/GAMES/SETUP.BAT"), "REM\n");
-    testing::write_file(dir.at("c/GAMES/OLD.EXE"), "MZ", 0644);   // nothing stands in for it
+    write_file(dir.at("c/GAMES/expando.exe"), "MZ\x90", 0644);   // a DOS executable
+    write_file(dir.at("bin/expando"), "#!/bin/true\n", 0755);
+    write_file(dir.at("c/GAMES/HOSTPROG.COM"), "#!/bin/true\n", 0755);
+    write_file(dir.at("c/GAMES/SETUP.BAT"), "REM\n");
+    write_file(dir.at("c/GAMES/OLD.EXE"), "MZ", 0644);   // nothing stands in for it
     setenv("COMSPEC", "/opt/dos/command", 1);
     console.program_status = 9;
     HostDos dos(table(), console, query_host_free_space, dir.at("bin"));
@@ -382,7 +385,7 @@ TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
 
     // The rest of this process's environment goes along, the table once;
     // this process's own variable stays as it was.
-    for (const testing::ProgramRun& run : console.runs) {
+    for (const ProgramRun& run : console.runs) {
         ASSERT_TRUE(run.environment_given);
         EXPECT_EQ(std::count(run.environment.begin(), run.environment.end(), "COMSPEC=/opt/dos/command"), 1);
         EXPECT_EQ(std::count_if(run.environment.begin(), run.environment.end(),
@@ -394,4 +397,4 @@ TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

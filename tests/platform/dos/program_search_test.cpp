@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "platform/dos/program_search.h"
 #include "platform/files/posix_files.h"
 #include "tests/support/drive_test_support.h"
-#include "platform/dos/program_search.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
 
-using testing::TempDir;
+using namespace zarn::host;
 
 constexpr char HOST_PROGRAM[] = "#!/bin/true\n";
 
@@ -41,16 +43,16 @@ TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
     };
     for (const SearchCase& c : cases) {
         TempDir dir;
-        testing::make_dirs(dir.at("a/CUR"));
-        testing::make_dirs(dir.at("c/BIN"));
-        testing::make_dirs(dir.at("c/TOOLS"));
+        make_dirs(dir.at("a/CUR"));
+        make_dirs(dir.at("c/BIN"));
+        make_dirs(dir.at("c/TOOLS"));
         for (const std::string& file : c.files) {
             if (file.back() == '/')
-                testing::make_dirs(dir.at(file));
+                make_dirs(dir.at(file));
             else
-                testing::write_file(dir.at(file), HOST_PROGRAM, 0755);
+                write_file(dir.at(file), HOST_PROGRAM, 0755);
         }
-        DriveTable table = testing::make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
+        DriveTable table = make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
         table.drive(1)->current_dir = "CUR";
         const std::optional<FoundProgram> found = find_program(table, c.name, c.path_variable, dir.at("bin"));
         EXPECT_EQ(found ? found->dos_path : std::string(), c.expected) << c.name << " with PATH " << c.path_variable;
@@ -75,10 +77,10 @@ TEST(ProgramSearch, WhatTheHostCannotRunIsStoodInForByTheProgramOfItsName) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        testing::write_file(dir.at("a/SPLICE.EXE"), c.file_content, c.mode);
-        if (c.stand_in_present) testing::write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
-        testing::write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);   // only the lower-case name counts
-        const DriveTable table = testing::make_table({{'A', {dir.at("a")}}});
+        write_file(dir.at("a/SPLICE.EXE"), c.file_content, c.mode);
+        if (c.stand_in_present) write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
+        write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);   // only the lower-case name counts
+        const DriveTable table = make_table({{'A', {dir.at("a")}}});
         const std::optional<FoundProgram> found = find_program(table, "splice", "", dir.at("bin"));
         ASSERT_TRUE(found);
         EXPECT_EQ(found->kind, c.kind) << c.file_content.size() << " bytes, mode " << c.mode;
@@ -92,10 +94,10 @@ TEST(ProgramSearch, WhatTheHostCannotRunIsStoodInForByTheProgramOfItsName) {
 
 TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
     TempDir dir;
-    testing::write_file(dir.at("a/EXPANDO.EXE"), "MZ..", 0644);
-    testing::write_file(dir.at("bin/expando.exe"), HOST_PROGRAM, 0755);  // base name, not the file name
-    testing::write_file(dir.at("bin/expando"), HOST_PROGRAM, 0644);      // not executable
-    const DriveTable table = testing::make_table({{'A', {dir.at("a")}}});
+    write_file(dir.at("a/EXPANDO.EXE"), "MZ..", 0644);
+    write_file(dir.at("bin/expando.exe"), HOST_PROGRAM, 0755);  // base name, not the file name
+    write_file(dir.at("bin/expando"), HOST_PROGRAM, 0644);      // not executable
+    const DriveTable table = make_table({{'A', {dir.at("a")}}});
     const std::optional<FoundProgram> found = find_program(table, "EXPANDO", "", dir.at("bin"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->kind, ProgramKind::cannot_run);
@@ -107,8 +109,8 @@ TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
 TEST(ProgramSearch, RunningProgramDirectoryHoldsThisTest) {
     const std::string dir = zarn::running_program_dir();
     ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir, testing::bin_dir());
+    EXPECT_EQ(dir, bin_dir());
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -15,8 +15,10 @@
 #include "platform/terminal/terminal_title.h"
 #include "tests/support/input_pipe.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 const std::string CHILD = TERM_CHILD_PATH;
 
@@ -226,4 +228,4 @@ TEST(PlainConsoleDeathTest, CtrlCAndEndOfInputEndTheProgram) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

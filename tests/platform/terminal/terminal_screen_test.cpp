@@ -12,8 +12,10 @@
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/terminal_style.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 // Records every write, so tests see how many there were and what each held.
 class RecordingSink : public OutputSink {
@@ -401,4 +403,4 @@ TEST(TerminalStyleDetection, LocaleVariablesInOrder) {
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

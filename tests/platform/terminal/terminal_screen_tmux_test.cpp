@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_pane.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
+namespace zarn::test {
 namespace {
 
 const std::string DEMO = TERM_DEMO_PATH;
@@ -26,17 +30,6 @@ const std::string CP437_TEST_ROW_GLYPHS =
     "\u263A\u263B\u2665\u2666\u2663\u2660\u266B\u25BA\u25C4\u2191\u2193\u25B2\u25BC\u2302"
     "\u00C7\u00E9\u00A2\u2591\u2592\u2593\u2588\u2554\u2550\u2557\u2500\u2502\u00DF\u03C0\u00B0\u221A\u25A0";
 
-using zarn::test::Output;
-using zarn::test::run_program;
-
-bool tmux_available() { return run_program({"tmux", "-V"}).status == 0; }
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The SGR numbers set just before `text` on its line of `capture` (tmux
 // writes each attribute as an escape sequence before the cells that have it).
@@ -63,17 +56,13 @@ std::set<std::string> sgr_before(const std::string& capture, const std::string& 
 class Pane {
 public:
     Pane(const std::string& test, int columns, int rows, bool true_color, const std::vector<std::string>& command) {
-        char dir[] = "/tmp/term_tmux_XXXXXX";
-        dir_ = mkdtemp(dir);
         socket_ = "zarn-term-" + test + "-" + std::to_string(getpid());
-        std::ofstream script(dir_ + "/run.sh");
-        script << "stty -a > '" << dir_ << "/before'\n"
-               << "\"$@\"\n"
-               << "echo $? > '" << dir_ << "/status.part'\n"
-               << "stty -a > '" << dir_ << "/after'\n"
-               << "mv '" << dir_ << "/status.part' '" << dir_ << "/status'\n"
-               << "exec sleep 600\n";
-        script.close();
+        write_file(dir_ + "/run.sh", "stty -a > '" + dir_ + "/before'\n" +
+                                         "\"$@\"\n" +
+                                         "echo $? > '" + dir_ + "/status.part'\n" +
+                                         "stty -a > '" + dir_ + "/after'\n" +
+                                         "mv '" + dir_ + "/status.part' '" + dir_ + "/status'\n" +
+                                         "exec sleep 600\n");
         std::string line = "sh '" + dir_ + "/run.sh'";
         for (std::string word : command) {
             if (word == "@DIR@/pid") word = dir_ + "/pid";   // a file in the pane's own directory
@@ -88,26 +77,22 @@ public:
         const std::string socket_path = started_ ? display("#{socket_path}") : "";
         tmux({"kill-server"});
         if (!socket_path.empty()) unlink(socket_path.c_str());
-        for (const char* f : {"run.sh", "before", "after", "status", "status.part", "pid"}) {
-            unlink((dir_ + "/" + f).c_str());
-        }
-        rmdir(dir_.c_str());
     }
 
     bool started() const { return started_; }
     const std::string& dir() const { return dir_; }
 
-    Output tmux(std::vector<std::string> args) {
+    RunResult tmux(std::vector<std::string> args) {
         args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-        return run_program(args, {"LC_ALL=C.UTF-8"});
+        return run_program({.argv = args, .env = {"TMUX=", "LC_ALL=C.UTF-8"}});
     }
     std::string capture(bool with_escapes = false) {
         std::vector<std::string> args = {"capture-pane", "-p"};
         if (with_escapes) args.push_back("-e");
-        return tmux(args).text;
+        return tmux(args).out;
     }
     std::string display(const std::string& format) {
-        std::string s = tmux({"display-message", "-p", format}).text;
+        std::string s = tmux({"display-message", "-p", format}).out;
         while (!s.empty() && s.back() == '\n') s.pop_back();
         return s;
     }
@@ -121,10 +106,10 @@ public:
     int wait_for_status() {
         const std::string path = dir_ + "/status";
         if (!poll([&] { return access(path.c_str(), F_OK) == 0; })) return -1;
-        return std::atoi(read_file(path).c_str());
+        return std::atoi(read_file(path).value_or("").c_str());
     }
-    std::string stty_before() { return read_file(dir_ + "/before"); }
-    std::string stty_after() { return read_file(dir_ + "/after"); }
+    std::string stty_before() { return read_file(dir_ + "/before").value_or(""); }
+    std::string stty_after() { return read_file(dir_ + "/after").value_or(""); }
 
 private:
     template <typename Ready>
@@ -137,7 +122,8 @@ private:
         return ready();
     }
 
-    std::string dir_;
+    TempDir temp_;
+    const std::string dir_ = temp_.path();
     std::string socket_;
     bool started_ = false;
 };
@@ -211,7 +197,7 @@ TEST_F(TerminalEmulator, SignalsRestoreAndStillEndTheProgram) {
         Pane pane(test_name() + "-" + std::to_string(sig), 80, 30, false, {DEMO, "--pid-file", "@DIR@/pid"});
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-        const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pane.dir() + "/pid").c_str()));
+        const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pane.dir() + "/pid").value_or("").c_str()));
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, sig), 0);
         EXPECT_EQ(pane.wait_for_status(), 128 + sig);
@@ -255,9 +241,10 @@ TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineAndStatus1) {
 }
 
 TEST(TerminalProgram, StandardOutputNotATerminalGetsOneLineAndStatus1) {
-    const Output out = run_program({DEMO});
+    const RunResult out = run_program({.argv = {DEMO}});
     EXPECT_EQ(out.status, 1);
-    EXPECT_EQ(out.text, "term_demo: needs a terminal of at least 80x25\n");
+    EXPECT_EQ(out.out, "term_demo: needs a terminal of at least 80x25\n");
 }
 
 }  // namespace
+}  // namespace zarn::test

@@ -17,8 +17,10 @@
 
 #include "platform/terminal/terminal_screen.h"
 
-namespace zarn::host {
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 const std::string DEMO = TERM_DEMO_PATH;
 
@@ -273,4 +275,4 @@ TEST(TerminalSessionProgram, NothingBeforeTheScreenAndTheRestoreAfterItsLastFlus
 }
 
 }  // namespace
-}  // namespace zarn::host
+}  // namespace zarn::test

@@ -16,15 +16,16 @@
 
 #include "archive/archive_decoder.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/packer/lzari_packer.h"
 
+namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using zarn::FLOPPY_BYTES;
-using zarn::test::Output;
 
 const std::string MKDISKS = MKDISKS_PATH;
 
@@ -97,15 +98,6 @@ struct Game {
 
 class Mkdisks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zarn_mkdisks_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        scratch_ = dir;
-    }
-    void TearDown() override {
-        if (!scratch_.empty()) fs::remove_all(scratch_);
-    }
-
     fs::path make_game(const std::string& name, const Game& game) {
         const fs::path dir = scratch_ / name;
         fs::create_directory(dir);
@@ -128,10 +120,10 @@ protected:
         return dir;
     }
 
-    static Output mkdisks(const std::vector<std::string>& args) {
+    static RunResult mkdisks(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {MKDISKS};
         argv.insert(argv.end(), args.begin(), args.end());
-        return zarn::test::run_program(argv);
+        return run_program({.argv = argv});
     }
 
     // Disk by disk: the files it holds, and that they fit a floppy.
@@ -151,7 +143,8 @@ protected:
         }
     }
 
-    fs::path scratch_;
+    TempDir temp_;
+    const fs::path scratch_ = temp_.path();
 };
 
 struct FittingCase {
@@ -177,8 +170,8 @@ TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
         const fs::path programs = make_programs("programs-" + tag, c.programs);
         const fs::path out = scratch_ / ("disks-" + tag);
 
-        const Output run = mkdisks({"--programs", programs.string(), game_dir.string(), out.string()});
-        ASSERT_EQ(run.status, 0) << run.text;
+        const RunResult run = mkdisks({"--programs", programs.string(), game_dir.string(), out.string()});
+        ASSERT_EQ(run.status, 0) << run.out;
         expect_layout(out);
 
         // The programs, byte for byte, still executable.
@@ -243,10 +236,10 @@ TEST_F(Mkdisks, AGameThatDoesNotFitFailsAndLeavesNothing) {
         const std::set<std::string> before = names_in(scratch_);
         const fs::path out = scratch_ / "disks";
 
-        const Output run = mkdisks({"--programs", programs.string(), game_dir.string(), out.string()});
-        EXPECT_EQ(run.status, 1) << run.text;
-        EXPECT_NE(run.text.find("mkdisks: the game does not fit: "), std::string::npos) << run.text;
-        EXPECT_NE(run.text.find(c.message), std::string::npos) << run.text;
+        const RunResult run = mkdisks({"--programs", programs.string(), game_dir.string(), out.string()});
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("mkdisks: the game does not fit: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
         EXPECT_FALSE(fs::exists(out));
         EXPECT_EQ(names_in(scratch_), before);
     }
@@ -264,21 +257,21 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
 
     {
         SCOPED_TRACE("missing, with a trailing slash");
-        const Output run = run_into(game_a, (scratch_ / "new").string() + "/");
-        ASSERT_EQ(run.status, 0) << run.text;
+        const RunResult run = run_into(game_a, (scratch_ / "new").string() + "/");
+        ASSERT_EQ(run.status, 0) << run.out;
         expect_layout(scratch_ / "new");
     }
     {
         SCOPED_TRACE("empty directory");
         fs::create_directory(scratch_ / "empty");
-        const Output run = run_into(game_a, scratch_ / "empty");
-        ASSERT_EQ(run.status, 0) << run.text;
+        const RunResult run = run_into(game_a, scratch_ / "empty");
+        ASSERT_EQ(run.status, 0) << run.out;
         expect_layout(scratch_ / "empty");
     }
     {
         SCOPED_TRACE("an earlier disk set is replaced");
-        const Output run = run_into(game_b, scratch_ / "new");
-        ASSERT_EQ(run.status, 0) << run.text;
+        const RunResult run = run_into(game_b, scratch_ / "new");
+        ASSERT_EQ(run.status, 0) << run.out;
         expect_layout(scratch_ / "new");
         EXPECT_TRUE(read_bytes(scratch_ / "new" / "disk1" / "_.QX1") == zarn::pack_archive(text(4000, 4)));
     }
@@ -304,10 +297,10 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
         SCOPED_TRACE(r.what);
         const std::set<std::string> before = names_in(scratch_);
         const Bytes kept = read_bytes(r.file);
-        const Output run = run_into(game_a, r.out);
-        EXPECT_EQ(run.status, 1) << run.text;
-        EXPECT_NE(run.text.find("is neither empty nor an earlier disk set; it is left as it is"), std::string::npos)
-            << run.text;
+        const RunResult run = run_into(game_a, r.out);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("is neither empty nor an earlier disk set; it is left as it is"), std::string::npos)
+            << run.out;
         EXPECT_TRUE(read_bytes(r.file) == kept);
         EXPECT_EQ(names_in(scratch_), before);
     }
@@ -345,18 +338,18 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const Output run = mkdisks(c.args);
-        EXPECT_EQ(run.status, c.status) << run.text;
-        EXPECT_NE(run.text.find("mkdisks: " + c.message), std::string::npos) << run.text;
+        const RunResult run = mkdisks(c.args);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_NE(run.out.find("mkdisks: " + c.message), std::string::npos) << run.out;
         if (c.status == 2) {
-            EXPECT_NE(run.text.find("usage: mkdisks"), std::string::npos) << run.text;
+            EXPECT_NE(run.out.find("usage: mkdisks"), std::string::npos) << run.out;
         }
         EXPECT_FALSE(fs::exists(out));
     }
 
-    const Output help = mkdisks({"--help"});
+    const RunResult help = mkdisks({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.text.rfind("usage: mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.text;
+    EXPECT_EQ(help.out.rfind("usage: mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.out;
 }
 
 // With --stand-ins, disk 1 holds small DOS executables instead of the host
@@ -364,8 +357,8 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
 TEST_F(Mkdisks, StandInsAreSmallDosExecutables) {
     const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
     const fs::path out = scratch_ / "out";
-    const Output run = mkdisks({"--stand-ins", game.string(), out.string()});
-    ASSERT_EQ(run.status, 0) << run.text;
+    const RunResult run = mkdisks({"--stand-ins", game.string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
     expect_layout(out);
     const Bytes stub = read_bytes(out / "disk1" / "install.exe");
     ASSERT_GE(stub.size(), 32u);
@@ -384,3 +377,4 @@ TEST_F(Mkdisks, StandInsAreSmallDosExecutables) {
 }
 
 }  // namespace
+}  // namespace zarn::test

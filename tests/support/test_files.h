@@ -1,0 +1,25 @@
+// Files for tests to set up and look at.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn::test {
+
+// Creates the file (and its parent directories) with `content` and `mode`;
+// throws when it cannot.
+void write_file(const std::filesystem::path& file, std::string_view content, unsigned mode = 0644);
+void write_file(const std::filesystem::path& file, const std::vector<uint8_t>& content, unsigned mode = 0644);
+// The file's bytes, or nothing when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& file);
+void make_dirs(const std::filesystem::path& dir);
+// Whether anything, a dangling symbolic link too, is at `path`.
+bool exists(const std::filesystem::path& path);
+// The names in a directory, sorted.
+std::vector<std::string> list_dir(const std::filesystem::path& dir);
+
+}  // namespace zarn::test

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/program_search.h"
-#include "platform/files/posix_files.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -104,12 +103,6 @@ TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
     const std::optional<FoundProgram> without_stand_ins = find_program(table, "EXPANDO", "", "");
     ASSERT_TRUE(without_stand_ins);
     EXPECT_EQ(without_stand_ins->kind, ProgramKind::cannot_run);
-}
-
-TEST(ProgramSearch, RunningProgramDirectoryHoldsThisTest) {
-    const std::string dir = zarn::running_program_dir();
-    ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir, bin_dir());
 }
 
 }  // namespace

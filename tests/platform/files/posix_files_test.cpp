@@ -1,0 +1,148 @@
+#include "platform/files/posix_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/drive_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+namespace zarn::test {
+namespace {
+
+// Bytes that differ from place to place, so that a lost or repeated chunk shows.
+std::string pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+TEST(PosixFiles, WriteAllPutsALargeBufferThroughAPipe) {
+    // Far more than a pipe holds: write_all must go on after partial writes.
+    const std::string bytes = pattern(1 << 20);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string received;
+    std::thread reader([&] {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(fds[0], chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<size_t>(n));
+    });
+    const bool written = write_all(fds[1], bytes.data(), bytes.size());
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes);
+}
+
+TEST(PosixFiles, WriteAllToAFullDeviceFailsWithItsErrno) {
+    const int fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    errno = 0;
+    EXPECT_FALSE(write_all(fd, "x", 1));
+    EXPECT_EQ(errno, ENOSPC);
+    close(fd);
+}
+
+TEST(PosixFiles, CopyDescriptorCopiesAFileToAFile) {
+    TempDir dir;
+    const std::string bytes = pattern(300000);
+    write_file(dir.at("from"), bytes);
+    const int in = open(dir.at("from").c_str(), O_RDONLY);
+    const int out = open(dir.at("to").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(copy_descriptor(in, out), 0);
+    close(in);
+    close(out);
+    EXPECT_TRUE(read_file(dir.at("to")) == bytes);
+}
+
+TEST(PosixFiles, CopyDescriptorGivesTheErrnoOfAFailedWrite) {
+    TempDir dir;
+    write_file(dir.at("from"), pattern(10000));
+    const int in = open(dir.at("from").c_str(), O_RDONLY);
+    const int out = open("/dev/full", O_WRONLY);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(copy_descriptor(in, out), ENOSPC);
+    close(in);
+    close(out);
+}
+
+TEST(PosixFiles, CopyDescriptorGivesTheErrnoOfAFailedRead) {
+    TempDir dir;
+    // A directory opens for reading, but reading it fails with EISDIR.
+    const int in = open(dir.path().c_str(), O_RDONLY);
+    const int out = open(dir.at("to").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(copy_descriptor(in, out), EISDIR);
+    close(in);
+    close(out);
+}
+
+TEST(PosixFiles, ReadWholeFileOfAnEmptyFileIsEmpty) {
+    TempDir dir;
+    write_file(dir.at("empty"), "");
+    const std::optional<std::vector<uint8_t>> content = read_whole_file(dir.at("empty"));
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->empty());
+}
+
+TEST(PosixFiles, ReadWholeFileReadsALargeFileWhole) {
+    TempDir dir;
+    const std::string bytes = pattern(3 << 20);
+    write_file(dir.at("large"), bytes);
+    const std::optional<std::vector<uint8_t>> content = read_whole_file(dir.at("large"));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->size(), bytes.size());
+    EXPECT_TRUE(std::string(content->begin(), content->end()) == bytes);
+}
+
+TEST(PosixFiles, ReadWholeFileOfAMissingFileIsNoValueWithENOENT) {
+    TempDir dir;
+    errno = 0;
+    EXPECT_FALSE(read_whole_file(dir.at("missing")));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(PosixFiles, IsDirectoryAndIsRegularFileFollowSymbolicLinks) {
+    TempDir dir;
+    write_file(dir.at("file"), "x");
+    make_dirs(dir.at("sub"));
+    ASSERT_EQ(symlink(dir.at("file").c_str(), dir.at("link-to-file").c_str()), 0);
+    ASSERT_EQ(symlink(dir.at("sub").c_str(), dir.at("link-to-sub").c_str()), 0);
+    ASSERT_EQ(symlink(dir.at("missing").c_str(), dir.at("dangling").c_str()), 0);
+
+    EXPECT_TRUE(is_directory(dir.at("sub")));
+    EXPECT_TRUE(is_directory(dir.at("link-to-sub")));
+    EXPECT_FALSE(is_directory(dir.at("file")));
+    EXPECT_FALSE(is_directory(dir.at("missing")));
+    EXPECT_FALSE(is_directory(dir.at("dangling")));
+
+    EXPECT_TRUE(is_regular_file(dir.at("file")));
+    EXPECT_TRUE(is_regular_file(dir.at("link-to-file")));
+    EXPECT_FALSE(is_regular_file(dir.at("sub")));
+    EXPECT_FALSE(is_regular_file(dir.at("missing")));
+    EXPECT_FALSE(is_regular_file(dir.at("dangling")));
+    EXPECT_FALSE(is_regular_file("/dev/null"));
+}
+
+TEST(PosixFiles, RunningProgramDirectoryHoldsThisTest) {
+    const std::string dir = running_program_dir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir, bin_dir());
+}
+
+}  // namespace
+}  // namespace zarn::test

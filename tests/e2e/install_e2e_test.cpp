@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
@@ -20,6 +18,7 @@
 #include "screen/screen_texts.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/support/tmux_pane.h"
 
 namespace zarn::test {
@@ -51,11 +50,6 @@ std::string repeat(const std::string& glyph, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += glyph;
     return out;
-}
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -222,7 +216,7 @@ protected:
         EXPECT_EQ(names_in(dir), std::set<std::string>(GAME_FILES.begin(), GAME_FILES.end()));
         for (const std::string& file : GAME_FILES) {
             ASSERT_TRUE(fs::is_regular_file(dir / file)) << file;
-            EXPECT_TRUE(read_bytes(dir / file) == read_bytes(DEMO_GAME / file)) << file << " differs from the demo game";
+            EXPECT_TRUE(read_file(dir / file) == read_file(DEMO_GAME / file)) << file << " differs from the demo game";
         }
     }
 
@@ -376,7 +370,7 @@ TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
     const fs::path disks = scratch_ / "stand_in_disks";
     const RunResult made = run_program({.argv = {MKDISKS, "--stand-ins", DEMO_GAME.string(), disks.string()}});
     ASSERT_EQ(made.status, 0) << made.out;
-    ASSERT_EQ(read_bytes(disks / "disk1" / "expando.exe").substr(0, 2), "MZ");
+    ASSERT_EQ(read_file(disks / "disk1" / "expando.exe").value_or("").substr(0, 2), "MZ");
     std::vector<fs::path> changer;
     for (int disk = 1; disk <= 4; ++disk) changer.push_back(disks / ("disk" + std::to_string(disk)));
     start(changer);
@@ -459,7 +453,7 @@ TEST_F(InstallInTmux, ShortPieceOnDiskTwoReportsTheFailedFile) {
     EXPECT_EQ(history.find("Type ZARN to play."), std::string::npos) << history;
     const fs::path target = drive_c_ / "ZARN";
     for (const std::string& file : {std::string("zarn.exe"), std::string("zarn.fsd")})
-        EXPECT_TRUE(read_bytes(target / file) == read_bytes(DEMO_GAME / file)) << file;
+        EXPECT_TRUE(read_file(target / file) == read_file(DEMO_GAME / file)) << file;
     for (const std::string& file : TEMPORARY_FILES) EXPECT_FALSE(fs::exists(target / file)) << file;
     expect_terminal_restored();
 }

@@ -28,9 +28,10 @@
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
 
-using namespace zarn::host;
-
+namespace zarn::test {
 namespace {
+
+using namespace zarn::host;
 
 int tour() {
     const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe tour");
@@ -82,6 +83,9 @@ int args(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace zarn::test
+
+using namespace zarn::test;
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "tour") == 0) return tour();

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace zarn::host {
+namespace zarn::test {
 
 class InputPipe {
 public:
@@ -35,4 +35,4 @@ private:
     int fds_[2] = {-1, -1};
 };
 
-}  // namespace zarn::host
+}  // namespace zarn::test

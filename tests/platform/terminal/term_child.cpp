@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+namespace zarn::test {
 namespace {
 
 int hex_digit(char c) {
@@ -49,6 +50,9 @@ void write_all(int fd, const std::string& text) {
 }
 
 }  // namespace
+}  // namespace zarn::test
+
+using namespace zarn::test;
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";

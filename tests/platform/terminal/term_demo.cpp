@@ -20,6 +20,7 @@
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
 
+namespace zarn::test {
 namespace {
 
 // Glyphs from all parts of the code page: control range, DEL, accented
@@ -29,6 +30,9 @@ constexpr char CP437_TEST_ROW[] =
     "\x80\x82\x9b\xb0\xb1\xb2\xdb\xc9\xcd\xbb\xc4\xb3\xe1\xe3\xf8\xfb\xfe";
 
 }  // namespace
+}  // namespace zarn::test
+
+using namespace zarn::test;
 
 int main(int argc, char** argv) {
     std::string pid_file;

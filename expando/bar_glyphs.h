@@ -16,11 +16,6 @@ struct BarGlyphs {
 inline constexpr BarGlyphs CP437_BAR_GLYPHS{"\xB0", "\xDB"};
 inline constexpr BarGlyphs UTF8_BAR_GLYPHS{"\xE2\x96\x91", "\xE2\x96\x88"};  // U+2591, U+2588
 
-// True when the locale these variables name has the UTF-8 character set. The
-// first of them that is set and not empty decides, in the order the C library
-// uses for LC_CTYPE: LC_ALL, then LC_CTYPE, then LANG. Null means unset.
-bool locale_names_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
-
 // The glyphs for `stream`: UTF-8 when it is a terminal and the environment's
 // locale is UTF-8, code page 437 bytes otherwise (files, pipes, other locales).
 BarGlyphs bar_glyphs_for(std::FILE* stream);

@@ -10,10 +10,6 @@ struct TerminalStyle {
     bool true_color = false;  // the exact VGA palette as 24-bit colours; else the 16 ANSI colours
 };
 
-// The locale's character set is UTF-8: the first of LC_ALL, LC_CTYPE and
-// LANG that is set and not empty names it ("en_GB.UTF-8", "C.utf8").
-bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
-
 // COLORTERM says "truecolor" or "24bit".
 bool colorterm_has_true_color(const char* colorterm);
 

@@ -105,31 +105,5 @@ TEST(ProgressDisplay, ABlockComesOnlyWhenTheCountPassesTheThreshold) {
     EXPECT_EQ(out.bytes(), expected);
 }
 
-TEST(ProgressDisplay, Utf8IsNamedByTheFirstSetLocaleVariable) {
-    struct Case {
-        const char* lc_all;
-        const char* lc_ctype;
-        const char* lang;
-        bool utf8;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, "C.UTF-8", true},
-        {nullptr, nullptr, "en_GB.utf8", true},
-        {nullptr, nullptr, "de_DE.UTF-8@euro", true},
-        {"", "", "C.utf-8", true},           // empty values count as unset
-        {"C", nullptr, "en_US.UTF-8", false},  // LC_ALL overrides LANG
-        {nullptr, "C.UTF-8", "C", true},       // LC_CTYPE overrides LANG
-        {nullptr, nullptr, "en_US.ISO-8859-1", false},
-        {nullptr, nullptr, "UTF-8", false},  // no codeset part: not a UTF-8 locale name
-        {nullptr, nullptr, "POSIX", false},
-        {nullptr, nullptr, nullptr, false},
-    };
-    for (Case c : cases) {
-        SCOPED_TRACE(std::string("LC_ALL=") + (c.lc_all ? c.lc_all : "(unset)") +
-                     " LC_CTYPE=" + (c.lc_ctype ? c.lc_ctype : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)"));
-        EXPECT_EQ(locale_names_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8);
-    }
-}
-
 }  // namespace
 }  // namespace zarn::test

@@ -374,27 +374,7 @@ TEST_F(ScreenFlush, RandomChangesAlwaysLeaveTheTerminalShowingTheCells) {
     }
 }
 
-TEST(TerminalStyleDetection, LocaleVariablesInOrder) {
-    struct Case {
-        const char *lc_all, *lc_ctype, *lang;
-        bool utf8;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, "en_GB.UTF-8", true},
-        {nullptr, nullptr, "C.utf8", true},
-        {nullptr, nullptr, "de_DE.utf-8@euro", true},
-        {nullptr, nullptr, "en_US.ISO-8859-1", false},
-        {nullptr, nullptr, "C", false},
-        {nullptr, nullptr, nullptr, false},
-        {"C", "en_US.UTF-8", "en_US.UTF-8", false},   // LC_ALL decides
-        {"", "en_US.UTF-8", "C", true},               // empty is not set
-        {nullptr, "UTF-8", "C", true},
-        {nullptr, "", "POSIX", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(locale_is_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
-            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
-    }
+TEST(TerminalStyleDetection, ColortermNamesTrueColour) {
     EXPECT_TRUE(colorterm_has_true_color("truecolor"));
     EXPECT_TRUE(colorterm_has_true_color("24bit"));
     EXPECT_FALSE(colorterm_has_true_color("yes"));

@@ -82,6 +82,12 @@ bool parse_entries(std::span<const uint8_t> bytes, std::vector<FatEntry>& entrie
     return false;
 }
 
+// The bytes of the FAT that hold entries for the volume's clusters.
+uint32_t fat_bytes(const FatGeometry& g) {
+    const uint32_t entries = g.cluster_count + 2;
+    return g.type == FatType::fat12 ? (entries * 3 + 1) / 2 : entries * 2;
+}
+
 // What a FAT entry says of the cluster after.
 enum class Next : uint8_t { cluster, end, damaged };
 
@@ -273,37 +279,19 @@ FatSpace FatVolume::free_space() const {
     return space;
 }
 
-FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
-    const auto fail = [&](FatStatus status, const std::string& why) {
-        return FatMount{status, std::string(name) + ": " + why, std::nullopt};
-    };
-    const uint64_t image_size = source->size();
-    if (image_size < BOOT_SECTOR_BYTES) {
-        return fail(FatStatus::not_fat, "too small for a boot sector (" + std::to_string(image_size) + " bytes)");
-    }
-    std::array<uint8_t, BOOT_SECTOR_BYTES> boot{};
-    if (!source->read_at(0, boot)) return fail(FatStatus::io_error, "cannot read the boot sector");
-    const uint8_t* b = boot.data();
+namespace {
 
-    // A DOS boot sector opens with a jump over the parameter block; its media
-    // descriptor is F0 or F8..FF.
-    FatGeometry g;
-    g.media = b[21];
-    if ((b[0] != 0xEB && b[0] != 0xE9) || (g.media != 0xF0 && g.media < 0xF8)) {
-        return fail(FatStatus::not_fat, "not a FAT12 or FAT16 volume (no DOS boot sector)");
-    }
-    g.bytes_per_sector = le16(b + 11);
-    g.sectors_per_cluster = b[13];
-    g.reserved_sectors = le16(b + 14);
-    g.fat_count = b[16];
-    g.root_entries = le16(b + 17);
-    g.total_sectors = le16(b + 19) != 0 ? le16(b + 19) : le32(b + 32);
-    g.sectors_per_fat = le16(b + 22);
+// Geometry, or why there is none.
+struct Reading {
+    FatStatus status = FatStatus::ok;
+    std::string why;
+};
 
-    const auto bad = [&](const std::string& why) { return fail(FatStatus::bad_geometry, "bad disk geometry: " + why); };
-    if (g.sectors_per_fat == 0 && le32(b + 36) != 0) {
-        return fail(FatStatus::not_fat, "a FAT32 volume, not FAT12 or FAT16");
-    }
+Reading bad(const std::string& why) { return {FatStatus::bad_geometry, "bad disk geometry: " + why}; }
+
+// Fills in the areas and the cluster count from the parameter block fields
+// and checks that they make a FAT12 or FAT16 volume.
+Reading lay_out(FatGeometry& g) {
     if (g.bytes_per_sector < 512 || g.bytes_per_sector > 4096 || !power_of_two(g.bytes_per_sector)) {
         return bad("sector size " + std::to_string(g.bytes_per_sector));
     }
@@ -326,22 +314,95 @@ FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
     g.cluster_count = (g.total_sectors - g.data_sector) / g.sectors_per_cluster;
     if (g.cluster_count == 0) return bad("no data clusters");
     if (g.cluster_count >= FAT16_CLUSTER_LIMIT) {
-        return fail(FatStatus::not_fat, std::to_string(g.cluster_count) + " clusters: not a FAT12 or FAT16 volume");
+        return {FatStatus::not_fat, std::to_string(g.cluster_count) + " clusters: not a FAT12 or FAT16 volume"};
     }
     g.type = g.cluster_count < FAT12_CLUSTER_LIMIT ? FatType::fat12 : FatType::fat16;
-    const uint32_t entries = g.cluster_count + 2;
-    const uint32_t fat_bytes = g.type == FatType::fat12 ? (entries * 3 + 1) / 2 : entries * 2;
-    if (fat_bytes > uint32_t{g.sectors_per_fat} * g.bytes_per_sector) {
+    if (fat_bytes(g) > uint32_t{g.sectors_per_fat} * g.bytes_per_sector) {
         return bad(std::to_string(g.sectors_per_fat) + " sectors per FAT are too few for " +
                    std::to_string(g.cluster_count) + " clusters");
     }
+    return {};
+}
+
+// The geometry in the boot sector's BIOS parameter block.
+Reading read_parameter_block(const uint8_t* b, FatGeometry& g) {
+    // A DOS boot sector opens with a jump over the parameter block; its media
+    // descriptor is F0 or F8..FF.
+    g.media = b[21];
+    if ((b[0] != 0xEB && b[0] != 0xE9) || (g.media != 0xF0 && g.media < 0xF8)) {
+        return {FatStatus::not_fat, "not a FAT12 or FAT16 volume (no DOS boot sector)"};
+    }
+    g.bytes_per_sector = le16(b + 11);
+    g.sectors_per_cluster = b[13];
+    g.reserved_sectors = le16(b + 14);
+    g.fat_count = b[16];
+    g.root_entries = le16(b + 17);
+    g.total_sectors = le16(b + 19) != 0 ? le16(b + 19) : le32(b + 32);
+    g.sectors_per_fat = le16(b + 22);
+    if (g.sectors_per_fat == 0 && le32(b + 36) != 0) return {FatStatus::not_fat, "a FAT32 volume, not FAT12 or FAT16"};
+    return lay_out(g);
+}
+
+// The floppies of DOS 1.x carry no parameter block; the media descriptor in
+// the first FAT byte names one of these.
+struct OldFloppy {
+    uint8_t media;
+    uint8_t sectors_per_cluster;
+    uint16_t root_entries;
+    uint16_t total_sectors;
+    uint16_t sectors_per_fat;
+};
+constexpr OldFloppy OLD_FLOPPIES[] = {
+    {0xFE, 1, 64, 320, 1},    // 160K
+    {0xFC, 1, 64, 360, 2},    // 180K
+    {0xFF, 2, 112, 640, 1},   // 320K
+    {0xFD, 2, 112, 720, 2},   // 360K
+};
+
+// The geometry of an old floppy whose FAT begins with its media descriptor
+// and whose image has that floppy's size exactly.
+bool read_old_floppy(const ByteSource& source, FatGeometry& g) {
+    std::array<uint8_t, 3> fat{};
+    if (source.size() < 512 + fat.size() || !source.read_at(512, fat) || fat[1] != 0xFF || fat[2] != 0xFF) return false;
+    for (const OldFloppy& f : OLD_FLOPPIES) {
+        if (f.media != fat[0] || uint64_t{f.total_sectors} * 512 != source.size()) continue;
+        g = FatGeometry{};
+        g.media = f.media;
+        g.bytes_per_sector = 512;
+        g.sectors_per_cluster = f.sectors_per_cluster;
+        g.reserved_sectors = 1;
+        g.fat_count = 2;
+        g.root_entries = f.root_entries;
+        g.total_sectors = f.total_sectors;
+        g.sectors_per_fat = f.sectors_per_fat;
+        return lay_out(g).status == FatStatus::ok;
+    }
+    return false;
+}
+
+}  // namespace
+
+FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
+    const auto fail = [&](FatStatus status, const std::string& why) {
+        return FatMount{status, std::string(name) + ": " + why, std::nullopt};
+    };
+    const uint64_t image_size = source->size();
+    if (image_size < BOOT_SECTOR_BYTES) {
+        return fail(FatStatus::not_fat, "too small for a boot sector (" + std::to_string(image_size) + " bytes)");
+    }
+    std::array<uint8_t, BOOT_SECTOR_BYTES> boot{};
+    if (!source->read_at(0, boot)) return fail(FatStatus::io_error, "cannot read the boot sector");
+    FatGeometry g;
+    const Reading reading = read_parameter_block(boot.data(), g);
+    if (reading.status != FatStatus::ok && !read_old_floppy(*source, g)) return fail(reading.status, reading.why);
+
     const uint64_t first_cluster_end = (uint64_t{g.data_sector} + g.sectors_per_cluster) * g.bytes_per_sector;
     if (image_size < first_cluster_end) {
         return fail(FatStatus::truncated, "image truncated: " + std::to_string(image_size) +
                                               " bytes, the first data cluster ends at " +
                                               std::to_string(first_cluster_end));
     }
-    std::vector<uint8_t> fat(fat_bytes);
+    std::vector<uint8_t> fat(fat_bytes(g));
     if (!source->read_at(uint64_t{g.reserved_sectors} * g.bytes_per_sector, fat)) {
         return fail(FatStatus::io_error, "cannot read the FAT");
     }

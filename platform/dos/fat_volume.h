@@ -1,7 +1,9 @@
 // A FAT12 or FAT16 volume in a raw sector image (a floppy image file or a
 // block device), read-only. The volume starts at byte 0 of the image; its
-// geometry comes from the boot sector's BIOS parameter block, and FAT12 or
-// FAT16 follows from the cluster count, as DOS decides it.
+// geometry comes from the boot sector's BIOS parameter block (or, on the
+// 160K to 360K floppies of DOS 1.x that have none, from the media
+// descriptor in the FAT), and FAT12 or FAT16 follows from the cluster count,
+// as DOS decides it.
 //
 // Damaged images are refused at mount or make the one operation fail: a
 // cluster chain that loops, ends early, or runs into a free, bad or

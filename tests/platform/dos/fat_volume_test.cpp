@@ -36,7 +36,7 @@ std::string find_tool(const std::string& name) {
 
 bool have_tools() {
     static const bool found = [] {
-        for (const char* tool : {"mkfs.fat", "mcopy", "mmd", "mdel", "mattrib", "mdir"}) {
+        for (const char* tool : {"mkfs.fat", "mformat", "mcopy", "mmd", "mdel", "mattrib", "mdir"}) {
             if (find_tool(tool).empty()) return false;
         }
         return true;
@@ -45,8 +45,8 @@ bool have_tools() {
 }
 
 #define SKIP_WITHOUT_TOOLS()                                                                      \
-    if (!have_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mcopy, mmd, mdel, mattrib, " \
-                                       "mdir (mtools)"
+    if (!have_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mformat, mcopy, mmd, mdel, " \
+                                       "mattrib, mdir (mtools)"
 
 // A fresh directory, removed with everything in it at the end.
 class ScratchDir {
@@ -90,6 +90,10 @@ public:
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {"-C", path_, std::to_string(size_kb)});
         return tool(argv);
+    }
+    // One of the standard floppy formats of mtools: mformat -C -f SIZE_KB.
+    bool format_floppy(unsigned size_kb) {
+        return tool({find_tool("mformat"), "-C", "-i", path_, "-f", std::to_string(size_kb), "::"});
     }
     // A file with `content` as ::DOS_PATH ("SUB/NAME.EXT").
     bool copy_in(const std::string& dos_path, const std::vector<uint8_t>& content) {
@@ -354,6 +358,45 @@ TEST(FatVolume, FilesReadBackByteForByte) {
         uint32_t used = 0;
         for (const FatEntry& e : volume.list(FatVolume::root()).entries) used += (e.size + cluster - 1) / cluster;
         EXPECT_EQ(space.free_clusters, space.total_clusters - used);
+    }
+}
+
+// The floppies of DOS 1.x have no parameter block in the boot sector: the
+// first FAT byte and the image size tell the format.
+TEST(FatVolume, OldFloppiesWithoutParameterBlock) {
+    SKIP_WITHOUT_TOOLS();
+    struct Case {
+        unsigned size_kb;
+        uint8_t media;
+        uint8_t sectors_per_cluster;
+        uint32_t cluster_count;
+    };
+    const Case cases[] = {
+        {160, 0xFE, 1, 313},
+        {180, 0xFC, 1, 351},
+        {320, 0xFF, 2, 315},
+        {360, 0xFD, 2, 354},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size_kb);
+        ScratchDir dir;
+        ToolImage image(dir);
+        ASSERT_TRUE(image.format_floppy(c.size_kb));
+        ASSERT_TRUE(image.copy_in("GAME.EXE", pattern(5000, 7)));
+        auto bytes = read_whole_file(image.path());
+        ASSERT_TRUE(bytes);
+        std::fill(bytes->begin(), bytes->begin() + 62, uint8_t{0});
+        FatMount mount = mount_fat(std::make_unique<MemoryByteSource>(*bytes), "old.img");
+        ASSERT_EQ(mount.status, FatStatus::ok) << mount.reason;
+        EXPECT_EQ(mount.volume->geometry().media, c.media);
+        EXPECT_EQ(mount.volume->geometry().sectors_per_cluster, c.sectors_per_cluster);
+        EXPECT_EQ(mount.volume->geometry().cluster_count, c.cluster_count);
+        const FatLookup game = mount.volume->find({"GAME.EXE"});
+        ASSERT_EQ(game.status, FatStatus::ok);
+        EXPECT_EQ(read_all(*mount.volume, game.entry, 4096), pattern(5000, 7));
+        // Any other size is no such floppy.
+        bytes->resize(bytes->size() + 512);
+        EXPECT_EQ(mount_fat(std::make_unique<MemoryByteSource>(*bytes), "old.img").status, FatStatus::not_fat);
     }
 }
 

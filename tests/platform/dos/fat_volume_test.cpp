@@ -311,7 +311,6 @@ TEST_F(FloppyTree, LeadingFiveStandsForE5) {
 TEST(FatVolume, FilesReadBackByteForByte) {
     SKIP_WITHOUT_TOOLS();
     for (const Format& f : formats()) {
-        if (f.size_kb == 2880) continue;   // the 720K disk has the same clusters
         SCOPED_TRACE(f.what);
         ScratchDir dir;
         ToolImage image(dir);
@@ -414,6 +413,7 @@ TEST(FatVolume, OpeningWhatIsNoImage) {
 
 // Offsets in a 1.44M image: one reserved sector, two FATs of 9 sectors,
 // 14 sectors of root directory, one sector a cluster.
+constexpr std::size_t FLOPPY_BYTES = 1440 * 1024;
 constexpr std::size_t FLOPPY_FAT = 512;
 constexpr std::size_t FLOPPY_ROOT = 19 * 512;
 constexpr std::size_t FLOPPY_DATA = 33 * 512;
@@ -537,9 +537,9 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
         {"path through a damaged directory",
          [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT, "SUB        ") + 26, 4000); }, Op::read, {"SUB", "A"},
          FatStatus::bad_chain},
-        {"tail clusters cut off", [](auto& i) { i.resize(i.size() - 10 * 1024); }, Op::read, {"BIG.BIN"},
+        {"tail clusters cut off", [](auto& i) { i.resize(FLOPPY_BYTES - 10 * 1024); }, Op::read, {"BIG.BIN"},
          FatStatus::beyond_image},
-        {"tail clusters cut off, head still there", [](auto& i) { i.resize(i.size() - 10 * 1024); }, Op::read_head,
+        {"tail clusters cut off, head still there", [](auto& i) { i.resize(FLOPPY_BYTES - 10 * 1024); }, Op::read_head,
          {"BIG.BIN"}, FatStatus::ok},
     };
     for (const Case& c : cases) {

@@ -34,9 +34,18 @@ bool same_name(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+// Bytes DOS never puts in a file name. An entry holding one is damage, and
+// passing it on could let a name such as "../../X" reach a host path.
+bool forbidden_in_name(uint8_t c) {
+    return c < 0x20 || std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 // The 8.3 name of a directory entry as "NAME.EXT"; false when the name part
-// is blank.
+// is blank or holds a byte no name may have.
 bool entry_name(const uint8_t* e, char (&name)[13]) {
+    for (std::size_t i = 0; i < 11; ++i) {
+        if (forbidden_in_name(e[i]) && !(i == 0 && e[i] == 0x05)) return false;
+    }
     std::size_t base = 8;
     while (base > 0 && e[base - 1] == ' ') --base;
     std::size_t ext = 3;

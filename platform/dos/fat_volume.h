@@ -155,7 +155,8 @@ public:
     static FatEntry root();
 
     // The entries of a directory, less deleted entries, long-name entries,
-    // the volume label, "." and "..".
+    // the volume label, "." and "..", and entries whose names hold bytes
+    // that DOS allows in no name (such as '/', '.' or control characters).
     FatListing list(const FatEntry& directory) const;
 
     // The entry a path of names below the root leads to, each name matched

@@ -41,7 +41,8 @@ void walk(const FatVolume& volume, const FatEntry& directory, int depth, Budget&
     const zarn::host::FatListing listing = volume.list(directory);
     if (listing.status != FatStatus::ok && !listing.entries.empty()) __builtin_trap();
     for (const FatEntry& entry : listing.entries) {
-        if (entry.name[0] == '\0') __builtin_trap();
+        const std::string_view name = entry.name_view();
+        if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) __builtin_trap();
         if (!entry.is_directory()) {
             if (budget.files > 0) {
                 --budget.files;

@@ -294,18 +294,47 @@ TEST_F(FloppyTree, PathsResolveWithoutRegardToCase) {
     EXPECT_EQ(volume.list(volume.find({"README.TXT"}).entry).status, FatStatus::not_directory);
 }
 
-// 0x05 as the first byte stands for a name that begins with 0xE5.
-TEST_F(FloppyTree, LeadingFiveStandsForE5) {
-    auto bytes = read_whole_file(image.path());
-    ASSERT_TRUE(bytes);
-    const std::size_t root = 19 * 512;
-    ASSERT_EQ(std::string(bytes->begin() + root + 32, bytes->begin() + root + 43), "README  TXT");
-    (*bytes)[root + 32] = 0x05;
-    FatMount mount = mount_fat(std::make_unique<MemoryByteSource>(*bytes), "image");
-    ASSERT_TRUE(mount.volume);
-    const FatListing listing = mount.volume->list(FatVolume::root());
-    ASSERT_FALSE(listing.entries.empty());
-    EXPECT_EQ(listing.entries[0].name_view(), "\xE5" "EADME.TXT");
+// Names as the directory entry spells them: 0x05 first stands for 0xE5,
+// small letters stay, and bytes no DOS name may hold make no entry.
+TEST_F(FloppyTree, NamesAsTheEntrySpellsThem) {
+    const auto made = read_whole_file(image.path());
+    ASSERT_TRUE(made);
+    const std::size_t readme = 19 * 512 + 32;
+    ASSERT_EQ(std::string(made->begin() + readme, made->begin() + readme + 11), "README  TXT");
+    struct Case {
+        std::string_view raw;   // 11 bytes
+        std::string_view listed;   // "" for none
+    };
+    const Case cases[] = {
+        {"\x05" "EADME  TXT", "\xE5" "EADME.TXT"},
+        {"readme  txt", "readme.txt"},
+        {"RE ADME TXT", "RE ADME.TXT"},
+        {"NOEXT      ", "NOEXT"},
+        {"../../X    ", ""},
+        {"A/B     TXT", ""},
+        {"A\\B     TXT", ""},
+        {"A.B     TXT", ""},
+        {"README  T?T", ""},
+        {"\x01" "EADME  TXT", ""},
+        {"        TXT", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raw));
+        std::vector<uint8_t> bytes = *made;
+        std::copy(c.raw.begin(), c.raw.end(), bytes.begin() + readme);
+        FatMount mount = mount_fat(std::make_unique<MemoryByteSource>(bytes), "image");
+        ASSERT_TRUE(mount.volume);
+        const FatListing listing = mount.volume->list(FatVolume::root());
+        ASSERT_EQ(listing.status, FatStatus::ok);
+        const std::vector<std::string> listed = names(listing);
+        if (c.listed.empty()) {
+            EXPECT_EQ(listed, (std::vector<std::string>{"LONGFI~1.TXT", "LOWER.TXT", "SUB", "EMPTY"}));
+        } else {
+            ASSERT_FALSE(listed.empty());
+            EXPECT_EQ(listed[0], c.listed);
+            EXPECT_EQ(mount.volume->find({c.listed}).status, FatStatus::ok);
+        }
+    }
 }
 
 TEST(FatVolume, FilesReadBackByteForByte) {

@@ -144,10 +144,11 @@ struct FatSpace {
     uint16_t bytes_per_sector = 0;
 };
 
+struct FatMount;
+
+// A mounted volume; mount_fat makes them.
 class FatVolume {
 public:
-    FatVolume(std::unique_ptr<ByteSource> source, const FatGeometry& geometry, std::vector<uint8_t> fat);
-
     const FatGeometry& geometry() const { return geometry_; }
 
     // The root directory as an entry: a directory with first cluster 0, as
@@ -174,6 +175,9 @@ public:
     FatSpace free_space() const;
 
 private:
+    friend FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name);
+    FatVolume(std::unique_ptr<ByteSource> source, const FatGeometry& geometry, std::vector<uint8_t> fat);
+
     struct Chain {
         bool valid = false;
         uint16_t first_cluster = 0;

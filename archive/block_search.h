@@ -1,0 +1,71 @@
+// The block operations the fast models are built on, in two versions with
+// the same results: PortableOps in plain C++, and Avx2Ops (x86-64 only) in
+// AVX2 instructions, each function compiled for AVX2 on its own so the rest
+// of the program needs no AVX2. Every table they read holds values of 0 to
+// 0x7FFF and is padded so that a whole block can be read.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace zarn {
+
+struct PortableOps {
+    // How many of the `N` entries at `table` are above `key`.
+    template <int N>
+    static int count_above(const uint16_t* table, uint16_t key) {
+        int count = 0;
+        for (int i = 0; i < N; ++i) count += table[i] > key ? 1 : 0;
+        return count;
+    }
+
+    // Adds 1 to entries 0 to n - 1 of the `N` at `table` (0 <= n <= N).
+    template <int N>
+    static void add_below(uint16_t* table, int n) {
+        for (int i = 0; i < N; ++i) table[i] = static_cast<uint16_t>(table[i] + (i < n ? 1 : 0));
+    }
+};
+
+#if defined(__x86_64__)
+#define ZARN_HAVE_AVX2_OPS 1
+#define ZARN_AVX2 __attribute__((target("avx2,popcnt")))
+
+struct Avx2Ops {
+    template <int N>
+    ZARN_AVX2 static int count_above(const uint16_t* table, uint16_t key) {
+        static_assert(N % 16 == 0);
+        const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
+        unsigned count = 0;
+        for (int i = 0; i < N; i += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + i));
+            count += static_cast<unsigned>(
+                __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(v, k)))));
+        }
+        return static_cast<int>(count / 2);   // two mask bits for each entry
+    }
+
+    template <int N>
+    ZARN_AVX2 static void add_below(uint16_t* table, int n) {
+        static_assert(N % 16 == 0);
+        const __m256i limit = _mm256_set1_epi16(static_cast<short>(n));
+        for (int i = 0; i < N; i += 16) {
+            const __m256i index = _mm256_setr_epi16(
+                static_cast<short>(i), static_cast<short>(i + 1), static_cast<short>(i + 2),
+                static_cast<short>(i + 3), static_cast<short>(i + 4), static_cast<short>(i + 5),
+                static_cast<short>(i + 6), static_cast<short>(i + 7), static_cast<short>(i + 8),
+                static_cast<short>(i + 9), static_cast<short>(i + 10), static_cast<short>(i + 11),
+                static_cast<short>(i + 12), static_cast<short>(i + 13), static_cast<short>(i + 14),
+                static_cast<short>(i + 15));
+            auto* at = reinterpret_cast<__m256i*>(table + i);
+            // Lanes below n compare as all ones (-1); subtracting adds 1.
+            const __m256i below = _mm256_cmpgt_epi16(limit, index);
+            _mm256_storeu_si256(at, _mm256_sub_epi16(_mm256_loadu_si256(at), below));
+        }
+    }
+};
+#endif
+
+}  // namespace zarn

@@ -75,6 +75,35 @@ constexpr int doublings(uint32_t lower, uint32_t upper) {
 
 inline constexpr size_t INPUT_BLOCK = 64 * 1024;
 
+// The 8 bytes at `p`, the first the most significant.
+inline uint64_t load_big_endian_64(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+        return __builtin_bswap64(word);
+#else
+        word = 0;
+        for (int i = 0; i < 8; ++i) word = word << 8 | p[i];
+#endif
+    }
+    return word;
+}
+
+// The decoder's state that changes with every symbol: the interval, the
+// target and the bit reader's position. The expansion loop keeps it in local
+// variables (so in registers), apart from the tables, and stores it back
+// into the ArchiveDecoder and BitReader only around a call out.
+struct DecoderRegisters {
+    uint32_t lower;
+    uint32_t upper;
+    uint32_t target;
+    uint64_t bit_buffer;   // the next bits from the top; below them zeros or the bits after
+    int bit_count;         // how many of the top bits are the next ones
+    size_t next;           // the next byte of the input block to go into bit_buffer
+    size_t end;            // bytes in the input block
+};
+
 // Bits of the coded stream, most significant first, read from the file in
 // blocks into a 64-bit buffer. Past the end of the stream every bit reads as
 // 1. The bits taken are counted, so that the bytes the plain bit-at-a-time
@@ -86,39 +115,49 @@ struct BitReader {
     BitReader& operator=(const BitReader&) = delete;
 
     std::FILE* stream;
-    uint64_t bit_buffer = 0;     // the next bits from the top; below them zeros or the bits after
-    int bit_count = 0;           // how many of the top bits are the next ones
-    size_t next = 0;             // the next byte of `input` to go into bit_buffer
-    size_t end = 0;              // bytes in `input`
+    uint64_t bit_buffer = 0;     // as in DecoderRegisters, between calls
+    int bit_count = 0;
+    size_t next = 0;
+    size_t end = 0;
     uint64_t input_start = 0;    // stream offset of input[0]
     uint64_t bytes_read = 0;     // bytes read from the file
     uint64_t bit_limit = UINT64_MAX;   // bits that may be taken: 8 * (stream bytes + MAX_BYTES_PAST_END)
     bool at_end = false;         // the file has ended; `input` is padded with ones
     std::array<uint8_t, INPUT_BLOCK> input;
 
-    // At least 56 bits in bit_buffer.
-    void refill() {
-        if (end - next >= 8) {
-            const uint8_t* p = &input[next];
-            uint64_t word = 0;
-            for (int i = 0; i < 8; ++i) word = word << 8 | p[i];
-            bit_buffer |= word >> bit_count;
-            const int bytes = (63 - bit_count) >> 3;
-            next += static_cast<size_t>(bytes);
-            bit_count += 8 * bytes;
+    // At least 56 bits in the bit buffer.
+    void refill(DecoderRegisters& r) {
+        if (r.end - r.next >= 8) {
+            r.bit_buffer |= load_big_endian_64(input.data() + r.next) >> r.bit_count;
+            const int bytes = (63 - r.bit_count) >> 3;
+            r.next += static_cast<size_t>(bytes);
+            r.bit_count += 8 * bytes;
         } else {
+            bit_buffer = r.bit_buffer;
+            bit_count = r.bit_count;
+            next = r.next;
             refill_slowly();
+            r.bit_buffer = bit_buffer;
+            r.bit_count = bit_count;
+            r.next = next;
+            r.end = end;
         }
     }
 
     // The next n bits (0 <= n <= bit_count, n <= 32).
-    uint32_t take(int n) {
-        const auto bits = static_cast<uint32_t>((bit_buffer >> 32) >> (32 - n));
-        bit_buffer <<= n;
-        bit_count -= n;
+    static uint32_t take(DecoderRegisters& r, int n) {
+        const auto bits = static_cast<uint32_t>((r.bit_buffer >> 32) >> (32 - n));
+        r.bit_buffer <<= n;
+        r.bit_count -= n;
         return bits;
     }
 
+    uint64_t bits_taken(const DecoderRegisters& r) const {
+        return (input_start + r.next) * 8 - static_cast<uint64_t>(r.bit_count);
+    }
+    bool past_limit(const DecoderRegisters& r) const { return bits_taken(r) > bit_limit; }
+
+    // The same, from the state stored in the reader.
     uint64_t bits_taken() const { return (input_start + next) * 8 - static_cast<uint64_t>(bit_count); }
     // The bytes the bits taken come from, in full.
     uint64_t bytes_fetched() const { return (bits_taken() + 7) / 8; }
@@ -126,7 +165,6 @@ struct BitReader {
         const uint64_t fetched = bytes_fetched();
         return at_end && fetched > bytes_read ? fetched - bytes_read : 0;
     }
-    bool past_limit() const { return bits_taken() > bit_limit; }
 
     // Seeks the file back to just after the last byte fetched.
     void give_back() const;
@@ -138,6 +176,8 @@ private:
 
 // The arithmetic decoder with its models, for one expansion.
 // Between symbols: lower <= target < upper <= WHOLE and upper - lower > QUARTER.
+// Each step has two forms: on DecoderRegisters held by the caller (the
+// expansion loop's), and on the decoder's own members.
 struct ArchiveDecoder {
     explicit ArchiveDecoder(std::FILE* archive) : bits(archive) {}
 
@@ -148,47 +188,87 @@ struct ArchiveDecoder {
     FastCodeModel codes;
     OffsetModel offsets;
 
-    void start_decoding() {
-        bits.refill();
-        target = bits.take(START_BITS);
+    DecoderRegisters registers() const {
+        return {lower, upper, target, bits.bit_buffer, bits.bit_count, bits.next, bits.end};
+    }
+    void keep(const DecoderRegisters& r) {
+        lower = r.lower;
+        upper = r.upper;
+        target = r.target;
+        bits.bit_buffer = r.bit_buffer;
+        bits.bit_count = r.bit_count;
+        bits.next = r.next;
+        bits.end = r.end;
+    }
+
+    void start_decoding(DecoderRegisters& r) {
+        bits.refill(r);
+        r.target = BitReader::take(r, START_BITS);
     }
 
     // Doubles the interval until it straddles HALF outside the middle half,
     // the plain loop's doublings counted at once.
-    void renormalise() {
-        const int n = doublings(lower, upper);
-        const uint32_t low = (lower << n) & 0xFFFF;
-        upper = low + ((upper - lower) << n);
-        target = low + (((target - lower) << n) | bits.take(n));
-        lower = low;
+    static void renormalise(DecoderRegisters& r) {
+        const int n = doublings(r.lower, r.upper);
+        const uint32_t low = (r.lower << n) & 0xFFFF;
+        r.upper = low + ((r.upper - r.lower) << n);
+        r.target = low + (((r.target - r.lower) << n) | BitReader::take(r, n));
+        r.lower = low;
     }
 
+    // The code of the next symbol; leaves at least 17 bits in the buffer
+    // for an offset to follow.
     template <class Ops = PortableOps>
-    int decode_code() {
-        bits.refill();
-        const uint32_t range = upper - lower;
+    int decode_code(DecoderRegisters& r) {
+        bits.refill(r);
+        const uint32_t range = r.upper - r.lower;
         const uint32_t total = codes.total();
-        const auto key = static_cast<uint16_t>(((target - lower + 1) * total - 1) / range);
+        const auto key = static_cast<uint16_t>(((r.target - r.lower + 1) * total - 1) / range);
         const int rank = codes.find_rank<Ops>(key);
         const uint64_t reciprocal = codes.total_reciprocal();
-        upper = lower + divide_by_reciprocal(range * codes.rank_tail(rank - 1), reciprocal);
-        lower = lower + divide_by_reciprocal(range * codes.rank_tail(rank), reciprocal);
-        renormalise();
+        r.upper = r.lower + divide_by_reciprocal(range * codes.rank_tail(rank - 1), reciprocal);
+        r.lower = r.lower + divide_by_reciprocal(range * codes.rank_tail(rank), reciprocal);
+        renormalise(r);
         const int code = codes.code_at_rank[rank];
         codes.update<Ops>(rank);
         return code;
     }
 
+    // The offset of a match, right after its code.
+    template <class Ops = PortableOps>
+    int decode_offset(DecoderRegisters& r) const {
+        const uint32_t range = r.upper - r.lower;
+        const uint32_t total = offsets.offset_tail[0];
+        const auto key = static_cast<uint16_t>(((r.target - r.lower + 1) * total - 1) / range);
+        const int offset = offsets.find_offset<Ops>(key);
+        r.upper = r.lower + divide_by_reciprocal(range * offsets.offset_tail[offset], offsets.total_reciprocal);
+        r.lower = r.lower + divide_by_reciprocal(range * offsets.offset_tail[offset + 1], offsets.total_reciprocal);
+        renormalise(r);
+        return offset;
+    }
+
+    void start_decoding() {
+        auto r = registers();
+        start_decoding(r);
+        keep(r);
+    }
+    void renormalise() {
+        auto r = registers();
+        renormalise(r);
+        keep(r);
+    }
+    template <class Ops = PortableOps>
+    int decode_code() {
+        auto r = registers();
+        const int code = decode_code<Ops>(r);
+        keep(r);
+        return code;
+    }
     template <class Ops = PortableOps>
     int decode_offset() {
-        bits.refill();
-        const uint32_t range = upper - lower;
-        const uint32_t total = offsets.offset_tail[0];
-        const auto key = static_cast<uint16_t>(((target - lower + 1) * total - 1) / range);
-        const int offset = offsets.find_offset<Ops>(key);
-        upper = lower + divide_by_reciprocal(range * offsets.offset_tail[offset], offsets.total_reciprocal);
-        lower = lower + divide_by_reciprocal(range * offsets.offset_tail[offset + 1], offsets.total_reciprocal);
-        renormalise();
+        auto r = registers();
+        const int offset = decode_offset<Ops>(r);
+        keep(r);
         return offset;
     }
 };

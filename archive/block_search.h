@@ -34,6 +34,11 @@ struct PortableOps {
 #define ZARN_AVX2 __attribute__((target("avx2,popcnt")))
 
 struct Avx2Ops {
+    // 0, 1, 2, ...: each lane's index in a table of up to 32.
+    alignas(32) static constexpr uint16_t LANE_INDEX[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                            11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                            22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
     template <int N>
     ZARN_AVX2 static int count_above(const uint16_t* table, uint16_t key) {
         static_assert(N % 16 == 0);
@@ -49,16 +54,10 @@ struct Avx2Ops {
 
     template <int N>
     ZARN_AVX2 static void add_below(uint16_t* table, int n) {
-        static_assert(N % 16 == 0);
+        static_assert(N % 16 == 0 && N <= 32);
         const __m256i limit = _mm256_set1_epi16(static_cast<short>(n));
         for (int i = 0; i < N; i += 16) {
-            const __m256i index = _mm256_setr_epi16(
-                static_cast<short>(i), static_cast<short>(i + 1), static_cast<short>(i + 2),
-                static_cast<short>(i + 3), static_cast<short>(i + 4), static_cast<short>(i + 5),
-                static_cast<short>(i + 6), static_cast<short>(i + 7), static_cast<short>(i + 8),
-                static_cast<short>(i + 9), static_cast<short>(i + 10), static_cast<short>(i + 11),
-                static_cast<short>(i + 12), static_cast<short>(i + 13), static_cast<short>(i + 14),
-                static_cast<short>(i + 15));
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_INDEX + i));
             auto* at = reinterpret_cast<__m256i*>(table + i);
             // Lanes below n compare as all ones (-1); subtracting adds 1.
             const __m256i below = _mm256_cmpgt_epi16(limit, index);

@@ -34,14 +34,13 @@ struct OutputWindow {
     const uint8_t* flush_mark() const { return bytes.data() + WINDOW_SIZE + OUTPUT_BLOCK; }
 
     // Writes the bytes before `put` and keeps the last 4096 as the window;
-    // false when the output failed.
-    bool flush(std::FILE* output, uint8_t*& put) {
+    // the new write position, or null when the output failed.
+    uint8_t* flush(std::FILE* output, uint8_t* put) {
         uint8_t* const first = bytes.data() + WINDOW_SIZE;
         const auto size = static_cast<size_t>(put - first);
-        if (size != 0 && std::fwrite(first, 1, size, output) != size) return false;
+        if (size != 0 && std::fwrite(first, 1, size, output) != size) return nullptr;
         std::memmove(bytes.data(), put - WINDOW_SIZE, WINDOW_SIZE);
-        put = first;
-        return ferror_unlocked(output) == 0;
+        return ferror_unlocked(output) == 0 ? first : nullptr;
     }
 };
 
@@ -51,7 +50,8 @@ namespace detail {
 template <class Ops, class Tick>
 [[gnu::always_inline]] inline ExpandStatus expand_loop(ArchiveDecoder& decoder, OutputWindow& window,
                                                        std::FILE* output, uint32_t length, Tick& tick) {
-    decoder.start_decoding();
+    DecoderRegisters r = decoder.registers();
+    decoder.start_decoding(r);
     decoder.codes.reset();
     decoder.offsets.reset();
     uint8_t* put = window.start();
@@ -60,17 +60,17 @@ template <class Ops, class Tick>
     uint32_t count = 0;
     ExpandStatus status = ExpandStatus::ok;
     while (count < length) {
-        const int code = decoder.decode_code<Ops>();
+        const int code = decoder.decode_code<Ops>(r);
         if (code < FIRST_MATCH_CODE) {
-            if (decoder.bits.past_limit()) {
+            if (decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;
                 break;
             }
             *put++ = static_cast<uint8_t>(code);
             ++count;
         } else {
-            const int offset = decoder.decode_offset<Ops>();
-            if (decoder.bits.past_limit()) {
+            const int offset = decoder.decode_offset<Ops>(r);
+            if (decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;
                 break;
             }
@@ -87,35 +87,35 @@ template <class Ops, class Tick>
             count += static_cast<uint32_t>(n);
         }
         tick(count);
-        if (put >= flush_mark && !window.flush(output, put)) {
-            decoder.bits.give_back();
-            return ExpandStatus::write_failed;
+        if (put >= flush_mark) {
+            put = window.flush(output, put);
+            if (put == nullptr) {
+                decoder.keep(r);
+                decoder.bits.give_back();
+                return ExpandStatus::write_failed;
+            }
         }
     }
+    decoder.keep(r);
     decoder.bits.give_back();
-    if (!window.flush(output, put)) return ExpandStatus::write_failed;
+    if (window.flush(output, put) == nullptr) return ExpandStatus::write_failed;
     return status;
 }
 
-// The decoder and the window together, on the stack of the expansion.
-struct ExpandState {
-    explicit ExpandState(std::FILE* archive) : decoder(archive) {}
-    ArchiveDecoder decoder;
-    OutputWindow window;
-};
-
 template <class Tick>
 [[gnu::flatten]] ExpandStatus expand_portable(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick) {
-    ExpandState state(archive);
-    return expand_loop<PortableOps>(state.decoder, state.window, output, length, tick);
+    ArchiveDecoder decoder(archive);
+    OutputWindow window;
+    return expand_loop<PortableOps>(decoder, window, output, length, tick);
 }
 
 #if defined(ZARN_HAVE_AVX2_OPS)
 template <class Tick>
 [[gnu::flatten]] ZARN_AVX2 ExpandStatus expand_avx2(std::FILE* archive, std::FILE* output, uint32_t length,
                                                     Tick& tick) {
-    ExpandState state(archive);
-    return expand_loop<Avx2Ops>(state.decoder, state.window, output, length, tick);
+    ArchiveDecoder decoder(archive);
+    OutputWindow window;
+    return expand_loop<Avx2Ops>(decoder, window, output, length, tick);
 }
 #endif
 

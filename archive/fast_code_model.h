@@ -40,7 +40,7 @@ struct FastCodeModel {
 
     // CodeModel::rank_tail[r], for r from 0 to 314.
     uint16_t rank_tail(int r) const {
-        return static_cast<uint16_t>(block_tail[r / RANK_BLOCK] + tail_in_block[r]);
+        return static_cast<uint16_t>(block_tail[static_cast<unsigned>(r) / RANK_BLOCK] + tail_in_block[r]);
     }
     uint16_t total() const { return rank_tail(0); }
     uint64_t total_reciprocal() const { return reciprocals[total()]; }

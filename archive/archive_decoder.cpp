@@ -14,7 +14,13 @@ bool avx2_chosen() {
     const char* portable = std::getenv("ZARN_PORTABLE_DECODER");
     if (portable != nullptr && std::strcmp(portable, "1") == 0) return false;
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#if defined(__clang__)
+    const bool lzcnt = __builtin_cpu_supports("lzcnt");
+#else
+    const bool lzcnt = __builtin_cpu_supports("abm");   // GCC's name for the LZCNT flag
+#endif
+    return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
     return false;
 #endif
@@ -48,6 +54,7 @@ void BitReader::fill_input() {
         }
     }
     if (at_end) {
+        block_limit = static_cast<int64_t>(bit_limit) - static_cast<int64_t>(input_start * 8);
         std::memset(input.data() + end, 0xFF, input.size() - end);
         end = input.size();
     }

@@ -122,6 +122,7 @@ struct BitReader {
     uint64_t input_start = 0;    // stream offset of input[0]
     uint64_t bytes_read = 0;     // bytes read from the file
     uint64_t bit_limit = UINT64_MAX;   // bits that may be taken: 8 * (stream bytes + MAX_BYTES_PAST_END)
+    int64_t block_limit = INT64_MAX;   // the same counted from input[0]
     bool at_end = false;         // the file has ended; `input` is padded with ones
     std::array<uint8_t, INPUT_BLOCK> input;
 
@@ -152,10 +153,10 @@ struct BitReader {
         return bits;
     }
 
-    uint64_t bits_taken(const DecoderRegisters& r) const {
-        return (input_start + r.next) * 8 - static_cast<uint64_t>(r.bit_count);
+    // bits_taken(r) > bit_limit, as next * 8 - bit_count > block_limit.
+    bool past_limit(const DecoderRegisters& r) const {
+        return static_cast<int64_t>(r.next * 8) - r.bit_count > block_limit;
     }
-    bool past_limit(const DecoderRegisters& r) const { return bits_taken(r) > bit_limit; }
 
     // The same, from the state stored in the reader.
     uint64_t bits_taken() const { return (input_start + next) * 8 - static_cast<uint64_t>(bit_count); }
@@ -226,8 +227,9 @@ struct ArchiveDecoder {
         const auto key = static_cast<uint16_t>(((r.target - r.lower + 1) * total - 1) / range);
         const int rank = codes.find_rank<Ops>(key);
         const uint64_t reciprocal = codes.total_reciprocal();
-        r.upper = r.lower + divide_by_reciprocal(range * codes.rank_tail(rank - 1), reciprocal);
-        r.lower = r.lower + divide_by_reciprocal(range * codes.rank_tail(rank), reciprocal);
+        const uint32_t tail = codes.rank_tail(rank);   // and rank_tail(rank - 1) is tail + the weight
+        r.upper = r.lower + divide_by_reciprocal(range * (tail + codes.rank_weight[rank]), reciprocal);
+        r.lower = r.lower + divide_by_reciprocal(range * tail, reciprocal);
         renormalise(r);
         const int code = codes.code_at_rank[rank];
         codes.update<Ops>(rank);

@@ -1,7 +1,7 @@
 // The block operations the fast models are built on, in two versions with
 // the same results: PortableOps in plain C++, and Avx2Ops (x86-64 only) in
 // AVX2 instructions, each function compiled for AVX2 on its own so the rest
-// of the program needs no AVX2. Every table they read holds values of 0 to
+// of the program needs none of it. Every table they read holds values of 0 to
 // 0x7FFF and is padded so that a whole block can be read.
 #pragma once
 
@@ -31,7 +31,9 @@ struct PortableOps {
 
 #if defined(__x86_64__)
 #define ZARN_HAVE_AVX2_OPS 1
-#define ZARN_AVX2 __attribute__((target("avx2,popcnt")))
+// The whole AVX2 path is compiled for processors with AVX2, which all have
+// POPCNT, LZCNT and BMI2 too (the run-time check asks for each).
+#define ZARN_AVX2 __attribute__((target("avx2,popcnt,lzcnt,bmi,bmi2")))
 
 struct Avx2Ops {
     // 0, 1, 2, ...: each lane's index in a table of up to 32.
@@ -41,15 +43,18 @@ struct Avx2Ops {
 
     template <int N>
     ZARN_AVX2 static int count_above(const uint16_t* table, uint16_t key) {
-        static_assert(N % 16 == 0);
+        static_assert(N == 16 || N == 32);
         const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
-        unsigned count = 0;
-        for (int i = 0; i < N; i += 16) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + i));
-            count += static_cast<unsigned>(
-                __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(v, k)))));
+        const __m256i low = _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table)), k);
+        if constexpr (N == 16) {
+            // Two mask bits for each entry.
+            return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(low))) / 2;
+        } else {
+            // Both halves' -1s and 0s packed to one byte each, in some order.
+            const __m256i high =
+                _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 16)), k);
+            return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high))));
         }
-        return static_cast<int>(count / 2);   // two mask bits for each entry
     }
 
     template <int N>

@@ -1,6 +1,9 @@
 #include "archive/archive_decoder.h"
 
 #include <cstdlib>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 #include <cstring>
 
 #include "archive/expand_loop.h"
@@ -14,11 +17,10 @@ bool avx2_chosen() {
     const char* portable = std::getenv("ZARN_PORTABLE_DECODER");
     if (portable != nullptr && std::strcmp(portable, "1") == 0) return false;
     __builtin_cpu_init();
-#if defined(__clang__)
-    const bool lzcnt = __builtin_cpu_supports("lzcnt");
-#else
-    const bool lzcnt = __builtin_cpu_supports("abm");   // GCC's name for the LZCNT flag
-#endif
+    // LZCNT: CPUID 0x80000001, ECX bit 5 (not a name every compiler's
+    // __builtin_cpu_supports knows).
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
     return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else

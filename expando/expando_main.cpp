@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "archive/archive_decoder.h"
+#include "archive/expand_loop.h"
 #include "config/access_token.h"
 #include "expando/bar_glyphs.h"
 #include "expando/progress.h"
@@ -58,7 +59,12 @@ int main(int argc, char* argv[]) {
 
     zarn::ProgressBar bar{stdout, zarn::bar_glyphs_for(stdout), 0, 0};
     zarn::progress_start(bar, output_path, length);
-    zarn::ExpandStatus status = zarn::expand_archive(archive, output, length, zarn::progress_tick, &bar);
+    // The count is checked against the threshold inline after every symbol;
+    // only a block to print calls out.
+    auto tick = [&bar](uint32_t count) {
+        if (count > bar.tick_threshold) zarn::progress_tick(&bar, count);
+    };
+    zarn::ExpandStatus status = zarn::expand_archive_ticked(archive, output, length, tick);
     zarn::progress_finish(bar);
 
     // A short or unwritten output must not pass for a finished one, so the

@@ -132,10 +132,12 @@ TEST(CommandLine, HandMadeStreamsDecodeToTheirKnownBytes) {
         std::string expected_output;
     };
     const std::string sixteen_zeros(16, '\0');
+    const std::string sixteen_ones(16, '\xFF');
     const std::vector<Case> cases = {
-        // No coded bytes: every bit reads as 1 and each code is a literal 0.
-        {"length 5, no stream", length_field(5), {}, std::string(5, '\0')},
-        {"arguments after the token are ignored", length_field(5), {"extra", "more"}, std::string(5, '\0')},
+        // All one bits (as the bits past the end read): each code is a literal 0.
+        {"length 5, sixteen bytes of ones", length_field(5) + sixteen_ones, {}, std::string(5, '\0')},
+        {"arguments after the token are ignored", length_field(5) + sixteen_ones, {"extra", "more"},
+         std::string(5, '\0')},
         // All zero bits: one match of 60 bytes from the window's zero tail.
         {"length 60, sixteen zero bytes", length_field(60) + sixteen_zeros, {}, std::string(60, '\0')},
         // The match is written whole even though it runs past the length.

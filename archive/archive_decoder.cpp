@@ -36,10 +36,10 @@ bool uses_avx2(DecoderPath path) {
 }
 
 void BitReader::refill_slowly() {
-    while (bit_count < 56) {
+    while (filled < 56) {
         if (next == end) fill_input();
-        bit_buffer |= uint64_t{input[next++]} << (56 - bit_count);
-        bit_count += 8;
+        window |= uint64_t{input[next++]} << (56 - filled);
+        filled += 8;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -65,12 +66,19 @@ ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t leng
 // shifted out), then, with lower = 01... and upper - 1 = 10..., the
 // following bits where lower has a 1 and upper - 1 a 0 (each one a middle
 // doubling).
+//
+// The agreeing bits are counted on the difference shifted up with a 1 below
+// it, so that the count has no zero argument (17 when lower == upper - 1).
+// The middle bits are lower & ~(upper - 1) lifted so that the bit after the
+// first disagreeing one is bit 31, and their run of ones counted (at most
+// 16: bit 15 is set). For 16 or 17 agreeing bits there are no middle bits
+// (lower & ~(upper - 1) is 0 then), and the shift taken modulo 32 stays
+// defined.
 constexpr int doublings(uint32_t lower, uint32_t upper) {
-    const int agreeing = std::countl_zero(lower ^ (upper - 1)) - 15;
-    const uint32_t low = (lower << agreeing) & 0xFFFF;
-    const uint32_t high = (upper - 1) << agreeing;
-    const uint32_t middle = low & ~high;   // bits 15 and down
-    return agreeing + std::countl_zero((~middle << 16) | 0x8000);
+    const uint32_t last = upper - 1;
+    const int agreeing = std::countl_zero(((lower ^ last) << 1) | 1) - 14;
+    const uint32_t middle = (lower & ~last) << ((agreeing + 16) & 31);
+    return agreeing + std::countl_zero(~middle | 0x8000);
 }
 
 inline constexpr size_t INPUT_BLOCK = 64 * 1024;
@@ -90,23 +98,38 @@ inline uint64_t load_big_endian_64(const uint8_t* p) {
     return word;
 }
 
-// The decoder's state that changes with every symbol: the interval, the
-// target and the bit reader's position. The expansion loop keeps it in local
-// variables (so in registers), apart from the tables, and stores it back
+// Where target - lower sits in the window: its top 17 bits.
+inline constexpr int OFFSET_SHIFT = 64 - START_BITS;
+
+// The decoder's state that changes with every symbol: the interval, and a
+// window of the coded stream whose top 17 bits are target - lower and whose
+// bits below them are the stream's next ones. Since target - lower is below
+// upper - lower <= WHOLE, each doubling of the interval doubles it and takes
+// the next bit in: the window shifted up by one. So target itself is never
+// kept; target() gives it. The expansion loop keeps these in local
+// variables (so in registers), apart from the tables, and stores them back
 // into the ArchiveDecoder and BitReader only around a call out.
 struct DecoderRegisters {
     uint32_t lower;
     uint32_t upper;
-    uint32_t target;
-    uint64_t bit_buffer;   // the next bits from the top; below them zeros or the bits after
-    int bit_count;         // how many of the top bits are the next ones
-    size_t next;           // the next byte of the input block to go into bit_buffer
-    size_t end;            // bytes in the input block
+    uint64_t window;       // target - lower, then the next bits; below them zeros or the bits after
+    int filled;            // how many of the window's top bits are in use: 17 + the stream bits held
+    size_t next;           // the next byte of the input block to go into the window
+    ptrdiff_t fast_end;    // see BitReader::fast_end
+
+    uint32_t target() const { return lower + static_cast<uint32_t>(window >> OFFSET_SHIFT); }
 };
 
+// The registers of the interval [lower, upper) with `target` (lower <=
+// target < upper) and then the top 47 bits of `bits` to come, with no input
+// block behind them.
+inline DecoderRegisters registers_at(uint32_t lower, uint32_t upper, uint32_t target, uint64_t bits) {
+    return {lower, upper, (uint64_t{target - lower} << OFFSET_SHIFT) | (bits >> START_BITS), 64, 0, -1};
+}
+
 // Bits of the coded stream, most significant first, read from the file in
-// blocks into a 64-bit buffer. Past the end of the stream every bit reads as
-// 1. The bits taken are counted, so that the bytes the plain bit-at-a-time
+// blocks into the window. Past the end of the stream every bit reads as 1.
+// The bits taken are counted, so that the bytes the plain bit-at-a-time
 // reader would have asked for (and how many of them lie past the end) are
 // known exactly.
 struct BitReader {
@@ -115,8 +138,8 @@ struct BitReader {
     BitReader& operator=(const BitReader&) = delete;
 
     std::FILE* stream;
-    uint64_t bit_buffer = 0;     // as in DecoderRegisters, between calls
-    int bit_count = 0;
+    uint64_t window = 0;         // as in DecoderRegisters, between calls
+    int filled = 0;              // 0 before the first refill: not even the target is in
     size_t next = 0;
     size_t end = 0;
     uint64_t input_start = 0;    // stream offset of input[0]
@@ -126,40 +149,52 @@ struct BitReader {
     bool at_end = false;         // the file has ended; `input` is padded with ones
     std::array<uint8_t, INPUT_BLOCK> input;
 
-    // At least 56 bits in the bit buffer.
-    void refill(DecoderRegisters& r) {
-        if (r.end - r.next >= 8) {
-            r.bit_buffer |= load_big_endian_64(input.data() + r.next) >> r.bit_count;
-            const int bytes = (63 - r.bit_count) >> 3;
-            r.next += static_cast<size_t>(bytes);
-            r.bit_count += 8 * bytes;
-        } else {
-            bit_buffer = r.bit_buffer;
-            bit_count = r.bit_count;
-            next = r.next;
-            refill_slowly();
-            r.bit_buffer = bit_buffer;
-            r.bit_count = bit_count;
-            r.next = next;
-            r.end = end;
+    // The last `next` from which a refill loads 8 bytes of the block at once
+    // and after which no symbol can take a bit past the limit: a refill
+    // moves `next` on by at most 7 bytes, and no more bits are taken than
+    // have been put into the window, 8 * next from input[0]. Below 0 when
+    // there is no such byte.
+    ptrdiff_t fast_end() const {
+        const int64_t by_block = static_cast<int64_t>(end) - 8;
+        const int64_t by_limit = block_limit / 8 - 7;
+        return static_cast<ptrdiff_t>(by_block < by_limit ? by_block : by_limit);
+    }
+
+    // At least 56 bits in use in the window (so 39 stream bits, enough for a
+    // code and an offset, each of at most 17 doublings). True when the
+    // symbol that follows may take a bit past the limit and has to be
+    // checked with past_limit.
+    bool refill(DecoderRegisters& r) {
+        if (static_cast<ptrdiff_t>(r.next) <= r.fast_end) {
+            // As many whole bytes as fit: `filled` becomes 56 to 63, which
+            // is filled | 56 for any `filled` of 0 to 63.
+            r.window |= load_big_endian_64(input.data() + r.next) >> r.filled;
+            r.next += static_cast<size_t>((63 - r.filled) >> 3);
+            r.filled |= 56;
+            return false;
         }
+        window = r.window;
+        filled = r.filled;
+        next = r.next;
+        refill_slowly();
+        r.window = window;
+        r.filled = filled;
+        r.next = next;
+        r.fast_end = fast_end();
+        return true;
     }
 
-    // The next n bits (0 <= n <= bit_count, n <= 32).
-    static uint32_t take(DecoderRegisters& r, int n) {
-        const auto bits = static_cast<uint32_t>((r.bit_buffer >> 32) >> (32 - n));
-        r.bit_buffer <<= n;
-        r.bit_count -= n;
-        return bits;
-    }
-
-    // bits_taken(r) > bit_limit, as next * 8 - bit_count > block_limit.
+    // bits_taken(r) > bit_limit, as next * 8 - (filled - 17) > block_limit.
     bool past_limit(const DecoderRegisters& r) const {
-        return static_cast<int64_t>(r.next * 8) - r.bit_count > block_limit;
+        return static_cast<int64_t>(r.next * 8) - (r.filled - START_BITS) > block_limit;
     }
 
-    // The same, from the state stored in the reader.
-    uint64_t bits_taken() const { return (input_start + next) * 8 - static_cast<uint64_t>(bit_count); }
+    // The same, from the state stored in the reader. The 17 bits of the
+    // target count as taken from the first refill on.
+    uint64_t bits_taken() const {
+        const int held = filled >= START_BITS ? filled - START_BITS : 0;
+        return (input_start + next) * 8 - static_cast<uint64_t>(held);
+    }
     // The bytes the bits taken come from, in full.
     uint64_t bytes_fetched() const { return (bits_taken() + 7) / 8; }
     uint64_t bytes_past_end() const {
@@ -184,52 +219,54 @@ struct ArchiveDecoder {
 
     uint32_t lower = 0;
     uint32_t upper = WHOLE;
-    uint32_t target = 0;
     BitReader bits;
     FastCodeModel codes;
     OffsetModel offsets;
 
+    // The target: lower + the window's top 17 bits (0 before start_decoding).
+    uint32_t target() const { return registers().target(); }
+
     DecoderRegisters registers() const {
-        return {lower, upper, target, bits.bit_buffer, bits.bit_count, bits.next, bits.end};
+        return {lower, upper, bits.window, bits.filled, bits.next, bits.fast_end()};
     }
     void keep(const DecoderRegisters& r) {
         lower = r.lower;
         upper = r.upper;
-        target = r.target;
-        bits.bit_buffer = r.bit_buffer;
-        bits.bit_count = r.bit_count;
+        bits.window = r.window;
+        bits.filled = r.filled;
         bits.next = r.next;
-        bits.end = r.end;
     }
 
-    void start_decoding(DecoderRegisters& r) {
-        bits.refill(r);
-        r.target = BitReader::take(r, START_BITS);
-    }
+    // The first refill brings in the 17 bits of the target (lower is 0).
+    void start_decoding(DecoderRegisters& r) { bits.refill(r); }
 
     // Doubles the interval until it straddles HALF outside the middle half,
-    // the plain loop's doublings counted at once.
+    // the plain loop's doublings counted at once; the window's shift takes
+    // in the target's new bits.
     static void renormalise(DecoderRegisters& r) {
         const int n = doublings(r.lower, r.upper);
         const uint32_t low = (r.lower << n) & 0xFFFF;
         r.upper = low + ((r.upper - r.lower) << n);
-        r.target = low + (((r.target - r.lower) << n) | BitReader::take(r, n));
         r.lower = low;
+        r.window <<= n;
+        r.filled -= n;
     }
 
-    // The code of the next symbol; leaves at least 17 bits in the buffer
-    // for an offset to follow.
+    // The code of the next symbol, on a window refilled for it (which
+    // leaves enough bits for an offset to follow).
     template <class Ops = PortableOps>
     int decode_code(DecoderRegisters& r) {
-        bits.refill(r);
         const uint32_t range = r.upper - r.lower;
         const uint32_t total = codes.total();
-        const auto key = static_cast<uint16_t>(((r.target - r.lower + 1) * total - 1) / range);
+        const auto offset = static_cast<uint32_t>(r.window >> OFFSET_SHIFT);   // target - lower
+        const auto key = static_cast<uint16_t>(((offset + 1) * total - 1) / range);
         const int rank = codes.find_rank<Ops>(key);
         const uint64_t reciprocal = codes.total_reciprocal();
         const uint32_t tail = codes.rank_tail(rank);   // and rank_tail(rank - 1) is tail + the weight
+        const uint32_t below = divide_by_reciprocal(range * tail, reciprocal);
         r.upper = r.lower + divide_by_reciprocal(range * (tail + codes.rank_weight[rank]), reciprocal);
-        r.lower = r.lower + divide_by_reciprocal(range * tail, reciprocal);
+        r.lower += below;
+        r.window -= uint64_t{below} << OFFSET_SHIFT;
         renormalise(r);
         const int code = codes.code_at_rank[rank];
         codes.update<Ops>(rank);
@@ -241,10 +278,13 @@ struct ArchiveDecoder {
     int decode_offset(DecoderRegisters& r) const {
         const uint32_t range = r.upper - r.lower;
         const uint32_t total = offsets.offset_tail[0];
-        const auto key = static_cast<uint16_t>(((r.target - r.lower + 1) * total - 1) / range);
+        const auto target_offset = static_cast<uint32_t>(r.window >> OFFSET_SHIFT);
+        const auto key = static_cast<uint16_t>(((target_offset + 1) * total - 1) / range);
         const int offset = offsets.find_offset<Ops>(key);
+        const uint32_t below = divide_by_reciprocal(range * offsets.offset_tail[offset + 1], offsets.total_reciprocal);
         r.upper = r.lower + divide_by_reciprocal(range * offsets.offset_tail[offset], offsets.total_reciprocal);
-        r.lower = r.lower + divide_by_reciprocal(range * offsets.offset_tail[offset + 1], offsets.total_reciprocal);
+        r.lower += below;
+        r.window -= uint64_t{below} << OFFSET_SHIFT;
         renormalise(r);
         return offset;
     }
@@ -259,9 +299,11 @@ struct ArchiveDecoder {
         renormalise(r);
         keep(r);
     }
+    // Refills the window and decodes a code.
     template <class Ops = PortableOps>
     int decode_code() {
         auto r = registers();
+        bits.refill(r);
         const int code = decode_code<Ops>(r);
         keep(r);
         return code;

@@ -46,6 +46,12 @@ struct OutputWindow {
 
 namespace detail {
 
+// Where `put` has to stop for a look: at the end of the output block, or
+// where the count reaches the length when that comes first.
+inline uint8_t* stop_for(uint8_t* put, const uint8_t* flush_mark, uint32_t remaining) {
+    return remaining < static_cast<size_t>(flush_mark - put) ? put + remaining : const_cast<uint8_t*>(flush_mark);
+}
+
 // The whole expansion for `length` > 0.
 template <class Ops, class Tick>
 [[gnu::always_inline]] inline ExpandStatus expand_loop(ArchiveDecoder& decoder, OutputWindow& window,
@@ -56,13 +62,27 @@ template <class Ops, class Tick>
     decoder.offsets.reset();
     uint8_t* put = window.start();
     const uint8_t* const flush_mark = window.flush_mark();
+    // The count and `put` move on together, so one comparison with `stop`
+    // finds both the end of the block and the end of the expansion.
+    uint8_t* stop = stop_for(put, flush_mark, length);
 
     uint32_t count = 0;
     ExpandStatus status = ExpandStatus::ok;
-    while (count < length) {
+    for (;;) {
+        if (put >= stop) {
+            if (count >= length) break;
+            put = window.flush(output, put);
+            if (put == nullptr) {
+                decoder.keep(r);
+                decoder.bits.give_back();
+                return ExpandStatus::write_failed;
+            }
+            stop = stop_for(put, flush_mark, length - count);
+        }
+        const bool near_limit = decoder.bits.refill(r);
         const int code = decoder.decode_code<Ops>(r);
         if (code < FIRST_MATCH_CODE) {
-            if (decoder.bits.past_limit(r)) {
+            if (near_limit && decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;
                 break;
             }
@@ -70,7 +90,7 @@ template <class Ops, class Tick>
             ++count;
         } else {
             const int offset = decoder.decode_offset<Ops>(r);
-            if (decoder.bits.past_limit(r)) {
+            if (near_limit && decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;
                 break;
             }
@@ -87,14 +107,6 @@ template <class Ops, class Tick>
             count += static_cast<uint32_t>(n);
         }
         tick(count);
-        if (put >= flush_mark) {
-            put = window.flush(output, put);
-            if (put == nullptr) {
-                decoder.keep(r);
-                decoder.bits.give_back();
-                return ExpandStatus::write_failed;
-            }
-        }
     }
     decoder.keep(r);
     decoder.bits.give_back();

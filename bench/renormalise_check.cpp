@@ -45,9 +45,9 @@ Interval plain(uint32_t lower, uint32_t upper, uint32_t target, uint64_t bits) {
 }
 
 Interval counted(uint32_t lower, uint32_t upper, uint32_t target, uint64_t bits) {
-    zarn::DecoderRegisters r{lower, upper, target, bits, 64, 0, 0};
+    zarn::DecoderRegisters r = zarn::registers_at(lower, upper, target, bits);
     zarn::ArchiveDecoder::renormalise(r);
-    return {r.lower, r.upper, r.target, 64 - r.bit_count};
+    return {r.lower, r.upper, r.target(), 64 - r.filled};
 }
 
 uint64_t mix(uint64_t x) {

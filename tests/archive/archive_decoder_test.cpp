@@ -28,7 +28,7 @@ TEST(Decoder, AnEmptyStreamReadsAsOnes) {
     std::FILE* in = test::stream_of({});
     ArchiveDecoder decoder(in);
     decoder.start_decoding();
-    EXPECT_EQ(decoder.target, 0x1FFFFu);
+    EXPECT_EQ(decoder.target(), 0x1FFFFu);
     EXPECT_EQ(decoder.bits.bytes_past_end(), 3u);
     std::fclose(in);
 
@@ -54,7 +54,7 @@ TEST(Decoder, ZeroBitsGiveTheLongestMatchOfTheInitialZeros) {
     std::FILE* in = test::stream_of(zeros);
     ArchiveDecoder decoder(in);
     decoder.start_decoding();
-    EXPECT_EQ(decoder.target, 0u);
+    EXPECT_EQ(decoder.target(), 0u);
     decoder.codes.reset();
     decoder.offsets.reset();
     EXPECT_EQ(decoder.decode_code(), 313);

@@ -47,12 +47,12 @@ void expect_same_as_plain(Interval v, uint64_t bits, const char* what) {
 
     std::FILE* none = nullptr;
     ArchiveDecoder decoder(none);
-    DecoderRegisters r{v.lower, v.upper, v.target, bits, 64, 0, 0};
+    DecoderRegisters r = registers_at(v.lower, v.upper, v.target, bits);
     ArchiveDecoder::renormalise(r);
     EXPECT_EQ(r.lower, expected.lower) << what << " [" << v.lower << ", " << v.upper << ")";
     EXPECT_EQ(r.upper, expected.upper) << what << " [" << v.lower << ", " << v.upper << ")";
-    EXPECT_EQ(r.target, expected.target) << what << " [" << v.lower << ", " << v.upper << ")";
-    EXPECT_EQ(r.bit_count, 64 - taken) << what;
+    EXPECT_EQ(r.target(), expected.target) << what << " [" << v.lower << ", " << v.upper << ")";
+    EXPECT_EQ(r.filled, 64 - taken) << what;
 }
 
 TEST(Renormalise, NamedIntervalsAsThePlainLoop) {

@@ -161,32 +161,32 @@ struct BitReader {
     }
 
     // At least 56 bits in use in the window (so 39 stream bits, enough for a
-    // code and an offset, each of at most 17 doublings). True when the
-    // symbol that follows may take a bit past the limit and has to be
-    // checked with past_limit.
-    bool refill(DecoderRegisters& r) {
+    // code and an offset, each of at most 17 doublings).
+    void refill(DecoderRegisters& r) {
         if (static_cast<ptrdiff_t>(r.next) <= r.fast_end) {
             // As many whole bytes as fit: `filled` becomes 56 to 63, which
             // is filled | 56 for any `filled` of 0 to 63.
             r.window |= load_big_endian_64(input.data() + r.next) >> r.filled;
-            r.next += static_cast<size_t>((63 - r.filled) >> 3);
+            r.next += (63u - static_cast<unsigned>(r.filled)) >> 3;
             r.filled |= 56;
-            return false;
+        } else {
+            window = r.window;
+            filled = r.filled;
+            next = r.next;
+            refill_slowly();
+            r.window = window;
+            r.filled = filled;
+            r.next = next;
+            r.fast_end = fast_end();
         }
-        window = r.window;
-        filled = r.filled;
-        next = r.next;
-        refill_slowly();
-        r.window = window;
-        r.filled = filled;
-        r.next = next;
-        r.fast_end = fast_end();
-        return true;
     }
 
-    // bits_taken(r) > bit_limit, as next * 8 - (filled - 17) > block_limit.
+    // bits_taken(r) > bit_limit, as next * 8 - (filled - 17) > block_limit;
+    // never so while next <= fast_end (no more bits are taken than are put
+    // into the window), which is all but the last few bytes of each block.
     bool past_limit(const DecoderRegisters& r) const {
-        return static_cast<int64_t>(r.next * 8) - (r.filled - START_BITS) > block_limit;
+        return static_cast<ptrdiff_t>(r.next) > r.fast_end &&
+               static_cast<int64_t>(r.next * 8) - (r.filled - START_BITS) > block_limit;
     }
 
     // The same, from the state stored in the reader. The 17 bits of the

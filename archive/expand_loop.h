@@ -79,10 +79,10 @@ template <class Ops, class Tick>
             }
             stop = stop_for(put, flush_mark, length - count);
         }
-        const bool near_limit = decoder.bits.refill(r);
+        decoder.bits.refill(r);
         const int code = decoder.decode_code<Ops>(r);
         if (code < FIRST_MATCH_CODE) {
-            if (near_limit && decoder.bits.past_limit(r)) {
+            if (decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;
                 break;
             }
@@ -90,7 +90,7 @@ template <class Ops, class Tick>
             ++count;
         } else {
             const int offset = decoder.decode_offset<Ops>(r);
-            if (near_limit && decoder.bits.past_limit(r)) {
+            if (decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;
                 break;
             }

@@ -40,7 +40,8 @@ struct FastCodeModel {
 
     // CodeModel::rank_tail[r], for r from 0 to 314.
     uint16_t rank_tail(int r) const {
-        return static_cast<uint16_t>(block_tail[static_cast<unsigned>(r) / RANK_BLOCK] + tail_in_block[r]);
+        const auto rank = static_cast<unsigned>(r);
+        return static_cast<uint16_t>(block_tail[rank / RANK_BLOCK] + tail_in_block[rank]);
     }
     uint16_t total() const { return rank_tail(0); }
     uint64_t total_reciprocal() const { return reciprocals[total()]; }
@@ -54,9 +55,9 @@ struct FastCodeModel {
     // entries of the one block that holds the boundary.
     template <class Ops = PortableOps>
     int find_rank(uint16_t key) const {
-        const int block = Ops::template count_above<32>(block_tail.data(), key);
+        const auto block = static_cast<unsigned>(Ops::template count_above<32>(block_tail.data(), key));
         const auto in_block = static_cast<uint16_t>(key - block_tail[block]);
-        return block * RANK_BLOCK +
+        return static_cast<int>(block * RANK_BLOCK) +
                Ops::template count_above<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], in_block);
     }
 
@@ -65,7 +66,7 @@ struct FastCodeModel {
     void update(int rank) {
         if (total() >= WEIGHT_LIMIT) halve();
         const uint16_t weight = rank_weight[rank];
-        const int first = first_rank_of_weight[weight];
+        const unsigned first = first_rank_of_weight[weight];
         const uint16_t moved = code_at_rank[first];
         code_at_rank[first] = code_at_rank[rank];
         code_at_rank[rank] = moved;
@@ -79,9 +80,9 @@ struct FastCodeModel {
         const uint16_t run_start = first_rank_of_weight[heavier];
         first_rank_of_weight[heavier] = rank_weight[first - 1] == heavier ? run_start : static_cast<uint16_t>(first);
 
-        const int block = first / RANK_BLOCK;
-        Ops::template add_below<32>(block_tail.data(), block);
-        Ops::template add_below<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], first % RANK_BLOCK);
+        const unsigned block = first / RANK_BLOCK;
+        Ops::template add_below<32>(block_tail.data(), static_cast<int>(block));
+        Ops::template add_below<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], static_cast<int>(first % RANK_BLOCK));
     }
 
     // Halves every weight (rounding up) and rebuilds the tails and the

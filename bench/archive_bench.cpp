@@ -7,39 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <random>
 #include <span>
 #include <vector>
 
 #include "archive/archive_decoder.h"
+#include "bench/bench_data.h"
 #include "tests/support/plain_archive_decoder.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
 
-std::vector<uint8_t> make_data(int kind, size_t size) {
-    std::mt19937 rng(42);
-    std::vector<uint8_t> out;
-    static const char* words[] = {"the ", "lamp ", "marsh ", "errand ", "of ", "Zarn ", "\r\n", "door "};
-    while (out.size() < size) {
-        switch (kind) {
-        case 0:   // text
-            for (const char* w = words[rng() % 8]; *w != 0; ++w) out.push_back(*w);
-            break;
-        case 1:   // noise
-            out.push_back(static_cast<uint8_t>(rng()));
-            break;
-        default:  // program-like: runs, tables and noise in turn
-            if (rng() % 3 == 0) {
-                out.insert(out.end(), rng() % 64, static_cast<uint8_t>(rng()));
-            } else {
-                for (int i = 0; i < 32; ++i) out.push_back(static_cast<uint8_t>((i * 8) ^ (rng() % 4)));
-            }
-        }
-    }
-    out.resize(size);
-    return out;
-}
+using zarn::bench::make_data;
 
 void report(benchmark::State& state, size_t size) {
     const auto bytes = static_cast<double>(state.iterations()) * static_cast<double>(size);

@@ -287,6 +287,11 @@ const DataCase DATA_CASES[] = {
     {"runs", 2, 200000},
     {"near repeats", 3, 100000},
     {"mixed, past two output blocks", 4, 700000},
+    // The end of the length and the end of an output block at once, and a
+    // byte either side of it.
+    {"mixed, one output block less a byte", 4, 256 * 1024 - 1},
+    {"mixed, exactly one output block", 4, 256 * 1024},
+    {"mixed, one output block and a byte", 4, 256 * 1024 + 1},
 };
 
 // Packed archives decode on both paths to the data, with the plain

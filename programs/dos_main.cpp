@@ -19,6 +19,7 @@
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/dos/program_search.h"
 #include "platform/files/posix_files.h"
 
@@ -49,6 +50,7 @@ int bad_use(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_launcher_terminal(STDIN_FILENO);
     DriveTable table;
     int first_mount = 0;
     int start_drive = 0;
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     if (const int changer = first_changer(table); changer != 0)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
     const int status = dos.run_found(*found, program, args);
+    end_launcher_terminal(console.program_ended_by_signal());
     if (status < 0) return bad_use("cannot start " + found->dos_path);
     return status;
 }

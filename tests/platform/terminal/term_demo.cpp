@@ -50,12 +50,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    using zarn::host::SessionStart;
-    if (zarn::host::start_terminal_session(STDIN_FILENO, STDOUT_FILENO, [] { zarn::host::terminal_screen().flush(); }) !=
-        SessionStart::started) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, zarn::host::SESSION_NEEDS_TEXT);
-        return 1;
-    }
+    if (!zarn::host::start_terminal_session_or_explain([] { zarn::host::terminal_screen().flush(); })) return 1;
     zarn::host::TerminalScreen& screen = zarn::host::terminal_screen();
     zarn::host::TerminalConsole& console = zarn::host::terminal_console();
     screen.set_video_mode(3);

@@ -230,20 +230,64 @@ TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
     }
 }
 
-TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineAndStatus1) {
-    Pane pane(test_name(), 60, 20, false, {DEMO});
-    ASSERT_TRUE(pane.started());
-    EXPECT_EQ(pane.wait_for_status(), 1);
-    std::string shown = pane.capture();
-    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-    EXPECT_EQ(shown, "term_demo: needs a terminal of at least 80x25");
-    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+// tmux does not resize a pane on request: the program says the size it
+// found (the line wraps in the narrow pane; -J joins it again).
+TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineWithItsSizeAndStatus1) {
+    struct Case {
+        int columns, rows;
+        const char* says;
+    };
+    const Case cases[] = {
+        {60, 20, "term_demo: needs a terminal of at least 80x25, this one is 60x20: enlarge the window and start again"},
+        {80, 24, "term_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        Pane pane(test_name() + "-" + std::to_string(c.rows), c.columns, c.rows, false, {DEMO});
+        ASSERT_TRUE(pane.started());
+        EXPECT_EQ(pane.wait_for_status(), 1);
+        std::string shown = pane.tmux({"capture-pane", "-p", "-J"}).out;
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        EXPECT_EQ(shown, c.says);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    }
+}
+
+// A terminal type that cannot move the cursor, or none at all: one line
+// naming TERM, status 1, the terminal untouched.
+TEST_F(TerminalEmulator, TerminalThatCannotMoveTheCursorIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"dumb", {"TERM=dumb"}, "term_demo: TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
+        {"unknown", {"TERM=no-such-terminal-type"},
+         "term_demo: TERM=no-such-terminal-type is a terminal type terminfo does not know; run it in a terminal such "
+         "as xterm"},
+        {"unset", {"-u", "TERM"},
+         "term_demo: TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command = {"env"};
+        command.insert(command.end(), c.env.begin(), c.env.end());
+        command.push_back(DEMO);
+        Pane pane(test_name() + "-" + c.what, 80, 25, false, command);
+        ASSERT_TRUE(pane.started());
+        EXPECT_EQ(pane.wait_for_status(), 1);
+        std::string shown = pane.tmux({"capture-pane", "-p", "-J"}).out;
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        EXPECT_EQ(shown, c.says);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    }
 }
 
 TEST(TerminalProgram, StandardOutputNotATerminalGetsOneLineAndStatus1) {
     const RunResult out = run_program({.argv = {DEMO}});
     EXPECT_EQ(out.status, 1);
-    EXPECT_EQ(out.out, "term_demo: needs a terminal of at least 80x25\n");
+    EXPECT_EQ(out.out, "term_demo: standard output is not a terminal\n");
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ const char* string_capability(const char* name) {
 
 }  // namespace
 
-LineDrawingSet line_drawing_set(const char* pairs, const char* enter, const char* leave) {
+LineDrawingSet line_drawing_set(const char* pairs, const char* enable, const char* enter, const char* leave) {
     LineDrawingSet set;
     if (pairs == nullptr || enter == nullptr || enter[0] == '\0' || leave == nullptr || leave[0] == '\0') return set;
+    if (enable != nullptr) set.enable = enable;
     set.enter = enter;
     set.leave = leave;
     for (const char* p = pairs; p[0] != '\0' && p[1] != '\0'; p += 2) {
@@ -50,7 +51,8 @@ TerminalCapabilities read_terminal_capabilities(const char* type) {
     caps.colors = tigetnum("colors");
     if (caps.colors < 0) caps.colors = -1;   // -2: not a number capability
     caps.line_drawing =
-        line_drawing_set(string_capability("acsc"), string_capability("smacs"), string_capability("rmacs"));
+        line_drawing_set(string_capability("acsc"), string_capability("enacs"), string_capability("smacs"),
+                         string_capability("rmacs"));
     // The entry is copied out; libtinfo's own copy is let go.
     if (::term* loaded = set_curterm(nullptr); loaded != nullptr) del_curterm(loaded);
     return caps;

@@ -79,6 +79,7 @@ void TerminalRenderer::invalidate() {
     fg_ = -1;
     bg_ = -1;
     cursor_shown_ = -1;
+    line_drawing_enabled_ = false;
 }
 
 void TerminalRenderer::move_to(int row, int column, std::string& out) {
@@ -106,6 +107,8 @@ void TerminalRenderer::put_glyph(uint8_t ch, std::string& out) {
     } else if (!style_.narrow) {
         out += static_cast<char>(cp437_raw_byte(ch));
     } else if (const NarrowGlyph g = narrow_glyph(ch); style_.line_drawing.has(g.line_drawing)) {
+        if (!line_drawing_enabled_) out += style_.line_drawing.enable;
+        line_drawing_enabled_ = true;
         if (!in_line_drawing_) out += style_.line_drawing.enter;
         in_line_drawing_ = true;
         out += style_.line_drawing.chars[static_cast<unsigned char>(g.line_drawing)];

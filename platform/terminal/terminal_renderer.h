@@ -46,6 +46,7 @@ private:
     // Within a render, whether the terminal is in its line-drawing set; every
     // render ends outside it, so nothing written later comes out as lines.
     bool in_line_drawing_ = false;
+    bool line_drawing_enabled_ = false;   // its "enable" sequence sent since the last invalidate
 };
 
 // The SGR sequence that sets text colour `fg` (0-15) on background `bg`

@@ -3,7 +3,9 @@
 // check that the terminal is restored however the program ends.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +26,7 @@ namespace {
 
 const std::string DEMO = TERM_DEMO_PATH;
 const std::string CHILD = TERM_CHILD_PATH;
+const std::string DOS = DOS_PATH;
 
 // What term_demo draws on row 1, as the glyphs it must show.
 const std::string CP437_TEST_ROW_GLYPHS =
@@ -90,6 +93,10 @@ public:
         std::vector<std::string> args = {"capture-pane", "-p"};
         if (with_escapes) args.push_back("-e");
         return tmux(args).out;
+    }
+    // The pane's first `rows` rows, with colours.
+    PaneScreen screen_rows(int rows) {
+        return PaneScreen(tmux({"capture-pane", "-p", "-e", "-N", "-S", "0", "-E", std::to_string(rows - 1)}).out);
     }
     std::string display(const std::string& format) {
         std::string s = tmux({"display-message", "-p", format}).out;
@@ -282,6 +289,222 @@ TEST_F(TerminalEmulator, TerminalThatCannotMoveTheCursorIsRefused) {
         EXPECT_EQ(shown, c.says);
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
     }
+}
+
+// The cells of one row of `capture -e` as (character, in the line-drawing
+// set): tmux keeps line-drawing cells as such and writes them between SO
+// and SI. Escape sequences are left out.
+std::vector<std::pair<char, bool>> line_drawing_cells(const std::string& capture, int row) {
+    std::stringstream rows(capture);
+    std::string line;
+    for (int r = 1; r <= row; ++r) std::getline(rows, line);
+    std::vector<std::pair<char, bool>> cells;
+    bool in_set = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\x0e') {
+            in_set = true;
+        } else if (c == '\x0f') {
+            in_set = false;
+        } else if (c == '\x1b') {
+            while (i + 1 < line.size() && !(line[i + 1] >= 0x40 && line[i + 1] <= 0x7E && line[i + 1] != '[')) ++i;
+            ++i;
+        } else {
+            cells.emplace_back(c, in_set);
+        }
+    }
+    return cells;
+}
+
+// "chars" with the cells marked '^' in `marks` in the line-drawing set.
+std::vector<std::pair<char, bool>> cells_of(const std::string& chars, const std::string& marks) {
+    std::vector<std::pair<char, bool>> cells;
+    for (std::size_t i = 0; i < chars.size(); ++i) cells.emplace_back(chars[i], i < marks.size() && marks[i] == '^');
+    return cells;
+}
+
+// A locale without UTF-8 (LC_ALL=C): boxes, shades and blocks in the
+// terminal's line-drawing set, the rest as ASCII; nothing a UTF-8 terminal
+// would show as garbage.
+TEST_F(TerminalEmulator, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
+    Pane pane(test_name(), 80, 25, false, {"env", "LC_ALL=C", DEMO});
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const std::string capture = pane.capture(true);
+    EXPECT_EQ(line_drawing_cells(capture, 1), cells_of("???`???+,-.-.?Cecaaa0lqkqxB{f?#",
+                                                       "   ^   ^^^^^^    ^^^^^^^^^ ^^  "))
+        << capture;
+    EXPECT_EQ(line_drawing_cells(capture, 25), cells_of("ROW 25 qqx", "       ^^^")) << capture;
+    for (char c : capture) EXPECT_GE(static_cast<unsigned char>(c), 0) << "no byte above 127";
+    EXPECT_EQ(capture.find_first_of(std::string("\x80\xff", 2)), std::string::npos);
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    expect_restored(pane, 25);
+}
+
+// A terminal type of 8 colours: bright white is bold white.
+TEST_F(TerminalEmulator, EightColourTerminalShowsBrightAsBold) {
+    Pane pane(test_name(), 80, 25, false, {"env", "TERM=screen", DEMO});
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const std::string capture = pane.capture(true);
+    const std::set<std::string> sgr = sgr_before(capture, "WHITE ON BLUE");
+    EXPECT_TRUE(sgr.count("1")) << ::testing::PrintToString(sgr);
+    EXPECT_FALSE(sgr.count("97")) << ::testing::PrintToString(sgr);
+    const PaneScreen screen(capture);
+    EXPECT_EQ(screen.at(3, 1).fg, 7);
+    EXPECT_EQ(screen.at(3, 1).bg, ANSI_BLUE);
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+}
+
+// Made smaller than 80x25, the terminal shows only the request to enlarge
+// it; back at 80x25 it shows the whole screen again, rows 21-25 included.
+TEST_F(TerminalEmulator, ResizeBelow80x25AsksToEnlargeAndBackRedrawsEverything) {
+    Pane pane(test_name(), 80, 25, false, {DEMO});
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const std::string before = pane.capture(true);
+    ASSERT_NE(before.find("ROW 21"), std::string::npos) << before;
+
+    pane.tmux({"resize-window", "-x", "60", "-y", "20"});
+    ASSERT_TRUE(pane.wait_for_text("Please enlarge the terminal to at least 80x25 (now 60x20)")) << pane.capture();
+    std::string small = pane.capture();
+    while (!small.empty() && small.back() == '\n') small.pop_back();
+    EXPECT_EQ(small, "Please enlarge the terminal to at least 80x25 (now 60x20)");
+
+    pane.tmux({"resize-window", "-x", "80", "-y", "25"});
+    EXPECT_TRUE(pane.wait_for_text("ROW 25")) << pane.capture();
+    std::string after;
+    for (int i = 0; i < 100 && (after = pane.capture(true)) != before; ++i) usleep(50000);
+    EXPECT_EQ(after, before);
+    const PaneScreen screen(after);
+    EXPECT_EQ(screen.text(21, 1, 6), "ROW 21");
+    EXPECT_EQ(screen.text(25, 1, 10), "ROW 25 \u2500\u2550\u2502");
+    EXPECT_EQ(screen.at(25, 1).bg, 1);   // VGA background 4 is red, ANSI 1
+    EXPECT_EQ(pane.display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    expect_restored(pane, 25);
+}
+
+// A title set before the program, then the program's.
+std::vector<std::string> with_title_before(std::vector<std::string> command) {
+    command.insert(command.begin(), {"sh", "-c", "printf \"\\033]0;BEFORE\\007\"; exec \"$@\"", "sh"});
+    return command;
+}
+
+// On a terminal taller than 25 rows the changer's state and keys show on
+// row 26, and console output that scrolls rows 1-25 leaves it there. The
+// window title says which disk is in while the program runs and is the one
+// from before after it.
+TEST_F(TerminalEmulator, ChangerLineBelowTheScreenAndTheTitlePutBack) {
+    Pane pane(test_name(), 80, 30, false, with_title_before({DEMO, "--changer", "--child", CHILD, "lines", "40"}));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const PaneScreen screen = pane.screen_rows(30);
+    EXPECT_EQ(screen.row_text(26), "A: disk 2 of 4  Ctrl-F4 or Ctrl-\\: next disk" + std::string(36, ' '))
+        << screen.dump();
+    // Scrolled: line 40 came last of the child's lines, then two more lines.
+    EXPECT_EQ(screen.text(22, 1, 7), "line 40") << screen.dump();
+    EXPECT_EQ(screen.text(25, 1, 5), "     ") << screen.dump();
+    EXPECT_EQ(pane.display("#{pane_title}"), "A: disk 2 of 4");
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
+    expect_restored(pane, 30);
+}
+
+// A directory holding term_demo as DEMO.EXE, for dos to run from drive A.
+class DemoDisk {
+public:
+    DemoDisk() {
+        std::filesystem::create_directories(disk1_);
+        std::filesystem::create_directories(disk2_);
+        std::filesystem::copy_file(DEMO, disk1_ + "/demo.exe");
+        std::filesystem::permissions(disk1_ + "/demo.exe", std::filesystem::perms::owner_all);
+    }
+    // A changer of two disks, demo.exe on the first.
+    std::string mount() const { return "A=" + disk1_ + "," + disk2_; }
+
+private:
+    TempDir temp_;
+    const std::string disk1_ = temp_.path() + "/disk1";
+    const std::string disk2_ = temp_.path() + "/disk2";
+};
+
+pid_t read_pid(const std::string& path) {
+    return static_cast<pid_t>(std::atoi(read_file(path).value_or("").c_str()));
+}
+
+pid_t parent_of(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::stringstream fields(stat.substr(end + 2));
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+bool gone(pid_t pid) {
+    return TmuxPane::poll([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, std::chrono::seconds(5));
+}
+
+// dos ended by a signal while its program runs: the program gets the signal
+// too, dos waits for it and ends with its status; nothing is left running
+// and the terminal is as it was (the program put it back itself).
+TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
+    struct Case {
+        const char* what;
+        int sig;            // sent to dos; 0: timeout sends SIGTERM
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+        {"SIGINT", SIGINT, 128 + SIGINT},
+        {"timeout 2 dos", 0, 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoDisk disk;
+        std::vector<std::string> command = {DOS, "--mount", disk.mount(), "demo", "--pid-file", "@DIR@/pid"};
+        if (c.sig == 0) command.insert(command.begin(), {"timeout", "--foreground", "2"});
+        Pane pane(test_name() + "-" + std::to_string(c.sig), 80, 30, false, with_title_before(command));
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+        const pid_t demo = read_pid(pane.dir() + "/pid");
+        ASSERT_GT(demo, 0);
+        const pid_t dos = parent_of(demo);
+        ASSERT_GT(dos, 1);
+        if (c.sig != 0) ASSERT_EQ(kill(dos, c.sig), 0);
+        EXPECT_EQ(pane.wait_for_status(), c.status);
+        EXPECT_TRUE(gone(demo)) << "the program was left running";
+        expect_restored(pane, 30);
+        EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
+    }
+}
+
+// The program killed outright (SIGKILL, as the OOM killer does) cannot put
+// the terminal back; dos does: modes, visible cursor, scroll region, title.
+TEST_F(TerminalEmulator, DosRepairsTheTerminalAfterItsProgramIsKilled) {
+    DemoDisk disk;
+    Pane pane(test_name(), 80, 30, false,
+              with_title_before({DOS, "--mount", disk.mount(), "demo", "--changer", "--pid-file", "@DIR@/pid"}));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "0");
+    EXPECT_EQ(pane.display("#{pane_title}"), "A: disk 2 of 4");
+    const pid_t demo = read_pid(pane.dir() + "/pid");
+    ASSERT_GT(demo, 0);
+    ASSERT_EQ(kill(demo, SIGKILL), 0);
+    EXPECT_EQ(pane.wait_for_status(), 128 + SIGKILL);
+    expect_restored(pane, 30);
+    EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
+    EXPECT_NE(pane.stty_after().find(" echo "), std::string::npos) << pane.stty_after();
 }
 
 TEST(TerminalProgram, StandardOutputNotATerminalGetsOneLineAndStatus1) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "screen/screen_texts.h"
 #include "tests/support/run_program.h"
@@ -409,6 +410,38 @@ TEST_F(InstallInTmux, EscOnTheOpeningScreenEndsWithTheClosingMessage) {
     expect_box(screen, 5, row(9), 75, row(16), true);
     EXPECT_EQ(screen.text(row(16), 6, 41), "Press any key to continue or ESC to quit.");
     EXPECT_TRUE(fs::is_empty(drive_c_));
+    expect_terminal_restored();
+}
+
+// The opening screen survives the terminal shrinking below 80x25 (a one-line
+// request to enlarge it meanwhile) and growing back, every row of it; after
+// the installer ends, the window title is the one from before dos started.
+TEST_F(InstallInTmux, ResizeRedrawsTheOpeningScreenAndTheTitleIsPutBackAtTheEnd) {
+    const std::string title_before = [] {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        return std::string(host);
+    }();
+    start(demo_disks());
+    wait_for("Press any key to continue or ESC to quit.");
+    EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4");
+    const std::string before = pane_->capture();
+    const std::string socket = pane_->display("#{socket_path}");
+    const auto resize = [&](int columns, int rows) {
+        run_program({.argv = {"tmux", "-S", socket, "resize-window", "-x", std::to_string(columns), "-y",
+                              std::to_string(rows)},
+                     .env = {"TMUX="}});
+    };
+    resize(60, 20);
+    wait_for("Please enlarge the terminal to at least 80x25 (now 60x20)");
+    resize(80, 25);
+    EXPECT_TRUE(TmuxPane::poll([&] { return pane_->capture() == before; }, SCREEN_WAIT)) << pane_->capture();
+    const PaneScreen screen = pane_->screen();
+    for (int row = 21; row <= 23; ++row) EXPECT_EQ(screen.row_text(row), repeat(LIGHT_SHADE, 80)) << row;
+    EXPECT_EQ(screen.row_text(24), repeat(DARK_SHADE, 80));
+    pane_->send_keys("Escape");
+    ASSERT_EQ(pane_->wait_for_status(SCREEN_WAIT), 0) << pane_->capture();
+    EXPECT_EQ(pane_->display("#{pane_title}"), title_before);
     expect_terminal_restored();
 }
 

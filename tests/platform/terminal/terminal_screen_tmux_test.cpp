@@ -3,6 +3,7 @@
 // check that the terminal is restored however the program ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -335,8 +336,8 @@ TEST_F(TerminalEmulator, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
                                                        "   ^   ^^^^^^    ^^^^^^^^^ ^^  "))
         << capture;
     EXPECT_EQ(line_drawing_cells(capture, 25), cells_of("ROW 25 qqx", "       ^^^")) << capture;
-    for (char c : capture) EXPECT_GE(static_cast<unsigned char>(c), 0) << "no byte above 127";
-    EXPECT_EQ(capture.find_first_of(std::string("\x80\xff", 2)), std::string::npos);
+    const auto high = std::find_if(capture.begin(), capture.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    EXPECT_EQ(high, capture.end()) << "a byte above 127 on the terminal";
     pane.send_keys("x");
     EXPECT_EQ(pane.wait_for_status(), 0);
     expect_restored(pane, 25);
@@ -480,7 +481,9 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
         ASSERT_GT(demo, 0);
         const pid_t dos = parent_of(demo);
         ASSERT_GT(dos, 1);
-        if (c.sig != 0) ASSERT_EQ(kill(dos, c.sig), 0);
+        if (c.sig != 0) {
+            ASSERT_EQ(kill(dos, c.sig), 0);
+        }
         EXPECT_EQ(pane.wait_for_status(), c.status);
         EXPECT_TRUE(gone(demo)) << "the program was left running";
         expect_restored(pane, 30);

@@ -7,7 +7,8 @@
 // OUTDIR/disk1 .. disk4 with the host programs install, expando and splice
 // on disk 1 (as install.exe, expando.exe, splice.exe). Every disk must fit a
 // 1.44 MB floppy. With --images the disks are floppy images instead,
-// OUTDIR/disk1.img .. disk4.img. Exit status: 0 done, 1 failed (OUTDIR as it was), 2 bad use.
+// OUTDIR/disk1.img .. disk4.img. Exit status: 0 done, 1 failed (OUTDIR as
+// it was), 2 bad use.
 #include <sys/stat.h>
 #include <unistd.h>
 

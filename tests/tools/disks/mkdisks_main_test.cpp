@@ -349,7 +349,7 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
 
     const RunResult help = mkdisks({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.out;
 }
 
 // With --stand-ins, disk 1 holds small DOS executables instead of the host

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -49,6 +50,7 @@ int bad_use(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 2;
     DriveTable table;
     int first_mount = 0;
     int start_drive = 0;

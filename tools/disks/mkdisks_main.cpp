@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
@@ -112,6 +113,7 @@ std::string layout_failure(const DiskLayout& layout, const std::array<std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 1;
     std::string programs_dir;
     bool stand_ins = false;
     std::vector<std::string> positional;

@@ -36,6 +36,7 @@ void print_help() {
         "Mounts host directories as DOS drives and runs PROGRAM on them.\n"
         "  --mount X=DIR        make DIR the root of drive X\n"
         "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 puts the next one in\n"
+        "  (a comma in a directory's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
         "PROGRAM is sought on the current drive as .com, .exe, .bat, then in PATH; a DOS\n"
         "executable runs as the host program of the same name beside dos.\n",

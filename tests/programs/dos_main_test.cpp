@@ -18,6 +18,9 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     write_file(dir.at("d/OLD.EXE"), "MZ", 0644);   // no host program "old" beside dos
     write_file(dir.at("f"), "a file");
     const std::string d = dir.at("d");
+    make_dirs(dir.at("with,comma"));
+    std::string thousand_and_one = d;
+    for (int disk = 1; disk < 1001; ++disk) thousand_and_one += "," + d;
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -28,6 +31,10 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory: " },
         {{"--mount", "A=" + dir.at("f"), "X"}, "no such directory: "},
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
+        {{"--mount", "A=" + d, "--mount", "C=" + d, "X"}, "drives A: and C: share a directory"},
+        {{"--mount", "A=" + dir.path(), "--mount", "C=" + d, "X"}, "lies inside"},
+        {{"--mount", "A=" + dir.at("with,comma"), "X"}, "write a comma in a name as ,,"},
+        {{"--mount", "A=" + thousand_and_one, "X"}, "a drive holds at most 1000"},
         {{"--mount", "1=" + d, "X"}, "bad mount"},
         {{"--mount", "A" + d, "X"}, "bad mount"},
         {{"--mount", "A=" + d}, "no program given"},

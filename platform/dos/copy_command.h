@@ -8,13 +8,23 @@
 // them ("        1 file(s) copied", "File not found - A:SPLICE.EXE").
 #pragma once
 
+#include <sys/types.h>
+
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/console/console.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {
+
+// Copies what is left of the open `source` into a new file beside `target`
+// with permission bits `mode`, and renames it over `target`. Should SIGINT,
+// SIGTERM or SIGHUP end the program meanwhile, the new file is removed
+// first; on failure it is removed and `target` is as it was. 0 on success,
+// else the errno of what failed.
+int copy_into_place(int source, mode_t mode, const std::string& target);
 
 // Returns 0 when the file was copied, 1 otherwise.
 int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console);

@@ -140,9 +140,10 @@ int main(int argc, char** argv) {
     const std::string& out_dir = positional[1];
     if (game_dir.empty() || out_dir.empty()) return bad_use("GAMEDIR and OUTDIR must not be empty");
 
-    // Refuse a wrong OUTDIR before any work is done.
-    if (inspect_output_dir(out_dir) == OutputDirKind::other)
-        return failure(out_dir + " exists and is neither empty nor an earlier disk set; it is left as it is");
+    // Refuse a wrong OUTDIR before any work is done; clear what interrupted
+    // runs left beside it.
+    if (const std::string refusal = output_dir_refusal(out_dir); !refusal.empty()) return failure(refusal);
+    clear_stale_staging(out_dir);
 
     std::string error;
     std::array<Program, 3> programs;

@@ -8,6 +8,7 @@
 // program it starts) in the environment, and COMSPEC names the `command`
 // beside this program. Bad use: one line on stderr, status 2; otherwise dos
 // ends with PROGRAM's status.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -119,6 +120,6 @@ int main(int argc, char** argv) {
     if (const int changer = first_changer(table); changer != 0)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
     const int status = dos.run_found(*found, program, args);
-    if (status < 0) return bad_use("cannot start " + found->dos_path);
+    if (status < 0) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(errno));
     return status;
 }

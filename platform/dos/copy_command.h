@@ -4,7 +4,9 @@
 // source's name; `copy SRC DST` copies to DST, or into DST under the source's
 // name when DST is a directory. Bytes and permission bits are copied; an
 // existing destination is replaced only once the whole copy is written, so a
-// failed copy leaves it as it was. Messages go to the console as DOS writes
+// failed copy leaves it as it was. Only regular files are copied, and only
+// onto regular files: a FIFO or a device is neither read nor replaced
+// ("File not found", "Access denied"). Messages go to the console as DOS writes
 // them ("        1 file(s) copied", "File not found - A:SPLICE.EXE").
 #pragma once
 

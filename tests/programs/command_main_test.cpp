@@ -146,7 +146,9 @@ TEST_F(CommandTest, CopyLeavesFifosAndDevicesAlone) {
         }
         for (const char* node : {"c/GAMES/null", "a/dev"}) {
             struct stat st {};
-            if (devices) EXPECT_TRUE(lstat(dir.at(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << c.line;
+            if (devices) {
+                EXPECT_TRUE(lstat(dir.at(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << c.line << ": " << node;
+            }
         }
     }
 }

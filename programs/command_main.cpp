@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/standard_streams.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -31,6 +32,7 @@ void print_help() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 2;
     using namespace zarn::host;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "/?") == 0)) {
         print_help();

@@ -8,6 +8,7 @@
 // program it starts) in the environment, and COMSPEC names the `command`
 // beside this program. Bad use: one line on stderr, status 2; otherwise dos
 // ends with PROGRAM's status.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -35,6 +37,7 @@ void print_help() {
         "Mounts host directories as DOS drives and runs PROGRAM on them.\n"
         "  --mount X=DIR        make DIR the root of drive X\n"
         "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 puts the next one in\n"
+        "  (a comma in a directory's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
         "PROGRAM is sought on the current drive as .com, .exe, .bat, then in PATH; a DOS\n"
         "executable runs as the host program of the same name beside dos.\n",
@@ -49,6 +52,7 @@ int bad_use(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 2;
     DriveTable table;
     int first_mount = 0;
     int start_drive = 0;
@@ -116,6 +120,6 @@ int main(int argc, char** argv) {
     if (const int changer = first_changer(table); changer != 0)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
     const int status = dos.run_found(*found, program, args);
-    if (status < 0) return bad_use("cannot start " + found->dos_path);
+    if (status < 0) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(errno));
     return status;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/files/posix_files.h"
 #include "platform/dos/drive_table.h"
@@ -73,6 +74,7 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 2;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
             "usage: %s\n"

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "tests/support/drive_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+
+extern char** environ;
 
 namespace zarn::test {
 namespace {
@@ -18,6 +24,9 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     write_file(dir.at("d/OLD.EXE"), "MZ", 0644);   // no host program "old" beside dos
     write_file(dir.at("f"), "a file");
     const std::string d = dir.at("d");
+    make_dirs(dir.at("with,comma"));
+    std::string thousand_and_one = d;
+    for (int disk = 1; disk < 1001; ++disk) thousand_and_one += "," + d;
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -28,6 +37,10 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory: " },
         {{"--mount", "A=" + dir.at("f"), "X"}, "no such directory: "},
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
+        {{"--mount", "A=" + d, "--mount", "C=" + d, "X"}, "drives A: and C: share a directory"},
+        {{"--mount", "A=" + dir.path(), "--mount", "C=" + d, "X"}, "lies inside"},
+        {{"--mount", "A=" + dir.at("with,comma"), "X"}, "write a comma in a name as ,,"},
+        {{"--mount", "A=" + thousand_and_one, "X"}, "a drive holds at most 1000"},
         {{"--mount", "1=" + d, "X"}, "bad mount"},
         {{"--mount", "A" + d, "X"}, "bad mount"},
         {{"--mount", "A=" + d}, "no program given"},
@@ -51,6 +64,43 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << joined << ": " << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << joined << ": " << r.err;
     }
+}
+
+// A program whose environment, drive table included, is more than the host
+// passes: dos says so, with the size. dos itself gets an environment just
+// small enough to start; the table of a changer of 1000 disks, each named
+// by its whole path (but given by a short one), tips the program's over.
+TEST(DosLauncher, SaysWhenTheEnvironmentIsTooBig) {
+    TempDir dir;
+    write_file(dir.at("d/DOS_PROBE.EXE"), "MZ", 0644);
+    std::string mount = "A=d";
+    for (int disk = 1; disk < 1000; ++disk) mount += ",d";
+    // What Linux allows for arguments and environment together.
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    size_t limit = 6 * 1024 * 1024;
+    if (stack.rlim_cur != RLIM_INFINITY) limit = std::min<size_t>(limit, stack.rlim_cur / 4);
+    limit = std::max<size_t>(limit, 128 * 1024);
+    const std::vector<std::string> argv = {dos(), "--mount", mount, "DOS_PROBE"};
+    size_t used = dos().size() + 1;
+    for (const std::string& arg : argv) used += arg.size() + 1 + sizeof(char*);
+    for (char** e = environ; *e != nullptr; ++e) used += std::strlen(*e) + 1 + sizeof(char*);
+    const size_t table = 1000 * (dir.at("d").size() + 5);
+    ASSERT_GT(limit, used + table);
+    // Fill to half the table below the limit.
+    std::vector<std::string> env;
+    size_t fill = limit - used - table / 2;
+    for (int n = 0; fill > 1000; ++n) {
+        const std::string name = "ZARN_FILL" + std::to_string(n) + "=";
+        const size_t size = std::min<size_t>(fill - 100, 100000);
+        env.push_back(name + std::string(size, 'x'));
+        fill -= name.size() + size + 1 + sizeof(char*);
+    }
+    const RunResult r = run_program({.argv = argv, .env = env, .cwd = dir.path(), .merge_stderr = false});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("dos: cannot start A:\\DOS_PROBE.EXE: the environment is too big (")) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" bytes)\n")) << r.err;
 }
 
 TEST(DosLauncher, Help) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -88,6 +89,7 @@ int args(int argc, char** argv) {
 using namespace zarn::test;
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 1;
     if (argc == 2 && std::strcmp(argv[1], "tour") == 0) return tour();
     if (argc == 4 && std::strcmp(argv[1], "show") == 0) return show(argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "end") == 0) return end();

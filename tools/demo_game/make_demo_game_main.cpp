@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/standard_streams.h"
 #include "tools/demo_game/demo_game.h"
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 1;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::puts("usage: make_demo_game OUTDIR\n"
                   "Writes the demo game (zarn.exe, zarn.dat, zarn.fsd) into OUTDIR.");

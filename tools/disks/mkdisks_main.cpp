@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
@@ -119,6 +120,7 @@ std::string layout_failure(const DiskLayout& layout, const std::array<std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 1;
     std::string programs_dir;
     bool stand_ins = false;
     bool images = false;
@@ -148,10 +150,14 @@ int main(int argc, char** argv) {
     const std::string& out_dir = positional[1];
     if (game_dir.empty() || out_dir.empty()) return bad_use("GAMEDIR and OUTDIR must not be empty");
 
-    // Refuse a wrong OUTDIR before any work is done.
-    if (images && inspect_image_output_dir(out_dir) == OutputDirKind::other) return failure(image_dir_refusal(out_dir));
-    if (!images && inspect_output_dir(out_dir) == OutputDirKind::other)
-        return failure(out_dir + " exists and is neither empty nor an earlier disk set; it is left as it is");
+    // Refuse a wrong OUTDIR before any work is done; clear what interrupted
+    // runs left beside it.
+    if (images) {
+        if (inspect_image_output_dir(out_dir) == OutputDirKind::other) return failure(image_dir_refusal(out_dir));
+    } else if (const std::string refusal = output_dir_refusal(out_dir); !refusal.empty()) {
+        return failure(refusal);
+    }
+    clear_stale_staging(out_dir);
 
     std::string error;
     std::array<Program, 3> programs;

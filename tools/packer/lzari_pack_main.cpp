@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
 #include "tools/packer/lzari_packer.h"
 
@@ -19,6 +20,7 @@ int usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 1;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         return usage(stdout);
     }

@@ -3,6 +3,10 @@
 // limit, what it does with an existing OUTDIR, and bad use.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/disks/disk_layout.h"
+#include "tools/disks/disk_writer.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace zarn::test {
@@ -305,6 +310,86 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
         EXPECT_EQ(names_in(scratch_), before);
     }
     EXPECT_EQ(names_in(scratch_ / "set-plus" / "disk1"), names_in(scratch_ / "new" / "disk1"));
+}
+
+// An OUTDIR below a file: the refusal says which part is no directory.
+TEST_F(Mkdisks, AnOutputDirectoryBelowAFileNamesTheFile) {
+    const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path programs = make_programs("programs", {2000, 1000, 1500});
+    write_bytes(scratch_ / "afile", text(100, 9));
+    const std::string afile = (scratch_ / "afile").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {afile + "/sub", "mkdisks: cannot create " + afile + "/sub: " + afile + " is not a directory\n"},
+        {afile + "/sub/deeper/", "mkdisks: cannot create " + afile + "/sub/deeper: " + afile + " is not a directory\n"},
+    };
+    for (const auto& [out, says] : cases) {
+        const RunResult run = mkdisks({"--programs", programs.string(), game.string(), out});
+        EXPECT_EQ(run.status, 1) << out;
+        EXPECT_EQ(run.out, says);
+        EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game", "programs", "afile"}));
+    }
+}
+
+// What interrupted runs left beside OUTDIR goes, when it holds nothing but
+// disk files; anything else, or another OUTDIR's, stays.
+TEST_F(Mkdisks, ClearsItsOwnStaleStagingFolders) {
+    const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path programs = make_programs("programs", {2000, 1000, 1500});
+    fs::create_directories(scratch_ / "out.mkdisks-AbC123" / "disk1");
+    write_bytes(scratch_ / "out.mkdisks-AbC123" / "disk1" / "_.QX1", text(10, 1));   // cut short
+    fs::create_directories(scratch_ / "out.mkdisks-Zz9999" / "disk3");
+    fs::create_directory(scratch_ / "out.mkdisks-000000");
+    fs::create_directory(scratch_ / "out.mkdisks-keep01");
+    write_bytes(scratch_ / "out.mkdisks-keep01" / "notes.txt", text(10, 2));
+    fs::create_directories(scratch_ / "out.mkdisks-longer1" / "disk1");
+    fs::create_directories(scratch_ / "other.mkdisks-AbC123" / "disk1");
+    write_bytes(scratch_ / "out.mkdisks-file01", text(10, 3));
+    const RunResult run = mkdisks({"--programs", programs.string(), game.string(), (scratch_ / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    expect_layout(scratch_ / "out");
+    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game", "programs", "out", "out.mkdisks-keep01",
+                                                         "out.mkdisks-longer1", "other.mkdisks-AbC123",
+                                                         "out.mkdisks-file01"}));
+    EXPECT_EQ(names_in(scratch_ / "out.mkdisks-keep01"), std::set<std::string>{"notes.txt"});
+}
+
+// A signal while the set is written: the program ends by it, as it would
+// have, and leaves OUTDIR as it was with nothing beside it. The test stops
+// the writing at a chosen file by raising the signal itself.
+TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
+    static const Bytes bytes = text(5000, 1);
+    zarn::DiskSetContents contents;
+    for (zarn::DiskFileContent& content : contents) content = {bytes, 0644};
+    fs::create_directories(scratch_ / "earlier");
+    std::string error;
+    ASSERT_TRUE(zarn::write_disk_set((scratch_ / "earlier").string(), contents, error)) << error;
+    struct Case {
+        int sig;
+        int after_files;
+        const char* out;   // below scratch_
+    };
+    const Case cases[] = {
+        {SIGINT, 1, "new"}, {SIGTERM, 8, "new"}, {SIGHUP, 4, "new"}, {SIGINT, 3, "earlier"}, {SIGINT, 8, "earlier"},
+    };
+    const std::set<std::string> before = names_in(scratch_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + " after " + std::to_string(c.after_files) + " into " + c.out);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int files = 0;
+            std::string child_error;
+            zarn::write_disk_set((scratch_ / c.out).string(), contents, child_error, [&](const std::string&) {
+                if (++files == c.after_files) raise(c.sig);
+            });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        EXPECT_EQ(names_in(scratch_), before);
+        expect_layout(scratch_ / "earlier");
+    }
 }
 
 TEST_F(Mkdisks, BadUseAndMissingInputs) {

@@ -24,18 +24,15 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     };
     const Case cases[] = {
         {{}, "no drive mounted"},
-        {{"--mount"}, "--mount needs X=DIR"},
         {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory: " },
         {{"--mount", "A=" + dir.at("f"), "X"}, "no such directory: "},
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
         {{"--mount", "1=" + d, "X"}, "bad mount"},
         {{"--mount", "A" + d, "X"}, "bad mount"},
         {{"--mount", "A=" + d}, "no program given"},
-        {{"--mount", "A=" + d, "--bogus", "X"}, "unknown option --bogus"},
-        {{"-x", "--mount", "A=" + d, "X"}, "unknown option -x"},
         {{"--mount", "A=" + d, "--drive", "C", "X"}, "drive C: is not mounted"},
         {{"--mount", "A=" + d, "--drive", "CC", "X"}, "bad drive letter"},
-        {{"--mount", "A=" + d, "--drive"}, "--drive needs a drive letter"},
+        {{"--mount=", "X"}, "bad mount"},
         {{"--mount", "A=" + d, "NOPE"}, "program not found: NOPE"},
         {{"--mount", "A=" + d, dos()}, "program not found: "},   // host paths are no DOS names
         {{"--mount", "A=" + d, "OLD"}, "cannot run A:\\OLD.EXE"},
@@ -53,11 +50,45 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     }
 }
 
-TEST(DosLauncher, Help) {
-    const RunResult r = run_program({.argv = {dos(), "--help"}, .merge_stderr = false});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM"))
-        << r.out;
+// Options getopt_long cannot take: its own message under the name dos (not
+// the path dos was started by), then a hint to --help; status 2.
+TEST(DosLauncher, OptionErrorsSayWhatAndPointToHelp) {
+    TempDir dir;
+    make_dirs(dir.at("d"));
+    const std::string a = "A=" + dir.at("d");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--mount", a, "--bogus", "X"}, "dos: unrecognized option '--bogus'"},
+        {{"-x", "--mount", a, "X"}, "dos: invalid option -- 'x'"},
+        {{"--mount"}, "dos: option '--mount' requires an argument"},
+        {{"--mount", a, "--drive"}, "dos: option '--drive' requires an argument"},
+        {{"--mount", a, "--path"}, "dos: option '--path' requires an argument"},
+        {{"--mount", a, "--version=1", "X"}, "dos: option '--version' doesn't allow an argument"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{dos()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program({.argv = argv, .merge_stderr = false});
+        const std::string joined = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_EQ(r.err, c.says + "\nTry 'dos --help' for more information.\n") << joined;
+    }
+}
+
+TEST(DosLauncher, HelpAndVersion) {
+    for (const char* help : {"--help", "-h", "--he"}) {
+        const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] "
+                                      "[--path DOSPATH] [--code-page-437] PROGRAM [ARG...]\n"))
+            << help << ": " << r.out;
+        EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
+        EXPECT_EQ(r.err, "") << help;
+    }
 }
 
 TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {

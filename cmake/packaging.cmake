@@ -2,7 +2,14 @@
 # makes of it.
 install(TARGETS dos mkdisks lzari_pack make_demo_game RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS expando command splice RUNTIME DESTINATION ${ZARN_INSTALL_PROGRAMS_DIR})
-install(PROGRAMS $<TARGET_FILE:installer> DESTINATION ${ZARN_INSTALL_PROGRAMS_DIR} RENAME install)
+# The installer target is "installer" (see programs/); installed as a
+# target, so that --strip and the package strip it like the others, and
+# then given its name.
+install(TARGETS installer RUNTIME DESTINATION ${ZARN_INSTALL_PROGRAMS_DIR})
+install(CODE "
+  set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZARN_INSTALL_PROGRAMS_DIR}\")
+  file(RENAME \"\${dir}/installer\" \"\${dir}/install\")
+")
 # The disk programs are installed where tools/disks makes them.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

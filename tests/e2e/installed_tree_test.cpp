@@ -65,7 +65,9 @@ protected:
         tree_ = nullptr;
     }
     void SetUp() override {
-        if (install_result_ != nullptr) ASSERT_EQ(install_result_->status, 0) << install_result_->out;
+        if (install_result_ != nullptr) {
+            ASSERT_EQ(install_result_->status, 0) << install_result_->out;
+        }
         ASSERT_TRUE(fs::is_directory(*prefix_)) << *prefix_;
     }
 

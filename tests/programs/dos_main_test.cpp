@@ -185,8 +185,11 @@ TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
         EXPECT_EQ(r.status, c.status) << joined << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << joined;
         EXPECT_EQ(r.err, "") << joined;
-        if (*c.copied) EXPECT_EQ(read_file(dir.at(std::string("c/") + c.copied)), "text") << joined;
-        if (!*c.copied) EXPECT_FALSE(exists(dir.at("c/D.TXT"))) << joined;
+        if (*c.copied) {
+            EXPECT_EQ(read_file(dir.at(std::string("c/") + c.copied)), "text") << joined;
+        } else {
+            EXPECT_FALSE(exists(dir.at("c/D.TXT"))) << joined;
+        }
     }
 }
 

@@ -128,7 +128,9 @@ TEST(ProgramSearch, BuiltinNamesAreThisSystemsPrograms) {
     for (const Case& c : cases) {
         const std::optional<FoundProgram> found = find_builtin(c.name, dir.at("bin"));
         EXPECT_EQ(found ? found->run_path : "", *c.runs ? dir.at(std::string("bin/") + c.runs) : "") << c.name;
-        if (found) EXPECT_EQ(found->kind, ProgramKind::host) << c.name;
+        if (found) {
+            EXPECT_EQ(found->kind, ProgramKind::host) << c.name;
+        }
     }
     EXPECT_FALSE(find_builtin("splice", ""));          // the host did not say where the programs are
     EXPECT_FALSE(find_builtin("splice", dir.at("none")));

@@ -58,14 +58,16 @@ using ProgramEnd = void (*)(int status);
 class HostDos final : public DosServices {
 public:
     HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space = query_host_free_space,
-            std::string stand_in_dir = running_program_dir());
+            std::string stand_in_dir = system_programs_dir());
     ~HostDos() override;
     HostDos(const HostDos&) = delete;
     HostDos& operator=(const HostDos&) = delete;
 
     const DriveTable& table() const { return table_; }
 
-    // Seeks a program as start_program does, with PATH from the environment.
+    // Seeks a program as start_program does, with PATH from the environment:
+    // under dos that is the DOS path (dos sets it from --path for itself and
+    // every program it starts), never the host's.
     std::optional<FoundProgram> find(std::string_view name) const;
     // Runs what find found: argv[0] is `name`, then `args`; a batch file goes
     // through COMSPEC "/c". Returns the exit status, -1 when nothing started

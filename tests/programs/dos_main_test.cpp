@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sstream>
+
 #include "tests/support/drive_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -33,7 +35,6 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     };
     const Case cases[] = {
         {{}, "no drive mounted"},
-        {{"--mount"}, "--mount needs X=DIR"},
         {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory: " },
         {{"--mount", "A=" + dir.at("f"), "X"}, "no such directory: "},
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
@@ -44,11 +45,9 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--mount", "1=" + d, "X"}, "bad mount"},
         {{"--mount", "A" + d, "X"}, "bad mount"},
         {{"--mount", "A=" + d}, "no program given"},
-        {{"--mount", "A=" + d, "--bogus", "X"}, "unknown option --bogus"},
-        {{"-x", "--mount", "A=" + d, "X"}, "unknown option -x"},
         {{"--mount", "A=" + d, "--drive", "C", "X"}, "drive C: is not mounted"},
         {{"--mount", "A=" + d, "--drive", "CC", "X"}, "bad drive letter"},
-        {{"--mount", "A=" + d, "--drive"}, "--drive needs a drive letter"},
+        {{"--mount=", "X"}, "bad mount"},
         {{"--mount", "A=" + d, "NOPE"}, "program not found: NOPE"},
         {{"--mount", "A=" + d, dos()}, "program not found: "},   // host paths are no DOS names
         {{"--mount", "A=" + d, "OLD"}, "cannot run A:\\OLD.EXE"},
@@ -103,11 +102,45 @@ TEST(DosLauncher, SaysWhenTheEnvironmentIsTooBig) {
     EXPECT_TRUE(r.err.ends_with(" bytes)\n")) << r.err;
 }
 
-TEST(DosLauncher, Help) {
-    const RunResult r = run_program({.argv = {dos(), "--help"}, .merge_stderr = false});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM"))
-        << r.out;
+// Options getopt_long cannot take: its own message under the name dos (not
+// the path dos was started by), then a hint to --help; status 2.
+TEST(DosLauncher, OptionErrorsSayWhatAndPointToHelp) {
+    TempDir dir;
+    make_dirs(dir.at("d"));
+    const std::string a = "A=" + dir.at("d");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--mount", a, "--bogus", "X"}, "dos: unrecognized option '--bogus'"},
+        {{"-x", "--mount", a, "X"}, "dos: invalid option -- 'x'"},
+        {{"--mount"}, "dos: option '--mount' requires an argument"},
+        {{"--mount", a, "--drive"}, "dos: option '--drive' requires an argument"},
+        {{"--mount", a, "--path"}, "dos: option '--path' requires an argument"},
+        {{"--mount", a, "--version=1", "X"}, "dos: option '--version' doesn't allow an argument"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{dos()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program({.argv = argv, .merge_stderr = false});
+        const std::string joined = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_EQ(r.err, c.says + "\nTry 'dos --help' for more information.\n") << joined;
+    }
+}
+
+TEST(DosLauncher, HelpAndVersion) {
+    for (const char* help : {"--help", "-h", "--he"}) {
+        const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] "
+                                      "[--path DOSPATH] [--code-page-437] PROGRAM [ARG...]\n"))
+            << help << ": " << r.out;
+        EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
+        EXPECT_EQ(r.err, "") << help;
+    }
 }
 
 TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
@@ -172,6 +205,128 @@ TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
                                     "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .input = "g", .merge_stderr = false});
     EXPECT_EQ(r.status, 12);   // the child ran from disk 1 and found no DATA2.TXT
     EXPECT_FALSE(exists(dir.at("c/OUT/READ.TXT")));
+}
+
+// Names found on no drive that are this system's own programs run those,
+// as an emulator's built-in commands; a program of that name on the drive
+// still comes first.
+TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
+    struct Case {
+        std::vector<std::string> command;
+        bool own_splice_on_c;
+        int status;
+        std::string out;
+        const char* copied;   // the file below c/ that must hold "text", or ""
+    };
+    const Case cases[] = {
+        {{"command", "/c", "copy", "A.TXT", "B.TXT"}, false, 0, "        1 file(s) copied\n", "B.TXT"},
+        {{"COMMAND.COM", "/c", "copy A.TXT C.TXT"}, false, 0, "        1 file(s) copied\n", "C.TXT"},
+        {{"Splice.Exe", "D.TXT", "A.TXT"}, false, 0, "", "D.TXT"},
+        {{"splice", "D.TXT", "A.TXT"}, true, 0, "the drive's own\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.at("c/A.TXT"), "text");
+        if (c.own_splice_on_c) write_file(dir.at("c/SPLICE.COM"), "#!/bin/sh\necho \"the drive's own\"\n", 0755);
+        std::vector<std::string> argv{dos(), "--mount", "C=" + dir.at("c"), "--drive", "C"};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        const std::string joined = ::testing::PrintToString(c.command);
+        const RunResult r = run_program({.argv = argv, .env = {"COMSPEC="}, .merge_stderr = false});
+        EXPECT_EQ(r.status, c.status) << joined << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << joined;
+        EXPECT_EQ(r.err, "") << joined;
+        if (*c.copied) {
+            EXPECT_EQ(read_file(dir.at(std::string("c/") + c.copied)), "text") << joined;
+        } else {
+            EXPECT_FALSE(exists(dir.at("c/D.TXT"))) << joined;
+        }
+    }
+}
+
+// Inside dos, PATH is the DOS path that --path gives (none by default) for
+// dos's own search and for the programs it starts; the host's PATH is never
+// searched as DOS directories. --code-page-437 asks the screen for raw code
+// page 437 bytes through ZARN_CODE_PAGE.
+TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
+    TempDir dir;
+    write_file(dir.at("c/TOOLS/dos_probe.exe"), "MZ", 0644);
+    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    make_dirs(dir.at("d"));
+    const std::string c = "C=" + dir.at("c");
+    const std::string d = "D=" + dir.at("d");
+    const std::string probe_env = "dos_probe env PATH ZARN_CODE_PAGE COMSPEC";
+    struct Case {
+        std::vector<std::string> args;   // after dos
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string comspec = "COMSPEC=" + bin_dir() + "/command\n";
+    const Case cases[] = {
+        // The host's PATH names C:\TOOLS; dos does not look there.
+        {{"--mount", d, "--mount", c, "dos_probe", "args"}, 2, "", "dos: program not found: dos_probe\n"},
+        {{"--mount", d, "--mount", c, "--path", "C:\\TOOLS", "dos_probe", "args"}, 0, "cwd " + dir.at("d") + "\n", ""},
+        {{"--mount", c, "dos_probe", "env", "PATH", "ZARN_CODE_PAGE", "COMSPEC"}, 0,
+         "PATH=\nZARN_CODE_PAGE unset\n" + comspec, ""},
+        {{"--mount", c, "--path=C:\\TOOLS;D:\\", "--code-page-437", "dos_probe", "env", "PATH", "ZARN_CODE_PAGE",
+          "COMSPEC"}, 0, "PATH=C:\\TOOLS;D:\\\nZARN_CODE_PAGE=437\n" + comspec, ""},
+        // The interpreter dos starts searches the same DOS path.
+        {{"--mount", d, "--mount", c, "--path", "C:\\TOOLS", "command", "/c", probe_env}, 0,
+         "PATH=C:\\TOOLS\nZARN_CODE_PAGE unset\n" + comspec, ""},
+        {{"--mount", d, "--mount", c, "command", "/c", probe_env}, 1, "Bad command or file name\n", ""},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> argv{dos()};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        const std::string joined = ::testing::PrintToString(k.args);
+        const RunResult r = run_program(
+            {.argv = argv, .env = {"PATH=C:\\TOOLS", "ZARN_CODE_PAGE=", "COMSPEC=/nonexistent"}, .merge_stderr = false});
+        EXPECT_EQ(r.status, k.status) << joined;
+        EXPECT_EQ(r.out, k.out) << joined;
+        EXPECT_EQ(r.err, k.err) << joined;
+    }
+}
+
+// What command and splice say when started outside dos is a command line
+// that works: run as written, with DIR and the placeholders filled in.
+TEST(DosLauncher, TheHintsOfCommandAndSpliceWorkAsWritten) {
+    struct Case {
+        const char* program;
+        std::vector<std::pair<std::string, std::vector<std::string>>> fill;   // placeholder -> words
+        std::string out;
+        const char* result;   // the file below the drive that must hold "piece"
+    };
+    const Case cases[] = {
+        {"command", {{"LINE", {"copy", "P.0XA", "COPY.BIN"}}}, "        1 file(s) copied\n", "COPY.BIN"},
+        {"splice", {{"ARCHIVE", {"_.QX2"}}, {"PIECE", {"P.0XA"}}}, "", "_.QX2"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.at("a/P.0XA"), "piece");
+        const RunResult outside = run_program({.argv = {bin_dir() + "/" + c.program, "/c", "x"}, .merge_stderr = false});
+        EXPECT_EQ(outside.status, 2) << c.program;
+        const std::string lead = std::string(c.program) + ": start it through dos: ";
+        ASSERT_TRUE(outside.err.starts_with(lead)) << outside.err;
+        ASSERT_TRUE(outside.err.ends_with("\n")) << outside.err;
+        std::vector<std::string> words;
+        std::istringstream hint(outside.err.substr(lead.size()));
+        for (std::string word; hint >> word;) {
+            if (word == "dos") word = dos();
+            if (word == "A=DIR") word = "A=" + dir.at("a");
+            bool filled = false;
+            for (const auto& [placeholder, with] : c.fill) {
+                if (word != placeholder) continue;
+                words.insert(words.end(), with.begin(), with.end());
+                filled = true;
+            }
+            if (!filled) words.push_back(word);
+        }
+        ASSERT_EQ(words.at(0), dos()) << outside.err;
+        const RunResult r = run_program({.argv = words, .env = {"COMSPEC="}, .merge_stderr = false});
+        EXPECT_EQ(r.status, 0) << ::testing::PrintToString(words) << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.program;
+        EXPECT_EQ(read_file(dir.at(std::string("a/") + c.result)), "piece") << c.program;
+    }
 }
 
 }  // namespace

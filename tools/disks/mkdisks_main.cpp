@@ -9,6 +9,7 @@
 // 1.44 MB floppy. With --images the disks are floppy images instead,
 // OUTDIR/disk1.img .. disk4.img. Exit status: 0 done, 1 failed (OUTDIR as
 // it was), 2 bad use.
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/command_line.h"
+#include "platform/dos/program_search.h"
 #include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
 #include "tools/disks/disk_layout.h"
@@ -34,6 +37,7 @@ namespace {
 
 using namespace zarn;
 
+constexpr char NAME[] = "mkdisks";
 constexpr char USAGE[] = "mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR";
 constexpr std::array<std::string_view, 3> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
 constexpr std::string_view STAGED_PROGRAMS = "disk-programs";
@@ -46,10 +50,12 @@ void print_help() {
         "  --images        write the disks as 1.44 MB FAT12 floppy images instead,\n"
         "                  OUTDIR/disk1.img .. disk4.img, the files named in capitals\n"
         "  --programs DIR  take install, expando and splice for disk 1 from DIR (default:\n"
-        "                  %s/ beside mkdisks, the stripped copies the build makes,\n"
-        "                  else the directory of mkdisks itself)\n"
+        "                  %s/ among this system's programs, the stripped copies\n"
+        "                  the build makes, else those programs themselves)\n"
         "  --stand-ins     put small DOS stand-ins on disk 1 instead of the programs: dos\n"
         "                  then runs its own install, expando and splice for them\n"
+        "  -h, --help      show this help\n"
+        "  --version       show the version\n"
         "OUTDIR must be missing, empty, or an earlier disk set (or, with --images, an\n"
         "earlier set of images) of mkdisks, which is replaced.\n"
         "Exit status: 0 done, 1 failed (OUTDIR is left as it was), 2 bad use.\n",
@@ -57,7 +63,7 @@ void print_help() {
 }
 
 int bad_use(const std::string& message) {
-    std::fprintf(stderr, "mkdisks: %s (usage: %s)\n", message.c_str(), USAGE);
+    std::fprintf(stderr, "%s: %s (usage: %s)\n", NAME, message.c_str(), USAGE);
     return 2;
 }
 
@@ -125,25 +131,31 @@ int main(int argc, char** argv) {
     bool stand_ins = false;
     bool images = false;
     std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            print_help();
-            return 0;
-        }
-        if (arg == "--programs") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad_use("--programs needs a directory");
-            programs_dir = argv[++i];
-        } else if (arg == "--stand-ins") {
-            stand_ins = true;
-        } else if (arg == "--images") {
-            images = true;
-        } else if (arg.starts_with("-")) {
-            return bad_use("unknown option " + std::string(arg));
-        } else {
-            positional.emplace_back(arg);
+    enum Option { HELP = 'h', PROGRAMS = 256, STAND_INS, IMAGES, VERSION };
+    static constexpr option LONG_OPTIONS[] = {
+        {"help", no_argument, nullptr, HELP},
+        {"version", no_argument, nullptr, VERSION},
+        {"programs", required_argument, nullptr, PROGRAMS},
+        {"stand-ins", no_argument, nullptr, STAND_INS},
+        {"images", no_argument, nullptr, IMAGES},
+        {nullptr, 0, nullptr, 0},
+    };
+    name_option_messages(argv, NAME);
+    // Options and the two directories in any order, as getopt_long permits.
+    for (int option; (option = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr)) != -1;) {
+        switch (option) {
+            case HELP: print_help(); return 0;
+            case VERSION: return print_version(NAME);
+            case PROGRAMS:
+                if (optarg[0] == '\0') return bad_use("--programs needs a directory");
+                programs_dir = optarg;
+                break;
+            case STAND_INS: stand_ins = true; break;
+            case IMAGES: images = true; break;
+            default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
     }
+    for (int i = optind; i < argc; ++i) positional.emplace_back(argv[i]);
     if (positional.size() != 2) return bad_use("give GAMEDIR and OUTDIR");
     if (stand_ins && !programs_dir.empty()) return bad_use("--programs and --stand-ins exclude each other");
     const std::string& game_dir = positional[0];
@@ -165,9 +177,10 @@ int main(int argc, char** argv) {
         for (Program& program : programs) program.bytes = dos_stub_program();
     } else {
         if (programs_dir.empty()) {
-            std::string here = running_program_dir();
-            if (here.empty()) here = ".";
-            programs_dir = is_directory(join(here, STAGED_PROGRAMS)) ? join(here, STAGED_PROGRAMS) : here;
+            std::string programs = host::system_programs_dir();
+            if (programs.empty()) programs = ".";
+            programs_dir =
+                is_directory(join(programs, STAGED_PROGRAMS)) ? join(programs, STAGED_PROGRAMS) : programs;
         }
         for (size_t i = 0; i < programs.size(); ++i) {
             if (!read_program(join(programs_dir, DISK_PROGRAMS[i]), programs[i], error)) return failure(error);

@@ -412,8 +412,9 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
         {{}, 2, "give GAMEDIR and OUTDIR"},
         {{game.string()}, 2, "give GAMEDIR and OUTDIR"},
         {{game.string(), out, "extra"}, 2, "give GAMEDIR and OUTDIR"},
-        {{"--frobnicate", game.string(), out}, 2, "unknown option --frobnicate"},
-        {{game.string(), out, "--programs"}, 2, "--programs needs a directory"},
+        {{"--frobnicate", game.string(), out}, 2, "unrecognized option '--frobnicate'"},
+        {{game.string(), out, "--programs"}, 2, "option '--programs' requires an argument"},
+        {{"--programs=", game.string(), out}, 2, "--programs needs a directory"},
         {{"--stand-ins", "--programs", programs.string(), game.string(), out}, 2, "--programs and --stand-ins exclude each other"},
         {{"--programs", programs.string(), no_fsd.string(), out}, 1, "cannot read " + (no_fsd / "zarn.fsd").string()},
         {{"--programs", no_splice.string(), game.string(), out}, 1,
@@ -427,7 +428,11 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
         EXPECT_EQ(run.status, c.status) << run.out;
         EXPECT_NE(run.out.find("mkdisks: " + c.message), std::string::npos) << run.out;
         if (c.status == 2) {
-            EXPECT_NE(run.out.find("usage: mkdisks"), std::string::npos) << run.out;
+            // The tool's own complaints carry the usage; getopt_long's get a hint to --help.
+            const bool from_getopt = c.message.starts_with("unrecognized") || c.message.starts_with("option '");
+            EXPECT_NE(run.out.find(from_getopt ? "\nTry 'mkdisks --help' for more information.\n" : "usage: mkdisks"),
+                      std::string::npos)
+                << run.out;
         }
         EXPECT_FALSE(fs::exists(out));
     }

@@ -1,0 +1,443 @@
+#include "platform/dos/fat_volume.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace zarn::host {
+namespace {
+
+constexpr std::size_t BOOT_SECTOR_BYTES = 512;
+constexpr uint32_t ENTRY_BYTES = 32;
+// DOS never lets a directory grow past this many entries.
+constexpr uint32_t MAX_DIRECTORY_ENTRIES = 65536;
+// FAT12 below this many clusters, FAT16 below the next; FAT32 beyond.
+constexpr uint32_t FAT12_CLUSTER_LIMIT = 4085;
+constexpr uint32_t FAT16_CLUSTER_LIMIT = 65525;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return uint32_t{le16(p)} | uint32_t{le16(p + 2)} << 16; }
+
+bool power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// Bytes DOS never puts in a file name. An entry holding one is damage, and
+// passing it on could let a name such as "../../X" reach a host path.
+bool forbidden_in_name(uint8_t c) {
+    return c < 0x20 || std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The 8.3 name of a directory entry as "NAME.EXT"; false when the name part
+// is blank or holds a byte no name may have.
+bool entry_name(const uint8_t* e, char (&name)[13]) {
+    for (std::size_t i = 0; i < 11; ++i) {
+        if (forbidden_in_name(e[i]) && !(i == 0 && e[i] == 0x05)) return false;
+    }
+    std::size_t base = 8;
+    while (base > 0 && e[base - 1] == ' ') --base;
+    std::size_t ext = 3;
+    while (ext > 0 && e[8 + ext - 1] == ' ') --ext;
+    if (base == 0) return false;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < base; ++i) name[n++] = static_cast<char>(e[i]);
+    if (e[0] == 0x05) name[0] = static_cast<char>(0xE5);   // a name that really begins with 0xE5
+    if (ext > 0) {
+        name[n++] = '.';
+        for (std::size_t i = 0; i < ext; ++i) name[n++] = static_cast<char>(e[8 + i]);
+    }
+    name[n] = '\0';
+    return true;
+}
+
+bool is_dot_entry(const uint8_t* e) {
+    static constexpr char DOT[11] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    static constexpr char DOT_DOT[11] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    return std::memcmp(e, DOT, 11) == 0 || std::memcmp(e, DOT_DOT, 11) == 0;
+}
+
+// Adds the live entries in `bytes` to `entries`; true when the end mark (a
+// first byte of 0) was among them.
+bool parse_entries(std::span<const uint8_t> bytes, std::vector<FatEntry>& entries) {
+    for (std::size_t at = 0; at + ENTRY_BYTES <= bytes.size(); at += ENTRY_BYTES) {
+        const uint8_t* e = bytes.data() + at;
+        if (e[0] == 0x00) return true;
+        if (e[0] == 0xE5) continue;   // deleted
+        const uint8_t attributes = e[11];
+        if ((attributes & 0x3F) == 0x0F) continue;   // a piece of a long name
+        if ((attributes & FAT_VOLUME_LABEL) != 0) continue;
+        if (is_dot_entry(e)) continue;
+        FatEntry entry;
+        if (!entry_name(e, entry.name)) continue;
+        entry.attributes = attributes;
+        entry.time = le16(e + 22);
+        entry.date = le16(e + 24);
+        entry.first_cluster = le16(e + 26);
+        entry.size = le32(e + 28);
+        entries.push_back(entry);
+    }
+    return false;
+}
+
+// The bytes of the FAT that hold entries for the volume's clusters.
+uint32_t fat_bytes(const FatGeometry& g) {
+    const uint32_t entries = g.cluster_count + 2;
+    return g.type == FatType::fat12 ? (entries * 3 + 1) / 2 : entries * 2;
+}
+
+// What a FAT entry says of the cluster after.
+enum class Next : uint8_t { cluster, end, damaged };
+
+}  // namespace
+
+std::string_view fat_status_text(FatStatus status) {
+    switch (status) {
+        case FatStatus::ok: return "ok";
+        case FatStatus::cannot_open: return "cannot open the image";
+        case FatStatus::not_fat: return "not a FAT12 or FAT16 volume";
+        case FatStatus::bad_geometry: return "bad disk geometry";
+        case FatStatus::truncated: return "image truncated";
+        case FatStatus::not_found: return "not found";
+        case FatStatus::not_directory: return "not a directory";
+        case FatStatus::is_directory: return "is a directory";
+        case FatStatus::bad_chain: return "damaged cluster chain";
+        case FatStatus::beyond_image: return "data past the end of the image";
+        case FatStatus::io_error: return "read error";
+    }
+    return "unknown";
+}
+
+FileByteSource::~FileByteSource() { close(fd_); }
+
+bool FileByteSource::read_at(uint64_t offset, std::span<uint8_t> out) const {
+    if (offset > size_ || out.size() > size_ - offset) return false;
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool MemoryByteSource::read_at(uint64_t offset, std::span<uint8_t> out) const {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return true;
+}
+
+FatVolume::FatVolume(std::unique_ptr<ByteSource> source, const FatGeometry& geometry, std::vector<uint8_t> fat)
+    : source_(std::move(source)), geometry_(geometry), fat_(std::move(fat)) {}
+
+FatEntry FatVolume::root() {
+    FatEntry entry;
+    entry.attributes = FAT_DIRECTORY;
+    return entry;
+}
+
+uint32_t FatVolume::fat_entry(uint32_t cluster) const {
+    if (geometry_.type == FatType::fat16) return le16(&fat_[std::size_t{cluster} * 2]);
+    const uint16_t pair = le16(&fat_[cluster + cluster / 2]);
+    return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+}
+
+uint64_t FatVolume::cluster_offset(uint32_t cluster) const {
+    return (uint64_t{geometry_.data_sector} + uint64_t{cluster - 2} * geometry_.sectors_per_cluster) *
+           geometry_.bytes_per_sector;
+}
+
+namespace {
+
+bool in_data_area(const FatGeometry& g, uint32_t cluster) { return cluster >= 2 && cluster <= g.cluster_count + 1; }
+
+Next classify(const FatGeometry& g, uint32_t value) {
+    const uint32_t end_mark = g.type == FatType::fat12 ? 0xFF8 : 0xFFF8;
+    if (value >= end_mark) return Next::end;
+    return in_data_area(g, value) ? Next::cluster : Next::damaged;   // free, bad, reserved or out of range
+}
+
+}  // namespace
+
+FatStatus FatVolume::follow_file_chain(const FatEntry& file) const {
+    if (chain_.valid && chain_.first_cluster == file.first_cluster && chain_.size == file.size) return chain_.status;
+    chain_.valid = true;
+    chain_.first_cluster = file.first_cluster;
+    chain_.size = file.size;
+    chain_.clusters.clear();
+    chain_.status = FatStatus::bad_chain;
+
+    const uint32_t bytes = geometry_.cluster_bytes();
+    const uint64_t needed = (uint64_t{file.size} + bytes - 1) / bytes;
+    if (needed == 0) return chain_.status = FatStatus::ok;
+    if (needed > geometry_.cluster_count || !in_data_area(geometry_, file.first_cluster)) return chain_.status;
+
+    std::vector<bool> seen(geometry_.cluster_count + 2);
+    uint32_t cluster = file.first_cluster;
+    for (uint64_t i = 0;; ++i) {
+        if (seen[cluster]) return chain_.status;   // the chain loops
+        seen[cluster] = true;
+        chain_.clusters.push_back(static_cast<uint16_t>(cluster));
+        const uint32_t value = fat_entry(cluster);
+        const Next next = classify(geometry_, value);
+        if (next == Next::damaged) return chain_.status;
+        if (i + 1 == needed) break;   // a chain longer than the file is no harm
+        if (next == Next::end) return chain_.status;   // ends before the file does
+        cluster = value;
+    }
+    return chain_.status = FatStatus::ok;
+}
+
+FatRead FatVolume::read(const FatEntry& file, uint64_t offset, std::span<uint8_t> out) const {
+    if (file.is_directory()) return {FatStatus::is_directory, 0};
+    const FatStatus chain = follow_file_chain(file);
+    if (chain != FatStatus::ok) return {chain, 0};
+    if (offset >= file.size) return {FatStatus::ok, 0};
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(out.size(), file.size - offset));
+    const uint32_t bytes = geometry_.cluster_bytes();
+    std::size_t done = 0;
+    while (done < count) {
+        const uint64_t at = offset + done;
+        const uint32_t within = static_cast<uint32_t>(at % bytes);
+        const std::size_t n = std::min<std::size_t>(bytes - within, count - done);
+        const uint64_t from = cluster_offset(chain_.clusters[at / bytes]) + within;
+        if (from > source_->size() || n > source_->size() - from) return {FatStatus::beyond_image, 0};
+        if (!source_->read_at(from, out.subspan(done, n))) return {FatStatus::io_error, 0};
+        done += n;
+    }
+    return {FatStatus::ok, count};
+}
+
+FatStatus FatVolume::read_root(std::vector<uint8_t>& bytes) const {
+    bytes.resize(std::size_t{geometry_.root_entries} * ENTRY_BYTES);
+    const uint64_t from = uint64_t{geometry_.root_sector} * geometry_.bytes_per_sector;
+    return source_->read_at(from, bytes) ? FatStatus::ok : FatStatus::io_error;
+}
+
+FatStatus FatVolume::read_subdirectory(uint16_t first_cluster, FatListing& listing) const {
+    if (!in_data_area(geometry_, first_cluster)) return FatStatus::bad_chain;
+    const uint32_t bytes = geometry_.cluster_bytes();
+    const uint32_t most = std::min(geometry_.cluster_count, (MAX_DIRECTORY_ENTRIES * ENTRY_BYTES + bytes - 1) / bytes);
+    std::vector<bool> seen(geometry_.cluster_count + 2);
+    std::vector<uint8_t> buffer(bytes);
+    uint32_t cluster = first_cluster;
+    for (uint32_t walked = 1;; ++walked) {
+        if (seen[cluster]) return FatStatus::bad_chain;   // the chain loops
+        seen[cluster] = true;
+        const uint64_t from = cluster_offset(cluster);
+        if (from > source_->size() || bytes > source_->size() - from) return FatStatus::beyond_image;
+        if (!source_->read_at(from, buffer)) return FatStatus::io_error;
+        if (parse_entries(buffer, listing.entries)) return FatStatus::ok;
+        const uint32_t value = fat_entry(cluster);
+        const Next next = classify(geometry_, value);
+        if (next == Next::end) return FatStatus::ok;
+        if (next == Next::damaged || walked == most) return FatStatus::bad_chain;
+        cluster = value;
+    }
+}
+
+FatListing FatVolume::list(const FatEntry& directory) const {
+    FatListing listing;
+    if (!directory.is_directory()) {
+        listing.status = FatStatus::not_directory;
+    } else if (directory.first_cluster == 0) {
+        std::vector<uint8_t> bytes;
+        listing.status = read_root(bytes);
+        if (listing.status == FatStatus::ok) parse_entries(bytes, listing.entries);
+    } else {
+        listing.status = read_subdirectory(directory.first_cluster, listing);
+    }
+    if (listing.status != FatStatus::ok) listing.entries.clear();
+    return listing;
+}
+
+FatLookup FatVolume::find(std::span<const std::string_view> names) const {
+    FatLookup lookup{FatStatus::ok, root()};
+    for (const std::string_view name : names) {
+        if (!lookup.entry.is_directory()) return {FatStatus::not_directory, {}};
+        const FatListing listing = list(lookup.entry);
+        if (listing.status != FatStatus::ok) return {listing.status, {}};
+        const auto found = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                        [&](const FatEntry& e) { return same_name(e.name_view(), name); });
+        if (found == listing.entries.end()) return {FatStatus::not_found, {}};
+        lookup.entry = *found;
+    }
+    return lookup;
+}
+
+FatSpace FatVolume::free_space() const {
+    FatSpace space;
+    space.total_clusters = geometry_.cluster_count;
+    for (uint32_t cluster = 2; cluster <= geometry_.cluster_count + 1; ++cluster) {
+        if (fat_entry(cluster) == 0) ++space.free_clusters;
+    }
+    space.sectors_per_cluster = geometry_.sectors_per_cluster;
+    space.bytes_per_sector = geometry_.bytes_per_sector;
+    return space;
+}
+
+namespace {
+
+// Geometry, or why there is none.
+struct Reading {
+    FatStatus status = FatStatus::ok;
+    std::string why;
+};
+
+Reading bad(const std::string& why) { return {FatStatus::bad_geometry, "bad disk geometry: " + why}; }
+
+// Fills in the areas and the cluster count from the parameter block fields
+// and checks that they make a FAT12 or FAT16 volume.
+Reading lay_out(FatGeometry& g) {
+    if (g.bytes_per_sector < 512 || g.bytes_per_sector > 4096 || !power_of_two(g.bytes_per_sector)) {
+        return bad("sector size " + std::to_string(g.bytes_per_sector));
+    }
+    if (!power_of_two(g.sectors_per_cluster) || g.cluster_bytes() > 65536) {
+        return bad(std::to_string(g.sectors_per_cluster) + " sectors per cluster");
+    }
+    if (g.reserved_sectors == 0) return bad("no reserved sectors");
+    if (g.fat_count == 0) return bad("no FAT");
+    if (g.root_entries == 0) return bad("no root directory entries");
+    if (g.sectors_per_fat == 0) return bad("no sectors per FAT");
+    if (g.total_sectors == 0) return bad("no sectors");
+
+    const uint32_t root_sectors = (uint32_t{g.root_entries} * ENTRY_BYTES + g.bytes_per_sector - 1) / g.bytes_per_sector;
+    g.root_sector = g.reserved_sectors + uint32_t{g.fat_count} * g.sectors_per_fat;
+    g.data_sector = g.root_sector + root_sectors;
+    if (g.data_sector >= g.total_sectors) {
+        return bad(std::to_string(g.total_sectors) + " sectors leave no room for data after sector " +
+                   std::to_string(g.data_sector));
+    }
+    g.cluster_count = (g.total_sectors - g.data_sector) / g.sectors_per_cluster;
+    if (g.cluster_count == 0) return bad("no data clusters");
+    if (g.cluster_count >= FAT16_CLUSTER_LIMIT) {
+        return {FatStatus::not_fat, std::to_string(g.cluster_count) + " clusters: not a FAT12 or FAT16 volume"};
+    }
+    g.type = g.cluster_count < FAT12_CLUSTER_LIMIT ? FatType::fat12 : FatType::fat16;
+    if (fat_bytes(g) > uint32_t{g.sectors_per_fat} * g.bytes_per_sector) {
+        return bad(std::to_string(g.sectors_per_fat) + " sectors per FAT are too few for " +
+                   std::to_string(g.cluster_count) + " clusters");
+    }
+    return {};
+}
+
+// The geometry in the boot sector's BIOS parameter block.
+Reading read_parameter_block(const uint8_t* b, FatGeometry& g) {
+    // A DOS boot sector opens with a jump over the parameter block; its media
+    // descriptor is F0 or F8..FF.
+    g.media = b[21];
+    if ((b[0] != 0xEB && b[0] != 0xE9) || (g.media != 0xF0 && g.media < 0xF8)) {
+        return {FatStatus::not_fat, "not a FAT12 or FAT16 volume (no DOS boot sector)"};
+    }
+    g.bytes_per_sector = le16(b + 11);
+    g.sectors_per_cluster = b[13];
+    g.reserved_sectors = le16(b + 14);
+    g.fat_count = b[16];
+    g.root_entries = le16(b + 17);
+    g.total_sectors = le16(b + 19) != 0 ? le16(b + 19) : le32(b + 32);
+    g.sectors_per_fat = le16(b + 22);
+    if (g.sectors_per_fat == 0 && le32(b + 36) != 0) return {FatStatus::not_fat, "a FAT32 volume, not FAT12 or FAT16"};
+    return lay_out(g);
+}
+
+// The floppies of DOS 1.x carry no parameter block; the media descriptor in
+// the first FAT byte names one of these.
+struct OldFloppy {
+    uint8_t media;
+    uint8_t sectors_per_cluster;
+    uint16_t root_entries;
+    uint16_t total_sectors;
+    uint16_t sectors_per_fat;
+};
+constexpr OldFloppy OLD_FLOPPIES[] = {
+    {0xFE, 1, 64, 320, 1},    // 160K
+    {0xFC, 1, 64, 360, 2},    // 180K
+    {0xFF, 2, 112, 640, 1},   // 320K
+    {0xFD, 2, 112, 720, 2},   // 360K
+};
+
+// The geometry of an old floppy whose FAT begins with its media descriptor
+// and whose image has that floppy's size exactly.
+bool read_old_floppy(const ByteSource& source, FatGeometry& g) {
+    std::array<uint8_t, 3> fat{};
+    if (source.size() < 512 + fat.size() || !source.read_at(512, fat) || fat[1] != 0xFF || fat[2] != 0xFF) return false;
+    for (const OldFloppy& f : OLD_FLOPPIES) {
+        if (f.media != fat[0] || uint64_t{f.total_sectors} * 512 != source.size()) continue;
+        g = FatGeometry{};
+        g.media = f.media;
+        g.bytes_per_sector = 512;
+        g.sectors_per_cluster = f.sectors_per_cluster;
+        g.reserved_sectors = 1;
+        g.fat_count = 2;
+        g.root_entries = f.root_entries;
+        g.total_sectors = f.total_sectors;
+        g.sectors_per_fat = f.sectors_per_fat;
+        return lay_out(g).status == FatStatus::ok;
+    }
+    return false;
+}
+
+}  // namespace
+
+FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
+    const auto fail = [&](FatStatus status, const std::string& why) {
+        return FatMount{status, std::string(name) + ": " + why, std::nullopt};
+    };
+    const uint64_t image_size = source->size();
+    if (image_size < BOOT_SECTOR_BYTES) {
+        return fail(FatStatus::not_fat, "too small for a boot sector (" + std::to_string(image_size) + " bytes)");
+    }
+    std::array<uint8_t, BOOT_SECTOR_BYTES> boot{};
+    if (!source->read_at(0, boot)) return fail(FatStatus::io_error, "cannot read the boot sector");
+    FatGeometry g;
+    const Reading reading = read_parameter_block(boot.data(), g);
+    if (reading.status != FatStatus::ok && !read_old_floppy(*source, g)) return fail(reading.status, reading.why);
+
+    const uint64_t first_cluster_end = (uint64_t{g.data_sector} + g.sectors_per_cluster) * g.bytes_per_sector;
+    if (image_size < first_cluster_end) {
+        return fail(FatStatus::truncated, "image truncated: " + std::to_string(image_size) +
+                                              " bytes, the first data cluster ends at " +
+                                              std::to_string(first_cluster_end));
+    }
+    std::vector<uint8_t> fat(fat_bytes(g));
+    if (!source->read_at(uint64_t{g.reserved_sectors} * g.bytes_per_sector, fat)) {
+        return fail(FatStatus::io_error, "cannot read the FAT");
+    }
+    return FatMount{FatStatus::ok, "", FatVolume(std::move(source), g, std::move(fat))};
+}
+
+FatMount open_fat_image(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FatMount{FatStatus::cannot_open, "cannot open " + path + ": " + std::strerror(errno), std::nullopt};
+    struct stat st {};
+    uint64_t size = 0;
+    const char* why = nullptr;
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISREG(st.st_mode)) {
+        size = static_cast<uint64_t>(st.st_size);
+    } else if (!S_ISBLK(st.st_mode)) {
+        why = "not a file or block device";
+    } else if (ioctl(fd, BLKGETSIZE64, &size) != 0) {
+        why = std::strerror(errno);
+    }
+    if (why != nullptr) {
+        close(fd);
+        return FatMount{FatStatus::cannot_open, path + ": " + why, std::nullopt};
+    }
+    return mount_fat(std::make_unique<FileByteSource>(fd, size), path);
+}
+
+}  // namespace zarn::host

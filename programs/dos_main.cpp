@@ -4,13 +4,15 @@
 //   dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] [--path DOSPATH]
 //       [--code-page-437] PROGRAM [ARG...]
 //
-// Several directories for one letter make a disk changer; Ctrl-F4 at a key
-// wait puts the next one in. The drive table travels to PROGRAM (and to every
-// program it starts) in the environment, PATH is the DOS path (--path, empty
-// by default) for dos and every program it starts, and COMSPEC names this
-// system's `command`. A PROGRAM found on no drive that is one of this system's
-// own programs runs that one. Bad use: a message on stderr, status 2;
-// otherwise dos ends with PROGRAM's status.
+// Several directories for one letter make a disk changer; Ctrl-F4 (or Ctrl-\,
+// which desktops leave to the terminal) at a key wait puts the next one in.
+// The drive table travels to PROGRAM (and to every program it starts) in the
+// environment, PATH is the DOS path (--path, empty by default) for dos and
+// every program it starts, and COMSPEC names this system's `command`. A
+// PROGRAM found on no drive that is one of this system's own programs runs
+// that one. Bad use: a message on stderr, status 2; otherwise dos ends with
+// PROGRAM's status. SIGINT, SIGTERM and SIGHUP go on to PROGRAM; when a
+// signal ended it, dos puts the terminal back as it found it.
 #include <cerrno>
 #include <getopt.h>
 #include <unistd.h>
@@ -57,7 +59,8 @@ void print_help() {
         "usage: %s\n"
         "Mounts host directories as DOS drives and runs PROGRAM on them.\n"
         "  --mount X=DIR        make DIR the root of drive X\n"
-        "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 puts the next one in\n"
+        "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 or Ctrl-\\ puts the\n"
+        "                       next one in (Ctrl-\\ where the desktop takes Ctrl-F4)\n"
         "  (a comma in a directory's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
         "  --path DOSPATH       the DOS search path, DOS directories separated by ';'\n"

@@ -139,6 +139,7 @@ TEST(DosLauncher, HelpAndVersion) {
                                       "[--path DOSPATH] [--code-page-437] PROGRAM [ARG...]\n"))
             << help << ": " << r.out;
         EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
+        EXPECT_NE(r.out.find("Ctrl-F4 or Ctrl-\\ puts the"), std::string::npos) << "both swap keys are named";
         EXPECT_EQ(r.err, "") << help;
     }
 }

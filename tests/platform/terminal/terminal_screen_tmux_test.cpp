@@ -9,12 +9,9 @@
 #include <filesystem>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -54,87 +51,15 @@ std::set<std::string> sgr_before(const std::string& capture, const std::string& 
     return numbers;
 }
 
-// One tmux server on a socket of its own with one pane that runs a program
-// through a small wrapper: the wrapper notes `stty -a` before and after, the
-// program's exit status, then keeps the pane open.
-class Pane {
-public:
-    Pane(const std::string& test, int columns, int rows, bool true_color, const std::vector<std::string>& command) {
-        socket_ = "zarn-term-" + test + "-" + std::to_string(getpid());
-        write_file(dir_ + "/run.sh", "stty -a > '" + dir_ + "/before'\n" +
-                                         "\"$@\"\n" +
-                                         "echo $? > '" + dir_ + "/status.part'\n" +
-                                         "stty -a > '" + dir_ + "/after'\n" +
-                                         "mv '" + dir_ + "/status.part' '" + dir_ + "/status'\n" +
-                                         "exec sleep 600\n");
-        std::string line = "sh '" + dir_ + "/run.sh'";
-        for (std::string word : command) {
-            if (word == "@DIR@/pid") word = dir_ + "/pid";   // a file in the pane's own directory
-            line += " '" + word + "'";
-        }
-        started_ = tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows),
-                         "-e", "LC_ALL=C.UTF-8", "-e", std::string("COLORTERM=") + (true_color ? "truecolor" : ""),
-                         line}).status == 0;
-    }
-    ~Pane() {
-        // tmux leaves its socket file behind after kill-server.
-        const std::string socket_path = started_ ? display("#{socket_path}") : "";
-        tmux({"kill-server"});
-        if (!socket_path.empty()) unlink(socket_path.c_str());
-    }
+// The pid a program wrote into `path`; 0 when there is none.
+pid_t read_pid(const std::string& path) {
+    return static_cast<pid_t>(std::atoi(read_file(path).value_or("").c_str()));
+}
 
-    bool started() const { return started_; }
-    const std::string& dir() const { return dir_; }
-
-    RunResult tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-        return run_program({.argv = args, .env = {"TMUX=", "LC_ALL=C.UTF-8"}});
-    }
-    std::string capture(bool with_escapes = false) {
-        std::vector<std::string> args = {"capture-pane", "-p"};
-        if (with_escapes) args.push_back("-e");
-        return tmux(args).out;
-    }
-    // The pane's first `rows` rows, with colours.
-    PaneScreen screen_rows(int rows) {
-        return PaneScreen(tmux({"capture-pane", "-p", "-e", "-N", "-S", "0", "-E", std::to_string(rows - 1)}).out);
-    }
-    std::string display(const std::string& format) {
-        std::string s = tmux({"display-message", "-p", format}).out;
-        while (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    void send_keys(const std::string& keys) { tmux({"send-keys", keys}); }
-
-    // Polls until the pane shows `text` (a few seconds at most).
-    bool wait_for_text(const std::string& text) {
-        return poll([&] { return capture().find(text) != std::string::npos; });
-    }
-    // Polls until the wrapper has noted the exit status; returns it, or -1.
-    int wait_for_status() {
-        const std::string path = dir_ + "/status";
-        if (!poll([&] { return access(path.c_str(), F_OK) == 0; })) return -1;
-        return std::atoi(read_file(path).value_or("").c_str());
-    }
-    std::string stty_before() { return read_file(dir_ + "/before").value_or(""); }
-    std::string stty_after() { return read_file(dir_ + "/after").value_or(""); }
-
-private:
-    template <typename Ready>
-    static bool poll(Ready ready) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < limit) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return ready();
-    }
-
-    TempDir temp_;
-    const std::string dir_ = temp_.path();
-    std::string socket_;
-    bool started_ = false;
-};
+// A pane of `columns` x `rows`, announcing true colour or not.
+PaneOptions pane_size(int columns, int rows, bool true_color = false) {
+    return PaneOptions{columns, rows, true_color ? "truecolor" : ""};
+}
 
 class TerminalEmulator : public ::testing::Test {
 protected:
@@ -143,9 +68,13 @@ protected:
     }
     static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
+    // The panes' working directory; the files the programs leave (their
+    // pid) go into a TempDir of each case's own.
+    TempDir work_;
+
     // The terminal as it was before the program: same modes, a visible
     // cursor, scrolling over the whole pane again.
-    static void expect_restored(Pane& pane, int rows) {
+    static void expect_restored(TmuxPane& pane, int rows) {
         EXPECT_FALSE(pane.stty_before().empty());
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
         EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
@@ -159,7 +88,7 @@ protected:
 TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
     for (bool true_color : {false, true}) {
         SCOPED_TRACE(true_color ? "true colour" : "16 colours");
-        Pane pane(test_name() + (true_color ? "-rgb" : "-ansi"), 80, 30, true_color, {DEMO});
+        TmuxPane pane(test_name() + (true_color ? "-rgb" : "-ansi"), {DEMO}, work_.path(), pane_size(80, 30, true_color));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
         std::stringstream rows(pane.capture());
@@ -167,7 +96,7 @@ TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
         std::getline(rows, first_row);
         EXPECT_EQ(first_row, CP437_TEST_ROW_GLYPHS);
 
-        const std::set<std::string> sgr = sgr_before(pane.capture(true), "WHITE ON BLUE");
+        const std::set<std::string> sgr = sgr_before(pane.capture_with_escapes(), "WHITE ON BLUE");
         if (true_color) {
             EXPECT_TRUE(sgr.count("38;2;255;255;255")) << ::testing::PrintToString(sgr);
             EXPECT_TRUE(sgr.count("48;2;0;0;170")) << ::testing::PrintToString(sgr);
@@ -189,7 +118,7 @@ TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
 }
 
 TEST_F(TerminalEmulator, CtrlCAtTheKeyWaitEndsTheProgramAndRestores) {
-    Pane pane(test_name(), 80, 30, false, {DEMO});
+    TmuxPane pane(test_name(), {DEMO}, work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
     pane.send_keys("C-c");
@@ -202,10 +131,12 @@ TEST_F(TerminalEmulator, CtrlCAtTheKeyWaitEndsTheProgramAndRestores) {
 TEST_F(TerminalEmulator, SignalsRestoreAndStillEndTheProgram) {
     for (int sig : {SIGTERM, SIGHUP, SIGILL, SIGABRT}) {
         SCOPED_TRACE(sig);
-        Pane pane(test_name() + "-" + std::to_string(sig), 80, 30, false, {DEMO, "--pid-file", "@DIR@/pid"});
+        TempDir files;
+        TmuxPane pane(test_name() + "-" + std::to_string(sig), {DEMO, "--pid-file", files.at("pid")}, work_.path(),
+                      pane_size(80, 30));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-        const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pane.dir() + "/pid").value_or("").c_str()));
+        const pid_t pid = read_pid(files.at("pid"));
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, sig), 0);
         EXPECT_EQ(pane.wait_for_status(), 128 + sig);
@@ -217,7 +148,7 @@ TEST_F(TerminalEmulator, SignalsRestoreAndStillEndTheProgram) {
 // wait for the next key read, and Ctrl-C ends the child, not the program.
 TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
     {
-        Pane pane(test_name() + "-output", 80, 25, false, {DEMO, "--child", CHILD, "write", "child says hi\\n", "", "4"});
+        TmuxPane pane(test_name() + "-output", {DEMO, "--child", CHILD, "write", "child says hi\\n", "", "4"}, work_.path(), pane_size(80, 25));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
         const std::string screen = pane.capture();
@@ -226,7 +157,7 @@ TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
         EXPECT_EQ(pane.wait_for_status(), 0);
     }
     {
-        Pane pane(test_name() + "-interrupt", 80, 25, false, {DEMO, "--child", CHILD, "sleep", "60"});
+        TmuxPane pane(test_name() + "-interrupt", {DEMO, "--child", CHILD, "sleep", "60"}, work_.path(), pane_size(80, 25));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("running child")) << pane.capture();
         pane.send_keys("q");
@@ -251,10 +182,10 @@ TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineWithItsSizeAndStatus1) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        Pane pane(test_name() + "-" + std::to_string(c.rows), c.columns, c.rows, false, {DEMO});
+        TmuxPane pane(test_name() + "-" + std::to_string(c.rows), {DEMO}, work_.path(), pane_size(c.columns, c.rows));
         ASSERT_TRUE(pane.started());
         EXPECT_EQ(pane.wait_for_status(), 1);
-        std::string shown = pane.tmux({"capture-pane", "-p", "-J"}).out;
+        std::string shown = pane.capture_joined();
         while (!shown.empty() && shown.back() == '\n') shown.pop_back();
         EXPECT_EQ(shown, c.says);
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
@@ -282,39 +213,14 @@ TEST_F(TerminalEmulator, TerminalThatCannotMoveTheCursorIsRefused) {
         std::vector<std::string> command = {"env"};
         command.insert(command.end(), c.env.begin(), c.env.end());
         command.push_back(DEMO);
-        Pane pane(test_name() + "-" + c.what, 80, 25, false, command);
+        TmuxPane pane(test_name() + "-" + c.what, command, work_.path(), pane_size(80, 25));
         ASSERT_TRUE(pane.started());
         EXPECT_EQ(pane.wait_for_status(), 1);
-        std::string shown = pane.tmux({"capture-pane", "-p", "-J"}).out;
+        std::string shown = pane.capture_joined();
         while (!shown.empty() && shown.back() == '\n') shown.pop_back();
         EXPECT_EQ(shown, c.says);
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
     }
-}
-
-// The cells of one row of `capture -e` as (character, in the line-drawing
-// set): tmux keeps line-drawing cells as such and writes them between SO
-// and SI. Escape sequences are left out.
-std::vector<std::pair<char, bool>> line_drawing_cells(const std::string& capture, int row) {
-    std::stringstream rows(capture);
-    std::string line;
-    for (int r = 1; r <= row; ++r) std::getline(rows, line);
-    std::vector<std::pair<char, bool>> cells;
-    bool in_set = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\x0e') {
-            in_set = true;
-        } else if (c == '\x0f') {
-            in_set = false;
-        } else if (c == '\x1b') {
-            while (i + 1 < line.size() && !(line[i + 1] >= 0x40 && line[i + 1] <= 0x7E && line[i + 1] != '[')) ++i;
-            ++i;
-        } else {
-            cells.emplace_back(c, in_set);
-        }
-    }
-    return cells;
 }
 
 // "chars" with the cells marked '^' in `marks` in the line-drawing set.
@@ -328,10 +234,10 @@ std::vector<std::pair<char, bool>> cells_of(const std::string& chars, const std:
 // terminal's line-drawing set, the rest as ASCII; nothing a UTF-8 terminal
 // would show as garbage.
 TEST_F(TerminalEmulator, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
-    Pane pane(test_name(), 80, 25, false, {"env", "LC_ALL=C", DEMO});
+    TmuxPane pane(test_name(), {"env", "LC_ALL=C", DEMO}, work_.path(), pane_size(80, 25));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-    const std::string capture = pane.capture(true);
+    const std::string capture = pane.capture_with_escapes();
     EXPECT_EQ(line_drawing_cells(capture, 1), cells_of("???`???+,-.-.?Cecaaa0lqkqxB{f?#",
                                                        "   ^   ^^^^^^    ^^^^^^^^^ ^^  "))
         << capture;
@@ -345,10 +251,10 @@ TEST_F(TerminalEmulator, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
 
 // A terminal type of 8 colours: bright white is bold white.
 TEST_F(TerminalEmulator, EightColourTerminalShowsBrightAsBold) {
-    Pane pane(test_name(), 80, 25, false, {"env", "TERM=screen", DEMO});
+    TmuxPane pane(test_name(), {"env", "TERM=screen", DEMO}, work_.path(), pane_size(80, 25));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-    const std::string capture = pane.capture(true);
+    const std::string capture = pane.capture_with_escapes();
     const std::set<std::string> sgr = sgr_before(capture, "WHITE ON BLUE");
     EXPECT_TRUE(sgr.count("1")) << ::testing::PrintToString(sgr);
     EXPECT_FALSE(sgr.count("97")) << ::testing::PrintToString(sgr);
@@ -362,22 +268,22 @@ TEST_F(TerminalEmulator, EightColourTerminalShowsBrightAsBold) {
 // Made smaller than 80x25, the terminal shows only the request to enlarge
 // it; back at 80x25 it shows the whole screen again, rows 21-25 included.
 TEST_F(TerminalEmulator, ResizeBelow80x25AsksToEnlargeAndBackRedrawsEverything) {
-    Pane pane(test_name(), 80, 25, false, {DEMO});
+    TmuxPane pane(test_name(), {DEMO}, work_.path(), pane_size(80, 25));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-    const std::string before = pane.capture(true);
+    const std::string before = pane.capture_with_escapes();
     ASSERT_NE(before.find("ROW 21"), std::string::npos) << before;
 
-    pane.tmux({"resize-window", "-x", "60", "-y", "20"});
+    pane.resize(60, 20);
     ASSERT_TRUE(pane.wait_for_text("Please enlarge the terminal to at least 80x25 (now 60x20)")) << pane.capture();
     std::string small = pane.capture();
     while (!small.empty() && small.back() == '\n') small.pop_back();
     EXPECT_EQ(small, "Please enlarge the terminal to at least 80x25 (now 60x20)");
 
-    pane.tmux({"resize-window", "-x", "80", "-y", "25"});
+    pane.resize(80, 25);
     EXPECT_TRUE(pane.wait_for_text("ROW 25")) << pane.capture();
     std::string after;
-    for (int i = 0; i < 100 && (after = pane.capture(true)) != before; ++i) usleep(50000);
+    TmuxPane::poll([&] { return (after = pane.capture_with_escapes()) == before; }, TmuxPane::DEFAULT_WAIT);
     EXPECT_EQ(after, before);
     const PaneScreen screen(after);
     EXPECT_EQ(screen.text(21, 1, 6), "ROW 21");
@@ -401,10 +307,10 @@ std::vector<std::string> with_title_before(std::vector<std::string> command) {
 // window title says which disk is in while the program runs and is the one
 // from before after it.
 TEST_F(TerminalEmulator, ChangerLineBelowTheScreenAndTheTitlePutBack) {
-    Pane pane(test_name(), 80, 30, false, with_title_before({DEMO, "--changer", "--child", CHILD, "lines", "40"}));
+    TmuxPane pane(test_name(), with_title_before({DEMO, "--changer", "--child", CHILD, "lines", "40"}), work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-    const PaneScreen screen = pane.screen_rows(30);
+    const PaneScreen screen = pane.screen();
     EXPECT_EQ(screen.row_text(26), "A: disk 2 of 4  Ctrl-F4 or Ctrl-\\: next disk" + std::string(36, ' '))
         << screen.dump();
     // Scrolled: line 40 came last of the child's lines, then two more lines.
@@ -434,10 +340,6 @@ private:
     const std::string disk1_ = temp_.path() + "/disk1";
     const std::string disk2_ = temp_.path() + "/disk2";
 };
-
-pid_t read_pid(const std::string& path) {
-    return static_cast<pid_t>(std::atoi(read_file(path).value_or("").c_str()));
-}
 
 pid_t parent_of(pid_t pid) {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
@@ -472,12 +374,13 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DemoDisk disk;
-        std::vector<std::string> command = {DOS, "--mount", disk.mount(), "demo", "--pid-file", "@DIR@/pid"};
+        TempDir files;
+        std::vector<std::string> command = {DOS, "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")};
         if (c.sig == 0) command.insert(command.begin(), {"timeout", "--foreground", "2"});
-        Pane pane(test_name() + "-" + std::to_string(c.sig), 80, 30, false, with_title_before(command));
+        TmuxPane pane(test_name() + "-" + std::to_string(c.sig), with_title_before(command), work_.path(), pane_size(80, 30));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-        const pid_t demo = read_pid(pane.dir() + "/pid");
+        const pid_t demo = read_pid(files.at("pid"));
         ASSERT_GT(demo, 0);
         const pid_t dos = parent_of(demo);
         ASSERT_GT(dos, 1);
@@ -495,13 +398,15 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
 // the terminal back; dos does: modes, visible cursor, scroll region, title.
 TEST_F(TerminalEmulator, DosRepairsTheTerminalAfterItsProgramIsKilled) {
     DemoDisk disk;
-    Pane pane(test_name(), 80, 30, false,
-              with_title_before({DOS, "--mount", disk.mount(), "demo", "--changer", "--pid-file", "@DIR@/pid"}));
+    TempDir files;
+    TmuxPane pane(test_name(),
+                  with_title_before({DOS, "--mount", disk.mount(), "demo", "--changer", "--pid-file", files.at("pid")}),
+                  work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
     EXPECT_EQ(pane.display("#{cursor_flag}"), "0");
     EXPECT_EQ(pane.display("#{pane_title}"), "A: disk 2 of 4");
-    const pid_t demo = read_pid(pane.dir() + "/pid");
+    const pid_t demo = read_pid(files.at("pid"));
     ASSERT_GT(demo, 0);
     ASSERT_EQ(kill(demo, SIGKILL), 0);
     EXPECT_EQ(pane.wait_for_status(), 128 + SIGKILL);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <set>
@@ -394,13 +395,31 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
     }
 }
 
+// `command`, then "AFTER" written by the shell; the status is the command's.
+std::vector<std::string> then_after(std::vector<std::string> command) {
+    command.insert(command.begin(), {"sh", "-c", "\"$@\"; status=$?; echo AFTER; exit $status", "sh"});
+    return command;
+}
+
+// The colours of the first cell that shows `text`; none when no row does.
+std::optional<Cell> cell_of(const PaneScreen& screen, int rows, const std::string& text) {
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= PaneScreen::COLUMNS; ++column) {
+            if (screen.text(row, column, static_cast<int>(text.size())) == text) return screen.at(row, column);
+        }
+    }
+    return std::nullopt;
+}
+
 // The program killed outright (SIGKILL, as the OOM killer does) cannot put
-// the terminal back; dos does: modes, visible cursor, scroll region, title.
+// the terminal back; dos does: modes, visible cursor, scroll region, the
+// colours (what comes next is in the terminal's own), title.
 TEST_F(TerminalEmulator, DosRepairsTheTerminalAfterItsProgramIsKilled) {
     DemoDisk disk;
     TempDir files;
     TmuxPane pane(test_name(),
-                  with_title_before({DOS, "--mount", disk.mount(), "demo", "--changer", "--pid-file", files.at("pid")}),
+                  with_title_before(then_after(
+                      {DOS, "--mount", disk.mount(), "demo", "--changer", "--pid-file", files.at("pid")})),
                   work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
@@ -413,6 +432,11 @@ TEST_F(TerminalEmulator, DosRepairsTheTerminalAfterItsProgramIsKilled) {
     expect_restored(pane, 30);
     EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
     EXPECT_NE(pane.stty_after().find(" echo "), std::string::npos) << pane.stty_after();
+    const PaneScreen screen = pane.screen();
+    const std::optional<Cell> after = cell_of(screen, 30, "AFTER");
+    ASSERT_TRUE(after.has_value()) << screen.dump();
+    EXPECT_EQ(after->fg, DEFAULT_COLOUR);
+    EXPECT_EQ(after->bg, DEFAULT_COLOUR);
 }
 
 TEST(TerminalProgram, StandardOutputNotATerminalGetsOneLineAndStatus1) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <sstream>
@@ -136,7 +137,10 @@ std::string PaneScreen::text(int row, int column, int count) const {
 
 std::string PaneScreen::dump() const {
     std::string out;
-    for (int row = 1; row <= ROWS; ++row) out += row_text(row) + "\n";
+    // Every row captured, at least the screen's 25 (a capture ends with a
+    // line feed, so its last row is empty).
+    const int rows = std::max(ROWS, static_cast<int>(rows_.size()) - 1);
+    for (int row = 1; row <= rows; ++row) out += row_text(row) + "\n";
     return out;
 }
 

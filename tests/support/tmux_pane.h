@@ -34,7 +34,8 @@ struct Cell {
     int bg = DEFAULT_COLOUR;
 };
 
-// The pane's 25 rows of 80 cells, read from `capture-pane -p -e -N`.
+// The pane's rows of 80 cells (25 unless it was made taller), read from
+// `capture-pane -p -e -N`.
 class PaneScreen {
 public:
     explicit PaneScreen(std::string_view capture);
@@ -44,7 +45,7 @@ public:
     // The glyphs of `count` cells from (row, column).
     std::string text(int row, int column, int count) const;
     std::string row_text(int row) const { return text(row, 1, COLUMNS); }
-    // All rows, one line each, for failure messages.
+    // All rows (at least 25), one line each, for failure messages.
     std::string dump() const;
 
     static constexpr int ROWS = 25;

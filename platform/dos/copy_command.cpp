@@ -33,21 +33,28 @@ std::string_view parent_host_dir(std::string_view path) {
     return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-// Copies the open source into a new file beside `target` and renames it over
-// `target`. 0 on success, else the errno of what failed.
+}  // namespace
+
 int copy_into_place(int source, mode_t mode, const std::string& target) {
     std::string temp = std::string(parent_host_dir(target)) + "/.copy-XXXXXX";
-    const int out = mkstemp(temp.data());
-    if (out < 0) return errno;
+    int out = -1;
+    {
+        const SignalsHeld held;
+        out = mkstemp(temp.data());
+        if (out < 0) return errno;
+        remove_on_signal(std::span<const std::string>(&temp, 1));
+    }
     int error = copy_descriptor(source, out);
     if (error == 0 && fchmod(out, mode & 0777) != 0) error = errno;
     if (close(out) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) unlink(temp.c_str());
+    {
+        const SignalsHeld held;
+        if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+        if (error != 0) unlink(temp.c_str());
+        keep_on_signal();
+    }
     return error;
 }
-
-}  // namespace
 
 int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console) {
     if (args.empty()) {
@@ -83,15 +90,29 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     }
 
     struct stat target_stat {};
-    if (stat(target.c_str(), &target_stat) == 0 && target_stat.st_dev == source_stat.st_dev &&
-        target_stat.st_ino == source_stat.st_ino) {
+    const bool target_exists = stat(target.c_str(), &target_stat) == 0;
+    if (target_exists && target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
         console.print("File cannot be copied onto itself\n" + std::string(NOT_COPIED));
         return 1;
     }
+    // A FIFO or a device is no file to replace: the rename would put a
+    // regular file in its place.
+    if (target_exists && !S_ISREG(target_stat.st_mode)) {
+        console.print("Access denied - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
+        return 1;
+    }
 
-    const int in = open(source.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should a FIFO have taken the file's
+    // place since it was looked at; then it is not the file looked at.
+    const int in = open(source.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
         console.print("Access denied - " + upper(args[0]) + "\n" + std::string(NOT_COPIED));
+        return 1;
+    }
+    struct stat opened {};
+    if (fstat(in, &opened) != 0 || opened.st_dev != source_stat.st_dev || opened.st_ino != source_stat.st_ino) {
+        close(in);
+        console.print("File not found - " + upper(args[0]) + "\n");
         return 1;
     }
     const int error = copy_into_place(in, source_stat.st_mode, target);

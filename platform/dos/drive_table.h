@@ -42,11 +42,21 @@ struct MountResult {
     std::string error;   // "" when ok
 };
 
-// "X=DIR[,DIR...]" as given to `dos --mount`. Refuses a bad letter, a letter
-// already mounted, or a directory that does not exist, and then leaves the
-// table as it was. Directories are stored as canonical absolute host paths
-// (symbolic links resolved), so a directory's name cannot hold a comma.
-// The first drive mounted becomes the current drive.
+// The most disks one drive holds.
+inline constexpr size_t MAX_DISKS_A_DRIVE = 1000;
+// The most bytes the encoded table may take when a drive is mounted. Linux
+// passes at most 128 KiB in one environment entry; what is left over is room
+// for the drives' current directories, which grow the table later.
+inline constexpr size_t MAX_DRIVE_TABLE_BYTES = 100 * 1024;
+
+// "X=DIR[,DIR...]" as given to `dos --mount`; ",," stands for a comma in a
+// directory's name. Refuses a bad letter, a letter already mounted, a
+// directory that does not exist, a directory that is another drive's or lies
+// inside or around one of another drive's (a drive deleting its files would
+// delete the other's), more than MAX_DISKS_A_DRIVE disks, or a table whose
+// encoding would exceed MAX_DRIVE_TABLE_BYTES; and then leaves the table as
+// it was. Directories are stored as canonical absolute host paths (symbolic
+// links resolved). The first drive mounted becomes the current drive.
 MountResult add_mount(DriveTable& table, std::string_view mount);
 
 // Puts the next disk of a changer into the drive, wrapping round, and goes

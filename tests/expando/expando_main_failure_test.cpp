@@ -60,6 +60,9 @@ TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
         {"cut to half", archive.size() / 2},
         {"cut to the length field and 10 bytes", 14},
         {"cut 100 bytes short", archive.size() - 100},
+        // Short enough to pass, once, for a stream that merely ended.
+        {"cut 40 bytes short", archive.size() - 40},
+        {"cut 5 bytes short", archive.size() - 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

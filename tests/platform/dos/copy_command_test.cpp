@@ -1,0 +1,77 @@
+#include "platform/dos/copy_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+namespace zarn::test {
+namespace {
+
+using namespace zarn::host;
+
+// Waits up to five seconds for a name to appear in `dir`.
+bool wait_for_entry(const std::string& dir) {
+    for (int tries = 0; tries < 500; ++tries) {
+        if (!list_dir(dir).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A copy from a pipe that never ends, ended by a signal while its new file
+// is being written: the signal ends the program as it would have, and the
+// hidden new file is gone.
+TEST(CopyIntoPlace, ASignalDuringTheCopyLeavesNoNewFile) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir;
+        make_dirs(dir.at("c"));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], "some bytes", 10), 10);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[1]);
+            copy_into_place(fds[0], 0644, dir.at("c/target"));
+            _exit(0);
+        }
+        close(fds[0]);
+        EXPECT_TRUE(wait_for_entry(dir.at("c"))) << sig;
+        const std::vector<std::string> during = list_dir(dir.at("c"));
+        ASSERT_EQ(during.size(), 1u);
+        EXPECT_TRUE(during[0].starts_with(".copy-")) << during[0];
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(fds[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": status " << status;
+        EXPECT_EQ(list_dir(dir.at("c")), std::vector<std::string>{}) << sig;
+    }
+}
+
+// Once the copy is in place, the signals act as before.
+TEST(CopyIntoPlace, AfterTheCopyTheSignalsAreAsBefore) {
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "bytes", 5), 5);
+    close(fds[1]);
+    struct sigaction before {};
+    sigaction(SIGINT, nullptr, &before);
+    EXPECT_EQ(copy_into_place(fds[0], 0640, dir.at("target")), 0);
+    close(fds[0]);
+    EXPECT_EQ(read_file(dir.at("target")), "bytes");
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+}  // namespace
+}  // namespace zarn::test

@@ -6,6 +6,11 @@
 // existing destination is replaced only once the whole copy is written, so a
 // failed copy leaves it as it was. Messages go to the console as DOS writes
 // them ("        1 file(s) copied", "File not found - A:SPLICE.EXE").
+//
+// The source is read through its drive's back end, so it may be on an image;
+// a destination on an image is write-protected ("Write protect error writing
+// drive A"), and a source that cannot be read to its end ("Data error reading
+// drive A") leaves no file behind.
 #pragma once
 
 #include <span>

@@ -1,9 +1,8 @@
 #include "platform/dos/drive_table.h"
 
-#include <sys/stat.h>
-
-#include <climits>
 #include <cstdlib>
+
+#include "platform/dos/drive_files.h"
 
 namespace zarn::host {
 
@@ -16,20 +15,6 @@ const Drive* DriveTable::drive(int number) const {
     if (number < 1 || number > DRIVE_COUNT || !drives[number - 1].mounted()) return nullptr;
     return &drives[number - 1];
 }
-
-namespace {
-
-// The canonical absolute path of an existing directory, or "" when there is
-// no such directory.
-std::string canonical_directory(const std::string& dir) {
-    char resolved[PATH_MAX];
-    if (realpath(dir.c_str(), resolved) == nullptr) return {};
-    struct stat st {};
-    if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    return resolved;
-}
-
-}  // namespace
 
 MountResult add_mount(DriveTable& table, std::string_view mount) {
     const std::string given(mount);
@@ -44,8 +29,9 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         const size_t comma = rest.find(',');
         const std::string dir(rest.substr(0, comma));
         if (dir.empty()) return {false, "bad mount '" + given + "': empty directory name"};
-        std::string canonical = canonical_directory(dir);
-        if (canonical.empty()) return {false, "no such directory: " + dir};
+        std::string error;
+        std::string canonical = canonical_disk(dir, error);
+        if (canonical.empty()) return {false, error};
         disks.push_back(std::move(canonical));
         if (comma == std::string_view::npos) break;
         rest = rest.substr(comma + 1);

@@ -1,7 +1,8 @@
 // The table of DOS drives over host directories, as the `dos` launcher sets
 // it up and every program started under it inherits it.
 //
-// A drive is one host directory, or several (a disk changer: the first is in
+// A drive's disk is a host directory or a FAT image (an image file or a
+// block device; see drive_files.h). A drive is one disk, or several (a disk changer: the first is in
 // the drive, swap_disk puts the next one in, wrapping round). Each drive has
 // its own current directory, kept as a DOS path below its root without a
 // leading backslash ("" is the root, "GAMES\ZARN" a subdirectory).
@@ -20,7 +21,7 @@ namespace zarn::host {
 inline constexpr char DRIVE_TABLE_VARIABLE[] = "ZARN_DRIVES";
 
 struct Drive {
-    std::vector<std::string> disks;   // host directories; empty: not mounted
+    std::vector<std::string> disks;   // host directories or images; empty: not mounted
     int disk_in_drive = 0;            // index into disks
     std::string current_dir;          // DOS path below the root, "" = root
 
@@ -42,10 +43,11 @@ struct MountResult {
     std::string error;   // "" when ok
 };
 
-// "X=DIR[,DIR...]" as given to `dos --mount`. Refuses a bad letter, a letter
-// already mounted, or a directory that does not exist, and then leaves the
-// table as it was. Directories are stored as canonical absolute host paths
-// (symbolic links resolved), so a directory's name cannot hold a comma.
+// "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory or an
+// image. Refuses a bad letter, a letter already mounted, a disk that does not
+// exist or an image that does not mount, and then leaves the table as it was.
+// Disks are stored as canonical absolute host paths (symbolic links
+// resolved), so a disk's name cannot hold a comma.
 // The first drive mounted becomes the current drive.
 MountResult add_mount(DriveTable& table, std::string_view mount);
 

@@ -25,8 +25,8 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     const Case cases[] = {
         {{}, "no drive mounted"},
         {{"--mount"}, "--mount needs X=DIR"},
-        {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory: " },
-        {{"--mount", "A=" + dir.at("f"), "X"}, "no such directory: "},
+        {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory or image: " },
+        {{"--mount", "A=" + dir.at("f"), "X"}, "f: too small for a boot sector"},   // a file is taken for an image
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
         {{"--mount", "1=" + d, "X"}, "bad mount"},
         {{"--mount", "A" + d, "X"}, "bad mount"},

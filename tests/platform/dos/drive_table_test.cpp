@@ -25,9 +25,10 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
         {"1=" + d1, "bad mount"},           {"AA=" + d1, "bad mount"},
         {"A", "bad mount"},                 {"A=", "bad mount"},
         {"A:" + d1, "bad mount"},           {"A=" + d1 + ",," + d1, "empty directory"},
-        {"A=" + dir.at("nope"), "no such directory"},
-        {"A=" + dir.at("plain.txt"), "no such directory"},
-        {"A=" + d1 + "," + dir.at("nope"), "no such directory"},
+        {"A=" + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
+        // A file is taken for an image, and this one is none.
+        {"A=" + dir.at("plain.txt"), dir.at("plain.txt") + ": too small for a boot sector"},
+        {"A=" + d1 + "," + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
     };
     for (const Case& c : cases) {
         DriveTable table;

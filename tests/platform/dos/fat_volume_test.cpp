@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files/posix_files.h"
+#include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,105 +22,6 @@ namespace zarn::test {
 namespace {
 
 using namespace zarn::host;
-
-// The tool's full path, sought in PATH and the system directories that a
-// user's PATH may leave out; "" when it is nowhere.
-std::string find_tool(const std::string& name) {
-    std::string dirs = getenv("PATH") != nullptr ? getenv("PATH") : "";
-    dirs += ":/usr/sbin:/sbin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-bool have_tools() {
-    static const bool found = [] {
-        for (const char* tool : {"mkfs.fat", "mformat", "mcopy", "mmd", "mdel", "mattrib", "mdir"}) {
-            if (find_tool(tool).empty()) return false;
-        }
-        return true;
-    }();
-    return found;
-}
-
-#define SKIP_WITHOUT_TOOLS()                                                                      \
-    if (!have_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mformat, mcopy, mmd, mdel, " \
-                                       "mattrib, mdir (mtools)"
-
-// Bytes that differ from file to file and from place to place.
-std::vector<uint8_t> pattern(std::size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (uint8_t& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-// An image file that the tools format and fill.
-class ToolImage {
-public:
-    explicit ToolImage(const TempDir& dir) : dir_(dir), path_(dir.at("disk.img")) {}
-    const std::string& path() const { return path_; }
-
-    // mkfs.fat [options...] -C IMAGE SIZE_KB
-    bool format(unsigned size_kb, std::vector<std::string> options = {}) {
-        std::vector<std::string> argv = {find_tool("mkfs.fat")};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {"-C", path_, std::to_string(size_kb)});
-        return tool(argv);
-    }
-    // One of the standard floppy formats of mtools: mformat -C -f SIZE_KB.
-    bool format_floppy(unsigned size_kb) {
-        return tool({find_tool("mformat"), "-C", "-i", path_, "-f", std::to_string(size_kb), "::"});
-    }
-    // A file with `content` as ::DOS_PATH ("SUB/NAME.EXT").
-    bool copy_in(const std::string& dos_path, const std::vector<uint8_t>& content) {
-        const std::string host = dir_.at("content");
-        std::ofstream(host, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        return tool({find_tool("mcopy"), "-i", path_, host, "::" + dos_path});
-    }
-    bool make_dir(const std::string& dos_path) { return tool({find_tool("mmd"), "-i", path_, "::" + dos_path}); }
-    bool remove(const std::string& dos_path) { return tool({find_tool("mdel"), "-i", path_, "::" + dos_path}); }
-    bool make_read_only(const std::string& dos_path) {
-        return tool({find_tool("mattrib"), "-i", path_, "+r", "::" + dos_path});
-    }
-    // The free bytes mdir reports ("1 455 616 bytes free"); -1 when it says none.
-    int64_t mdir_free_bytes() {
-        const RunResult out = run({find_tool("mdir"), "-i", path_, "::"});
-        const std::size_t end = out.out.find(" bytes free");
-        if (out.status != 0 || end == std::string::npos) return -1;
-        std::size_t start = out.out.rfind('\n', end) + 1;
-        std::string digits;
-        for (; start < end; ++start) {
-            if (out.out[start] >= '0' && out.out[start] <= '9') digits += out.out[start];
-        }
-        return digits.empty() ? -1 : std::stoll(digits);
-    }
-
-private:
-    static RunResult run(const std::vector<std::string>& argv) {
-        return run_program({.argv = argv, .env = {"MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=", "LC_ALL=C"}});
-    }
-    bool tool(const std::vector<std::string>& argv) {
-        const RunResult out = run(argv);
-        if (out.status == 0) return true;
-        std::string line;
-        for (const std::string& a : argv) line += a + " ";
-        ADD_FAILURE() << line << "-> " << out.status << "\n" << out.out;
-        return false;
-    }
-
-    const TempDir& dir_;
-    std::string path_;
-};
 
 FatVolume mount_ok(const std::string& path) {
     FatMount mount = open_fat_image(path);
@@ -168,7 +70,7 @@ const std::vector<Format>& formats() {
 }
 
 TEST(FatVolume, GeometryOfFreshlyFormattedImages) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     for (const Format& f : formats()) {
         SCOPED_TRACE(f.what);
         TempDir dir;
@@ -195,7 +97,7 @@ TEST(FatVolume, GeometryOfFreshlyFormattedImages) {
 class FloppyTree : public testing::Test {
 protected:
     void SetUp() override {
-        if (!have_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mtools";
+        if (!have_fat_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mtools";
         ASSERT_TRUE(image.format(1440, {"-n", "INSTALL1"}));
         ASSERT_TRUE(image.copy_in("README.TXT", pattern(1000, 1)));
         ASSERT_TRUE(image.copy_in("Long File Name.txt", pattern(10, 2)));
@@ -322,7 +224,7 @@ TEST_F(FloppyTree, NamesAsTheEntrySpellsThem) {
 }
 
 TEST(FatVolume, FilesReadBackByteForByte) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     for (const Format& f : formats()) {
         SCOPED_TRACE(f.what);
         TempDir dir;
@@ -376,7 +278,7 @@ TEST(FatVolume, FilesReadBackByteForByte) {
 // The floppies of DOS 1.x have no parameter block in the boot sector: the
 // first FAT byte and the image size tell the format.
 TEST(FatVolume, OldFloppiesWithoutParameterBlock) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     struct Case {
         unsigned size_kb;
         uint8_t media;
@@ -466,7 +368,7 @@ uint16_t first_cluster(const std::vector<uint8_t>& image, std::string_view name)
 }
 
 TEST(FatVolume, DamagedImagesFailTheRightWay) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     TempDir dir;
     ToolImage image(dir);
     ASSERT_TRUE(image.format(1440));

@@ -103,6 +103,14 @@ int64_t ToolImage::mdir_free_bytes() {
     return digits.empty() ? -1 : std::stoll(digits);
 }
 
+std::size_t entry_at(const std::vector<uint8_t>& image, std::size_t at, std::string_view name) {
+    for (std::size_t e = at; e + 32 <= image.size(); e += 32) {
+        if (std::equal(name.begin(), name.end(), image.begin() + static_cast<std::ptrdiff_t>(e))) return e;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+}
+
 bool image_of_directory(const TempDir& temp, const std::filesystem::path& dir, const std::string& image_name) {
     ToolImage image(temp, image_name);
     if (!image.format(1440)) return false;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -58,5 +60,41 @@ private:
 // A 1.44M image, `image_name` in `temp`, holding the files of host
 // directory `dir`, each under its name in capitals, as on a real install disk.
 bool image_of_directory(const TempDir& temp, const std::filesystem::path& dir, const std::string& image_name);
+
+// Offsets in a 1.44M image: one reserved sector, two FATs of 9 sectors,
+// 14 sectors of root directory, one sector a cluster.
+constexpr std::size_t FLOPPY_BYTES = 1440 * 1024;
+constexpr std::size_t FLOPPY_FAT = 512;
+constexpr std::size_t FLOPPY_ROOT = 19 * 512;
+constexpr std::size_t FLOPPY_DATA = 33 * 512;
+
+inline std::size_t cluster_at(uint32_t cluster) { return FLOPPY_DATA + (cluster - 2) * std::size_t{512}; }
+
+// The directory entry called `name` ("NAME    EXT") in the directory at `at`.
+// (Fails the test when there is none.)
+std::size_t entry_at(const std::vector<uint8_t>& image, std::size_t at, std::string_view name);
+
+inline uint16_t get16(const std::vector<uint8_t>& image, std::size_t at) {
+    return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+}
+inline void put16(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
+    image[at] = static_cast<uint8_t>(value);
+    image[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+inline void put32(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
+    put16(image, at, value & 0xFFFF);
+    put16(image, at + 2, value >> 16);
+}
+
+// Sets a FAT12 entry of the first FAT.
+inline void set_fat12(std::vector<uint8_t>& image, uint32_t cluster, uint32_t value) {
+    const std::size_t at = FLOPPY_FAT + cluster + cluster / 2;
+    const uint16_t pair = get16(image, at);
+    put16(image, at, (cluster & 1) != 0 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value);
+}
+
+inline uint16_t first_cluster(const std::vector<uint8_t>& image, std::string_view name) {
+    return get16(image, entry_at(image, FLOPPY_ROOT, name) + 26);
+}
 
 }  // namespace zarn::test

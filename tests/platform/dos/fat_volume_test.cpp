@@ -326,47 +326,6 @@ TEST(FatVolume, OpeningWhatIsNoImage) {
     EXPECT_EQ(open_fat_image(dir.at("empty.img")).status, FatStatus::not_fat);
 }
 
-// Offsets in a 1.44M image: one reserved sector, two FATs of 9 sectors,
-// 14 sectors of root directory, one sector a cluster.
-constexpr std::size_t FLOPPY_BYTES = 1440 * 1024;
-constexpr std::size_t FLOPPY_FAT = 512;
-constexpr std::size_t FLOPPY_ROOT = 19 * 512;
-constexpr std::size_t FLOPPY_DATA = 33 * 512;
-
-std::size_t cluster_at(uint32_t cluster) { return FLOPPY_DATA + (cluster - 2) * std::size_t{512}; }
-
-// The directory entry called `name` ("NAME    EXT") in the directory at `at`.
-std::size_t entry_at(const std::vector<uint8_t>& image, std::size_t at, std::string_view name) {
-    for (std::size_t e = at; e + 32 <= image.size(); e += 32) {
-        if (std::equal(name.begin(), name.end(), image.begin() + static_cast<std::ptrdiff_t>(e))) return e;
-    }
-    ADD_FAILURE() << "no entry " << name;
-    return 0;
-}
-
-uint16_t get16(const std::vector<uint8_t>& image, std::size_t at) {
-    return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-}
-void put16(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
-    image[at] = static_cast<uint8_t>(value);
-    image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void put32(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
-    put16(image, at, value & 0xFFFF);
-    put16(image, at + 2, value >> 16);
-}
-
-// Sets a FAT12 entry of the first FAT.
-void set_fat12(std::vector<uint8_t>& image, uint32_t cluster, uint32_t value) {
-    const std::size_t at = FLOPPY_FAT + cluster + cluster / 2;
-    const uint16_t pair = get16(image, at);
-    put16(image, at, (cluster & 1) != 0 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value);
-}
-
-uint16_t first_cluster(const std::vector<uint8_t>& image, std::string_view name) {
-    return get16(image, entry_at(image, FLOPPY_ROOT, name) + 26);
-}
-
 TEST(FatVolume, DamagedImagesFailTheRightWay) {
     SKIP_WITHOUT_FAT_TOOLS();
     TempDir dir;

@@ -68,7 +68,9 @@ protected:
         before = snapshot(image.path());
     }
     void TearDown() override {
-        if (before.bytes) EXPECT_TRUE(snapshot(image.path()) == before) << "the image changed";
+        if (before.bytes) {
+            EXPECT_TRUE(snapshot(image.path()) == before) << "the image changed";
+        }
     }
 
     TempDir dir;

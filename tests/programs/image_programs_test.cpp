@@ -135,5 +135,32 @@ TEST_F(ImagePrograms, DamagedImages) {
     }
 }
 
+// A block device holding the volume (a USB floppy drive) mounts like an
+// image file, its size taken from the device: here a read-only loop device
+// over the image, where the machine allows one.
+TEST_F(ImagePrograms, BlockDeviceMountsLikeAnImage) {
+    const std::string losetup = find_tool("losetup");
+    if (losetup.empty()) GTEST_SKIP() << "needs losetup";
+    const RunResult attached = run_program({.argv = {losetup, "-r", "-f", "--show", image.path()}, .merge_stderr = false});
+    if (attached.status != 0 || attached.out.empty())
+        GTEST_SKIP() << "no loop device on this machine: " << attached.err;
+    const std::string device = attached.out.substr(0, attached.out.find('\n'));
+    write_file(dir.at("d/COMMAND.COM"), "MZ", 0644);
+    const RunResult dos = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + device, "--mount",
+                                                "C=" + dir.at("c"), "--mount", "D=" + dir.at("d"), "--drive", "D",
+                                                "command", "/c", "copy A:FILE.BIN C:\\ZARN"},
+                                       .merge_stderr = false});
+    const RunResult onto = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + device, "--mount",
+                                                 "D=" + dir.at("d"), "--drive", "D", "command", "/c",
+                                                 "copy D:COMMAND.COM A:\\"},
+                                        .merge_stderr = false});
+    run_program({.argv = {losetup, "-d", device}});
+    EXPECT_EQ(dos.status, 0) << dos.out << dos.err;
+    EXPECT_EQ(read_file(dir.at("c/ZARN/FILE.BIN")), text_of(file));
+    EXPECT_EQ(onto.status, 1);
+    EXPECT_EQ(onto.out, "Write protect error writing drive A\n        0 file(s) copied\n");
+    expect_image_unchanged();
+}
+
 }  // namespace
 }  // namespace zarn::test

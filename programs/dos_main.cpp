@@ -1,9 +1,10 @@
-// dos: the host machine. Mounts host directories as DOS drives and starts a
-// DOS program on them.
+// dos: the host machine. Mounts host directories and floppy images as DOS
+// drives and starts a DOS program on them.
 //
-//   dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM [ARG...]
+//   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] PROGRAM [ARG...]
 //
-// Several directories for one letter make a disk changer; Ctrl-F4 at a key
+// A DISK is a host directory, or a FAT12/FAT16 image file or block device
+// (read-only). Several disks for one letter make a disk changer; Ctrl-F4 at a key
 // wait puts the next one in. The drive table travels to PROGRAM (and to every
 // program it starts) in the environment, and COMSPEC names the `command`
 // beside this program. Bad use: one line on stderr, status 2; otherwise dos
@@ -27,13 +28,15 @@ namespace {
 using namespace zarn;
 using namespace zarn::host;
 
-constexpr char USAGE[] = "dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM [ARG...]";
+constexpr char USAGE[] = "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] PROGRAM [ARG...]";
 
 void print_help() {
     std::printf(
         "usage: %s\n"
-        "Mounts host directories as DOS drives and runs PROGRAM on them.\n"
-        "  --mount X=DIR        make DIR the root of drive X\n"
+        "Mounts host directories and floppy images as DOS drives and runs PROGRAM on them.\n"
+        "  --mount X=DISK       make DISK the root of drive X: a directory, or a FAT12/FAT16\n"
+        "                       image file or block device (read-only: writes fail as on a\n"
+        "                       write-protected disk)\n"
         "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 puts the next one in\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
         "PROGRAM is sought on the current drive as .com, .exe, .bat, then in PATH; a DOS\n"

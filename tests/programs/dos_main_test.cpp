@@ -56,7 +56,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
 TEST(DosLauncher, Help) {
     const RunResult r = run_program({.argv = {dos(), "--help"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] PROGRAM"))
+    EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] PROGRAM"))
         << r.out;
 }
 

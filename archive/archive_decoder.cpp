@@ -1,94 +1,79 @@
 #include "archive/archive_decoder.h"
 
+#include <cstdlib>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+#include <cstring>
+
+#include "archive/expand_loop.h"
+
 namespace zarn {
 
-void ArchiveDecoder::start_decoding() {
-    for (int i = 0; i < START_BITS; ++i) target = 2 * target + bits.read_bit();
+namespace {
+
+bool avx2_chosen() {
+#if defined(ZARN_HAVE_AVX2_OPS)
+    const char* portable = std::getenv("ZARN_PORTABLE_DECODER");
+    if (portable != nullptr && std::strcmp(portable, "1") == 0) return false;
+    __builtin_cpu_init();
+    // LZCNT: CPUID 0x80000001, ECX bit 5 (not a name every compiler's
+    // __builtin_cpu_supports knows).
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+    return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#else
+    return false;
+#endif
 }
 
-void ArchiveDecoder::renormalise() {
-    for (;;) {
-        if (lower >= HALF) {
-            target -= HALF;
-            lower -= HALF;
-            upper -= HALF;
-        } else if (lower >= QUARTER && upper <= THREE_QUARTERS) {
-            target -= QUARTER;
-            lower -= QUARTER;
-            upper -= QUARTER;
-        } else if (upper > HALF) {
-            return;
-        }
-        lower = 2 * lower;
-        upper = 2 * upper;
-        target = 2 * target + bits.read_bit();
+}  // namespace
+
+bool uses_avx2(DecoderPath path) {
+    static const bool avx2 = avx2_chosen();
+    return path == DecoderPath::fastest && avx2;
+}
+
+void BitReader::refill_slowly() {
+    while (bit_count < 56) {
+        if (next == end) fill_input();
+        bit_buffer |= uint64_t{input[next++]} << (56 - bit_count);
+        bit_count += 8;
     }
 }
 
-int ArchiveDecoder::decode_code() {
-    const uint32_t range = upper - lower;
-    const uint32_t total = codes.rank_tail[0];
-    const auto key = static_cast<uint16_t>(((target - lower + 1) * total - 1) / range);
-    const int rank = codes.find_rank(key);
-    upper = lower + (range * codes.rank_tail[rank - 1]) / total;
-    lower = lower + (range * codes.rank_tail[rank]) / total;
-    renormalise();
-    const int code = codes.code_at_rank[rank];
-    codes.update(rank);
-    return code;
-}
-
-int ArchiveDecoder::decode_offset() {
-    const uint32_t range = upper - lower;
-    const uint32_t total = offsets.offset_tail[0];
-    const auto key = static_cast<uint16_t>(((target - lower + 1) * total - 1) / range);
-    const int offset = offsets.find_offset(key);
-    upper = lower + (range * offsets.offset_tail[offset]) / total;
-    lower = lower + (range * offsets.offset_tail[offset + 1]) / total;
-    renormalise();
-    return offset;
-}
-
-ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length,
-                            ProgressTick tick, void* context) {
-    if (length == 0) return ExpandStatus::ok;
-
-    ArchiveDecoder decoder(archive);
-    decoder.start_decoding();
-    decoder.codes.reset();
-    decoder.offsets.reset();
-    for (int i = 0; i < WINDOW_START; ++i) decoder.history[i] = 0x20;
-    decoder.put_index = WINDOW_START;
-
-    auto& history = decoder.history;
-    int put = decoder.put_index;
-    uint32_t count = 0;
-    while (count < length) {
-        const int code = decoder.decode_code();
-        if (code < FIRST_MATCH_CODE) {
-            if (decoder.bits.bytes_past_end > MAX_BYTES_PAST_END) return ExpandStatus::damaged;
-            putc_unlocked(code, output);
-            history[put] = static_cast<uint8_t>(code);
-            put = (put + 1) & WINDOW_MASK;
-            ++count;
-        } else {
-            const int offset = decoder.decode_offset();
-            if (decoder.bits.bytes_past_end > MAX_BYTES_PAST_END) return ExpandStatus::damaged;
-            const int source = put - offset - 1;
-            const int n = code - MATCH_CODE_BIAS;
-            for (int k = 0; k < n; ++k) {
-                const uint8_t byte = history[(source + k) & WINDOW_MASK];
-                putc_unlocked(byte, output);
-                history[put] = byte;
-                put = (put + 1) & WINDOW_MASK;
-            }
-            count += static_cast<uint32_t>(n);
+void BitReader::fill_input() {
+    input_start += next;
+    next = 0;
+    end = 0;
+    if (!at_end) {
+        end = std::fread(input.data(), 1, input.size(), stream);
+        bytes_read += end;
+        if (end < input.size()) {
+            at_end = true;
+            bit_limit = (bytes_read + MAX_BYTES_PAST_END) * 8;
         }
+    }
+    if (at_end) {
+        block_limit = static_cast<int64_t>(bit_limit) - static_cast<int64_t>(input_start * 8);
+        std::memset(input.data() + end, 0xFF, input.size() - end);
+        end = input.size();
+    }
+}
+
+void BitReader::give_back() const {
+    const uint64_t fetched = bytes_fetched();
+    const uint64_t kept = fetched < bytes_read ? fetched : bytes_read;
+    if (bytes_read > kept) std::fseek(stream, -static_cast<long>(bytes_read - kept), SEEK_CUR);
+}
+
+ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressTick tick,
+                            void* context, DecoderPath path) {
+    auto call = [tick, context](uint32_t count) {
         if (tick != nullptr) tick(context, count);
-        if (ferror_unlocked(output)) return ExpandStatus::write_failed;
-    }
-    decoder.put_index = put;
-    return ExpandStatus::ok;
+    };
+    return expand_archive_ticked(archive, output, length, call, path);
 }
 
 }  // namespace zarn

@@ -1,12 +1,18 @@
 // Speed of expanding and packing archives of a few kinds of data, in memory
 // (the output goes to /dev/null through a buffered stream, as in expando).
+// Expansion runs on the fastest path, on the portable one, and on the plain
+// decoder (one bit a turn, binary searches: the decoder as it was before the
+// fast one, kept in tests/support) as the baseline; each reports MB/s
+// (bytes_per_second) and ns per output byte.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "archive/archive_decoder.h"
+#include "tests/support/plain_archive_decoder.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
@@ -35,21 +41,61 @@ std::vector<uint8_t> make_data(int kind, size_t size) {
     return out;
 }
 
-void BM_Expand(benchmark::State& state) {
+void report(benchmark::State& state, size_t size) {
+    const auto bytes = static_cast<double>(state.iterations()) * static_cast<double>(size);
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(bytes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void expand_on(benchmark::State& state, zarn::DecoderPath path) {
     const auto data = make_data(static_cast<int>(state.range(0)), 4 << 20);
     const auto archive = zarn::pack_archive(data);
     std::FILE* out = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         std::FILE* in = fmemopen(const_cast<uint8_t*>(archive.data() + 4), archive.size() - 4, "rb");
         const auto status = zarn::expand_archive(in, out, static_cast<uint32_t>(data.size()),
-                                                 [](void*, uint32_t) {}, nullptr);
+                                                 [](void*, uint32_t) {}, nullptr, path);
         benchmark::DoNotOptimize(status);
         std::fclose(in);
     }
     std::fclose(out);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+    report(state, data.size());
 }
+
+void BM_Expand(benchmark::State& state) { expand_on(state, zarn::DecoderPath::fastest); }
 BENCHMARK(BM_Expand)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_noise1_program2")->Unit(benchmark::kMillisecond);
+
+void BM_ExpandPortable(benchmark::State& state) { expand_on(state, zarn::DecoderPath::portable); }
+BENCHMARK(BM_ExpandPortable)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_noise1_program2")->Unit(benchmark::kMillisecond);
+
+void BM_ExpandPlainBaseline(benchmark::State& state) {
+    const auto data = make_data(static_cast<int>(state.range(0)), 4 << 20);
+    const auto archive = zarn::pack_archive(data);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            zarn::test::plain_expand(std::span(archive).subspan(4), static_cast<uint32_t>(data.size())));
+    }
+    report(state, data.size());
+}
+BENCHMARK(BM_ExpandPlainBaseline)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_noise1_program2")->Unit(benchmark::kMillisecond);
+
+// The cost per byte must not grow with the size: 1, 8 and 50 MiB of the
+// program-like data.
+void BM_ExpandBySize(benchmark::State& state) {
+    const auto data = make_data(2, static_cast<size_t>(state.range(0)) << 20);
+    const auto archive = zarn::pack_archive(data);
+    std::FILE* out = std::fopen("/dev/null", "wb");
+    for (auto _ : state) {
+        std::FILE* in = fmemopen(const_cast<uint8_t*>(archive.data() + 4), archive.size() - 4, "rb");
+        benchmark::DoNotOptimize(
+            zarn::expand_archive(in, out, static_cast<uint32_t>(data.size()), nullptr, nullptr));
+        std::fclose(in);
+    }
+    std::fclose(out);
+    report(state, data.size());
+}
+BENCHMARK(BM_ExpandBySize)->Arg(1)->Arg(8)->Arg(50)->ArgName("MiB")->Unit(benchmark::kMillisecond);
 
 void BM_Pack(benchmark::State& state) {
     const auto data = make_data(static_cast<int>(state.range(0)), 4 << 20);

@@ -3,12 +3,16 @@
 // Expands one archive into one output file while a progress bar fills on
 // standard output. Runs only when TOKEN is the installer's access token.
 // Ends with status 0 after a complete expansion, 255 on every failure.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "archive/archive_decoder.h"
+#include "archive/expand_loop.h"
+#include "base/standard_streams.h"
 #include "config/access_token.h"
 #include "expando/bar_glyphs.h"
 #include "expando/progress.h"
@@ -28,6 +32,20 @@ bool is_access_token(const char* argument) {
     return std::string_view(argument) == std::string_view(zarn::ACCESS_TOKEN);
 }
 
+// The path names the same file as the open stream (the same device and
+// inode: the same name, a hard link, a symbolic link).
+bool is_same_file(const char* path, std::FILE* stream) {
+    struct stat named {};
+    struct stat open {};
+    return stat(path, &named) == 0 && fstat(fileno(stream), &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+bool is_directory(std::FILE* stream) {
+    struct stat st {};
+    return fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 uint32_t little_endian_32(const unsigned char (&bytes)[4]) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -36,13 +54,25 @@ uint32_t little_endian_32(const unsigned char (&bytes)[4]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A closed standard output would let the output file become descriptor
+    // 1 and get the bar written into it.
+    if (!zarn::open_standard_streams()) return EXIT_FAILED;
     if (argc < 4 || !is_access_token(argv[3])) return EXIT_FAILED;
     const char* archive_path = argv[1];
     const char* output_path = argv[2];
 
     std::FILE* archive = std::fopen(archive_path, "rb");
-    if (archive == nullptr) {
+    // A directory opens for reading but holds no archive.
+    if (archive == nullptr || is_directory(archive)) {
+        if (archive != nullptr) std::fclose(archive);
         report_file(archive_path);
+        return EXIT_FAILED;
+    }
+    // Opening the archive itself as the output would empty it before a
+    // byte is read.
+    if (is_same_file(output_path, archive)) {
+        report_file(output_path);
+        std::fclose(archive);
         return EXIT_FAILED;
     }
     std::FILE* output = std::fopen(output_path, "wb");
@@ -58,7 +88,12 @@ int main(int argc, char* argv[]) {
 
     zarn::ProgressBar bar{stdout, zarn::bar_glyphs_for(stdout), 0, 0};
     zarn::progress_start(bar, output_path, length);
-    zarn::ExpandStatus status = zarn::expand_archive(archive, output, length, zarn::progress_tick, &bar);
+    // The count is checked against the threshold inline after every symbol;
+    // only a block to print calls out.
+    auto tick = [&bar](uint32_t count) {
+        if (count > bar.tick_threshold) zarn::progress_tick(&bar, count);
+    };
+    zarn::ExpandStatus status = zarn::expand_archive_ticked(archive, output, length, tick);
     zarn::progress_finish(bar);
 
     // A short or unwritten output must not pass for a finished one, so the

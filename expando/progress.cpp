@@ -4,7 +4,7 @@ namespace zarn {
 
 namespace {
 
-constexpr uint32_t divide_or_zero(uint32_t a, uint32_t b) { return b == 0 ? 0 : a / b; }
+constexpr uint64_t divide_or_zero(uint64_t a, uint64_t b) { return b == 0 ? 0 : a / b; }
 
 void put(std::FILE* out, std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); }
 
@@ -21,10 +21,11 @@ int16_t bar_width(size_t name_length) {
 }
 
 BarLayout bar_layout(int16_t width, uint32_t length) {
-    uint32_t unit = static_cast<uint32_t>(width) * BLOCK_GRAIN;
-    uint32_t tick_step = divide_or_zero(length + unit - 1, unit) * BLOCK_GRAIN;
-    uint32_t cells = divide_or_zero(length + tick_step - 1, tick_step);
-    return {tick_step, cells};
+    // In 64 bits nothing wraps: length + unit - 1 stays below 2^33.
+    const uint64_t unit = static_cast<uint64_t>(width) * BLOCK_GRAIN;
+    const uint64_t tick_step = divide_or_zero(length + unit - 1, unit) * BLOCK_GRAIN;
+    const uint64_t cells = divide_or_zero(length + tick_step - 1, tick_step);
+    return {tick_step, static_cast<uint32_t>(cells)};
 }
 
 void progress_start(ProgressBar& bar, std::string_view output_name, uint32_t length) {

@@ -17,15 +17,20 @@ inline constexpr std::string_view PROGRESS_MESSAGE = "Decompress In Progress.  P
 // Bytes of output that one block stands for are a multiple of this.
 inline constexpr uint32_t BLOCK_GRAIN = 4096;
 
+// The step and the threshold are kept in 64 bits: in 32 bits the sums of
+// the set-up and the threshold wrap for lengths near 2^32 (a damaged or
+// hostile length field), which gave a step of 0 and a block after every
+// symbol. For every length whose 32-bit sums do not wrap the figures are
+// the same.
 struct ProgressBar {
     std::FILE* out;
     BarGlyphs glyphs;
-    uint32_t tick_step;       // output bytes per block; 0 for an empty archive
-    uint32_t tick_threshold;  // the next block is printed once the count passes this
+    uint64_t tick_step;       // output bytes per block; 0 for an empty archive
+    uint64_t tick_threshold;  // the next block is printed once the count passes this
 };
 
 struct BarLayout {
-    uint32_t tick_step;
+    uint64_t tick_step;
     uint32_t cells;
 };
 
@@ -34,9 +39,10 @@ struct BarLayout {
 int16_t bar_width(size_t name_length);
 
 // Step and cell count for `length` output bytes on a bar `width` cells wide
-// (width > 0). Unsigned 32-bit arithmetic, wrapping, a division by 0 giving
-// 0: the step is the smallest multiple of 4096 that fits the length into
-// `width` blocks, and the cells are the blocks that length needs.
+// (width > 0): the step is the smallest multiple of 4096 that fits the
+// length into `width` blocks, and the cells are the blocks that length
+// needs, so never more than `width`. An empty archive gets a step of 0 and
+// no cells.
 BarLayout bar_layout(int16_t width, uint32_t length);
 
 // Prints the message line and the empty bar followed by a carriage return,

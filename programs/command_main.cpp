@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/command_line.h"
+#include "base/standard_streams.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -24,18 +26,24 @@ void print_help() {
         "Runs one command line on the drives of dos: the built-ins\n"
         "  copy SRC [DST]   copy a file (into the current directory when DST is left out)\n"
         "  subst X: /d      remove a substitution (there are none on this machine)\n"
-        "or a program, sought with .com, .exe, .bat in the current directory, then PATH.\n",
+        "or a program, sought with .com, .exe, .bat in the current directory, then on\n"
+        "the DOS path (PATH under dos).\n"
+        "  -h, --help, /?  show this help (the only argument)\n"
+        "  --version       show the version (the only argument)\n",
         USAGE);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 2;
     using namespace zarn::host;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "/?") == 0)) {
+    // The line keeps DOS syntax: these are options only as the one argument.
+    if (zarn::asks_for_help(argc, argv) || (argc == 2 && std::strcmp(argv[1], "/?") == 0)) {
         print_help();
         return 0;
     }
+    if (zarn::asks_for_version(argc, argv)) return zarn::print_version("command");
     const std::optional<DriveTable> table = load_drive_table_or_explain(USAGE);
     if (!table) return 2;
     if (argc < 2 || (std::strcmp(argv[1], "/c") != 0 && std::strcmp(argv[1], "/C") != 0)) {

@@ -1,14 +1,20 @@
 // dos: the host machine. Mounts host directories and floppy images as DOS
 // drives and starts a DOS program on them.
 //
-//   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] PROGRAM [ARG...]
+//   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH]
+//       [--code-page-437] PROGRAM [ARG...]
 //
 // A DISK is a host directory, or a FAT12/FAT16 image file or block device
 // (read-only). Several disks for one letter make a disk changer; Ctrl-F4 at a key
 // wait puts the next one in. The drive table travels to PROGRAM (and to every
-// program it starts) in the environment, and COMSPEC names the `command`
-// beside this program. Bad use: one line on stderr, status 2; otherwise dos
-// ends with PROGRAM's status.
+// program it starts) in the environment, PATH is the DOS path (--path, empty
+// by default) for dos and every program it starts, and COMSPEC names this
+// system's `command`. A PROGRAM found on no drive that is one of this system's
+// own programs runs that one. Bad use: a message on stderr, status 2;
+// otherwise dos ends with PROGRAM's status.
+#include <cerrno>
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,19 +22,34 @@
 #include <string_view>
 #include <vector>
 
+#include "base/command_line.h"
+#include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
 #include "platform/dos/program_search.h"
-#include "platform/files/posix_files.h"
 
 namespace {
 
 using namespace zarn;
 using namespace zarn::host;
 
-constexpr char USAGE[] = "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] PROGRAM [ARG...]";
+constexpr char NAME[] = "dos";
+constexpr char USAGE[] =
+    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--code-page-437] PROGRAM [ARG...]";
+
+enum Option { HELP = 'h', MOUNT = 256, DRIVE, PATH, CODE_PAGE_437, VERSION };
+
+constexpr option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, HELP},
+    {"version", no_argument, nullptr, VERSION},
+    {"mount", required_argument, nullptr, MOUNT},
+    {"drive", required_argument, nullptr, DRIVE},
+    {"path", required_argument, nullptr, PATH},
+    {"code-page-437", no_argument, nullptr, CODE_PAGE_437},
+    {nullptr, 0, nullptr, 0},
+};
 
 void print_help() {
     std::printf(
@@ -38,87 +59,88 @@ void print_help() {
         "                       image file or block device (read-only: writes fail as on a\n"
         "                       write-protected disk)\n"
         "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 puts the next one in\n"
+        "  (a comma in a disk's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
-        "PROGRAM is sought on the current drive as .com, .exe, .bat, then in PATH; a DOS\n"
-        "executable runs as the host program of the same name beside dos.\n",
+        "  --path DOSPATH       the DOS search path, DOS directories separated by ';'\n"
+        "                       (default: none; the host's PATH is not searched)\n"
+        "  --code-page-437      the screen sends raw code page 437 bytes, for a terminal\n"
+        "                       with a code page 437 font\n"
+        "  -h, --help           show this help\n"
+        "  --version            show the version\n"
+        "PROGRAM is sought on the current drive as .com, .exe, .bat, then on the DOS path;\n"
+        "a DOS executable runs as the host program of the same name among this system's\n"
+        "programs. command, install, expando and splice found nowhere run this system's own.\n",
         USAGE);
 }
 
 int bad_use(const std::string& message) {
-    std::fprintf(stderr, "dos: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", NAME, message.c_str());
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 2;
     DriveTable table;
     int first_mount = 0;
     int start_drive = 0;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            print_help();
-            return 0;
-        }
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg == "--mount" || arg.starts_with("--mount=")) {
-            std::string_view mount;
-            if (arg == "--mount") {
-                if (i + 1 >= argc) return bad_use("--mount needs X=DIR");
-                mount = argv[++i];
-            } else {
-                mount = arg.substr(8);
+    std::string dos_path;
+    bool code_page_437 = false;
+    name_option_messages(argv, NAME);
+    // "+": the options end at PROGRAM; what follows is PROGRAM's own.
+    for (int option; (option = getopt_long(argc, argv, "+h", LONG_OPTIONS, nullptr)) != -1;) {
+        switch (option) {
+            case HELP: print_help(); return 0;
+            case VERSION: return print_version(NAME);
+            case MOUNT: {
+                const std::string_view mount = optarg;
+                const MountResult mounted = add_mount(table, mount);
+                if (!mounted.ok) return bad_use(mounted.error);
+                if (first_mount == 0) first_mount = drive_number(mount[0]);
+                break;
             }
-            const MountResult mounted = add_mount(table, mount);
-            if (!mounted.ok) return bad_use(mounted.error);
-            if (first_mount == 0) first_mount = drive_number(mount[0]);
-            continue;
-        }
-        if (arg == "--drive" || arg.starts_with("--drive=")) {
-            std::string_view letter;
-            if (arg == "--drive") {
-                if (i + 1 >= argc) return bad_use("--drive needs a drive letter");
-                letter = argv[++i];
-            } else {
-                letter = arg.substr(8);
+            case DRIVE: {
+                std::string_view letter = optarg;
+                if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
+                if (letter.size() != 1 || drive_number(letter[0]) == 0)
+                    return bad_use("bad drive letter '" + std::string(letter) + "'");
+                start_drive = drive_number(letter[0]);
+                break;
             }
-            if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
-            if (letter.size() != 1 || drive_number(letter[0]) == 0)
-                return bad_use("bad drive letter '" + std::string(letter) + "'");
-            start_drive = drive_number(letter[0]);
-            continue;
+            case PATH: dos_path = optarg; break;
+            case CODE_PAGE_437: code_page_437 = true; break;
+            default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
-        if (arg.starts_with("-")) return bad_use("unknown option " + std::string(arg) + " (see dos --help)");
-        break;
     }
     if (first_mount == 0) return bad_use("no drive mounted (usage: " + std::string(USAGE) + ")");
-    if (i >= argc) return bad_use("no program given (usage: " + std::string(USAGE) + ")");
+    if (optind >= argc) return bad_use("no program given (usage: " + std::string(USAGE) + ")");
     if (start_drive == 0) start_drive = first_mount;
     if (table.drive(start_drive) == nullptr)
         return bad_use(std::string("drive ") + drive_letter(start_drive) + ": is not mounted");
     table.current_drive = start_drive;
 
-    const std::string program = argv[i];
-    std::vector<std::string_view> args(argv + i + 1, argv + argc);
+    const std::string program = argv[optind];
+    std::vector<std::string_view> args(argv + optind + 1, argv + argc);
 
-    const std::string here = running_program_dir();
-    if (!here.empty()) setenv("COMSPEC", join_host_path(here, "command").c_str(), 1);
+    // Inside dos, PATH is the DOS path: the search below and every program
+    // started from here on read it, and the host's is never taken for one.
+    setenv("PATH", dos_path.c_str(), 1);
+    if (code_page_437) setenv("ZARN_CODE_PAGE", "437", 1);
+    const std::string programs = system_programs_dir();
+    if (!programs.empty()) setenv("COMSPEC", join_host_path(programs, "command").c_str(), 1);
 
     PlainConsole console;
-    HostDos dos(table, console);
+    HostDos dos(table, console, query_host_free_space, programs);
     dos.set_program_end([](int status) { std::exit(status); });
-    const std::optional<FoundProgram> found = dos.find(program);
+    std::optional<FoundProgram> found = dos.find(program);
+    if (!found) found = find_builtin(program, programs);
     if (!found) return bad_use("program not found: " + program);
     if (found->kind == ProgramKind::cannot_run)
-        return bad_use("cannot run " + found->dos_path + ": no host program of that name beside dos");
+        return bad_use("cannot run " + found->dos_path + ": no host program of that name among " + programs);
     if (const int changer = first_changer(table); changer != 0)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
     const int status = dos.run_found(*found, program, args);
-    if (status < 0) return bad_use("cannot start " + found->dos_path);
+    if (status < 0) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(errno));
     return status;
 }

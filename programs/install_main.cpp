@@ -12,6 +12,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "base/standard_streams.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/terminal_console.h"
@@ -20,6 +21,7 @@
 #include "install/installer_flow.h"
 
 int main() {
+    if (!zarn::open_standard_streams()) return 2;
     using namespace zarn::host;
     const std::optional<DriveTable> table = load_drive_table_or_explain("install");
     if (!table) return 2;

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/command_line.h"
+#include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 #include "platform/files/posix_files.h"
@@ -89,14 +91,19 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (!zarn::open_standard_streams()) return 2;
+    // The arguments are DOS paths: these are options only as the one argument.
+    if (asks_for_help(argc, argv)) {
         std::printf(
             "usage: %s\n"
             "Appends PIECE to ARCHIVE (DOS paths on the drives of dos). A piece whose\n"
-            "name ends in A is the first: it starts ARCHIVE afresh.\n",
+            "name ends in A is the first: it starts ARCHIVE afresh.\n"
+            "  -h, --help  show this help (the only argument)\n"
+            "  --version   show the version (the only argument)\n",
             USAGE);
         return 0;
     }
+    if (asks_for_version(argc, argv)) return print_version("splice");
     const std::optional<DriveTable> table = load_drive_table_or_explain(USAGE);
     if (!table) return 2;
     if (argc != 3) {

@@ -36,21 +36,28 @@ std::string_view parent_host_dir(std::string_view path) {
     return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-// Copies the open source into a new file beside `target` and renames it over
-// `target`; on failure the new file is removed.
+}  // namespace
+
 CopyOutcome copy_into_place(DriveFile& source, const std::string& target) {
     std::string temp = std::string(parent_host_dir(target)) + "/.copy-XXXXXX";
-    const int out = mkstemp(temp.data());
-    if (out < 0) return {false, errno};
+    int out = -1;
+    {
+        const SignalsHeld held;
+        out = mkstemp(temp.data());
+        if (out < 0) return {false, errno};
+        remove_on_signal(std::span<const std::string>(&temp, 1));
+    }
     CopyOutcome outcome = copy_drive_file(source, out);
     if (outcome.ok() && fchmod(out, source.mode() & 0777) != 0) outcome.write_error = errno;
     if (close(out) != 0 && outcome.ok()) outcome.write_error = errno;
-    if (outcome.ok() && rename(temp.c_str(), target.c_str()) != 0) outcome.write_error = errno;
-    if (!outcome.ok()) unlink(temp.c_str());
+    {
+        const SignalsHeld held;
+        if (outcome.ok() && rename(temp.c_str(), target.c_str()) != 0) outcome.write_error = errno;
+        if (!outcome.ok()) unlink(temp.c_str());
+        keep_on_signal();
+    }
     return outcome;
 }
-
-}  // namespace
 
 int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console) {
     if (args.empty()) {
@@ -89,16 +96,27 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     }
 
     const std::unique_ptr<DriveFile> in = source.files->open(source);
+    if (in == nullptr && errno == ENOENT) {
+        // Gone, or no longer a regular file, since it was looked up.
+        console.print("File not found - " + upper(args[0]) + "\n");
+        return 1;
+    }
     if (in == nullptr) {
         console.print("Access denied - " + upper(args[0]) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
     struct stat source_stat {};
     struct stat target_stat {};
-    if (in->descriptor() >= 0 && fstat(in->descriptor(), &source_stat) == 0 &&
-        stat(target.c_str(), &target_stat) == 0 && target_stat.st_dev == source_stat.st_dev &&
-        target_stat.st_ino == source_stat.st_ino) {
+    const bool target_exists = stat(target.c_str(), &target_stat) == 0;
+    if (target_exists && in->descriptor() >= 0 && fstat(in->descriptor(), &source_stat) == 0 &&
+        target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
         console.print("File cannot be copied onto itself\n" + std::string(NOT_COPIED));
+        return 1;
+    }
+    // A FIFO or a device is no file to replace: the rename would put a
+    // regular file in its place.
+    if (target_exists && !S_ISREG(target_stat.st_mode)) {
+        console.print("Access denied - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
 

@@ -4,7 +4,9 @@
 // source's name; `copy SRC DST` copies to DST, or into DST under the source's
 // name when DST is a directory. Bytes and permission bits are copied; an
 // existing destination is replaced only once the whole copy is written, so a
-// failed copy leaves it as it was. Messages go to the console as DOS writes
+// failed copy leaves it as it was. Only regular files are copied, and only
+// onto regular files: a FIFO or a device is neither read nor replaced
+// ("File not found", "Access denied"). Messages go to the console as DOS writes
 // them ("        1 file(s) copied", "File not found - A:SPLICE.EXE").
 //
 // The source is read through its drive's back end, so it may be on an image;
@@ -14,12 +16,21 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/console/console.h"
+#include "platform/dos/drive_files.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {
+
+// Copies what is left of the open `source` into a new file beside host path
+// `target`, with the source's permission bits, and renames it over `target`.
+// Should SIGINT, SIGTERM or SIGHUP end the program meanwhile, the new file is
+// removed first; on failure (the source unreadable, a write failing) it is
+// removed and `target` is as it was.
+CopyOutcome copy_into_place(DriveFile& source, const std::string& target);
 
 // Returns 0 when the file was copied, 1 otherwise.
 int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console);

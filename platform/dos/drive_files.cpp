@@ -90,7 +90,7 @@ public:
         else if (S_ISDIR(st.st_mode))
             error = EISDIR;
         else if (!S_ISREG(st.st_mode))
-            error = EACCES;
+            error = ENOENT;   // a FIFO or device that took the file's place is no file
         else if (fcntl(fd, F_SETFL, 0) != 0)
             error = errno;
         if (error != 0) {

@@ -1,5 +1,6 @@
 #include "platform/dos/drive_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/dos/drive_files.h"
@@ -16,31 +17,114 @@ const Drive* DriveTable::drive(int number) const {
     return &drives[number - 1];
 }
 
+namespace {
+
+// The disk names of a mount's "DISK[,DISK...]": a single comma separates
+// two, ",," is a comma in a name.
+std::vector<std::string> split_disks(std::string_view list) {
+    std::vector<std::string> names(1);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != ',') {
+            names.back() += list[i];
+        } else if (i + 1 < list.size() && list[i + 1] == ',') {
+            names.back() += ',';
+            ++i;
+        } else {
+            names.emplace_back();
+        }
+    }
+    return names;
+}
+
+// Whether canonical `inner` is `outer` or lies below it ("/a/b" is below
+// "/a"; "/ab" is not).
+bool within(std::string_view inner, std::string_view outer) {
+    if (!inner.starts_with(outer)) return false;
+    return inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/';
+}
+
+// How canonical disk `mine` and another drive's disk `theirs` overlap so
+// that writes through one drive could change the other's disk; "" when they
+// do not. Only a directory can be written: two images never overlap (the
+// same image on two drives is only ever read), an image does only when it
+// lies inside the other drive's directory.
+std::string overlap(const std::string& mine, const std::string& theirs) {
+    const bool my_image = disk_kind(mine) == DiskKind::image;
+    const bool their_image = disk_kind(theirs) == DiskKind::image;
+    if (my_image && their_image) return {};
+    if (my_image) return within(mine, theirs) ? "the image " + mine + " lies inside " + theirs : "";
+    if (their_image) return within(theirs, mine) ? "the image " + theirs + " lies inside " + mine : "";
+    if (mine == theirs) return mine + " is the same as " + theirs;
+    if (within(mine, theirs)) return mine + " lies inside " + theirs;
+    if (within(theirs, mine)) return theirs + " lies inside " + mine;
+    return {};
+}
+
+// 102400 -> "102,400".
+std::string grouped(size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace
+
 MountResult add_mount(DriveTable& table, std::string_view mount) {
     const std::string given(mount);
     if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
-        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory"};
+        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
     const int number = drive_number(mount[0]);
-    if (table.drive(number) != nullptr)
-        return {false, std::string("drive ") + drive_letter(number) + ": is mounted twice"};
+    const std::string drive_name = std::string(1, drive_letter(number)) + ":";
+    if (table.drive(number) != nullptr) return {false, "drive " + drive_name + " is mounted twice"};
+    const std::string_view list = mount.substr(2);
+    const std::vector<std::string> names = split_disks(list);
+    if (names.size() > MAX_DISKS_A_DRIVE)
+        return {false, "drive " + drive_name + " is given " + std::to_string(names.size()) +
+                           " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
+    for (const std::string& disk : names)
+        if (disk.empty()) return {false, "bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
-    std::string_view rest = mount.substr(2);
-    while (true) {
-        const size_t comma = rest.find(',');
-        const std::string dir(rest.substr(0, comma));
-        if (dir.empty()) return {false, "bad mount '" + given + "': empty directory name"};
+    for (const std::string& dir : names) {
         std::string error;
         std::string canonical = canonical_disk(dir, error);
-        if (canonical.empty()) return {false, error};
+        if (canonical.empty()) {
+            if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
+                return {false, error + " (in " + std::string(list) +
+                                   ": commas separate a changer's disks; write a comma in a name as ,,)"};
+            return {false, error};
+        }
         disks.push_back(std::move(canonical));
-        if (comma == std::string_view::npos) break;
-        rest = rest.substr(comma + 1);
     }
-    Drive& drive = table.drives[number - 1];
+    for (int other = 1; other <= DRIVE_COUNT; ++other) {
+        const Drive* mounted = table.drive(other);
+        if (mounted == nullptr) continue;
+        for (const std::string& disk : disks) {
+            for (const std::string& theirs : mounted->disks) {
+                const std::string how = overlap(disk, theirs);
+                if (how.empty()) continue;
+                const int low = std::min(other, number);
+                const int high = std::max(other, number);
+                return {false, std::string("drives ") + drive_letter(low) + ": and " + drive_letter(high) +
+                                   ": share a directory: " + how};
+            }
+        }
+    }
+    DriveTable mounted = table;
+    Drive& drive = mounted.drives[number - 1];
     drive.disks = std::move(disks);
     drive.disk_in_drive = 0;
     drive.current_dir.clear();
-    if (table.current_drive == 0) table.current_drive = number;
+    if (mounted.current_drive == 0) mounted.current_drive = number;
+    const size_t encoded = encode_drive_table(mounted).size();
+    if (encoded > MAX_DRIVE_TABLE_BYTES)
+        return {false, "drive " + drive_name + " does not fit the drive table that programs get: it would take " +
+                           grouped(encoded) + " bytes, at most " + grouped(MAX_DRIVE_TABLE_BYTES) +
+                           " bytes are allowed (use shorter directory names or fewer disks)"};
+    table = std::move(mounted);
     return {true, ""};
 }
 
@@ -171,8 +255,8 @@ std::optional<DriveTable> decode_drive_table(std::string_view text) {
         char letter = 0;
         size_t in_drive = 0;
         size_t count = 0;
-        if (!in.letter(letter) || !in.number(1000, in_drive) || !in.expect(',') ||
-            !in.number(1000, count) || count == 0 || in_drive >= count)
+        if (!in.letter(letter) || !in.number(MAX_DISKS_A_DRIVE, in_drive) || !in.expect(',') ||
+            !in.number(MAX_DISKS_A_DRIVE, count) || count == 0 || in_drive >= count)
             return std::nullopt;
         const int number = drive_number(letter);
         if (number <= last_number) return std::nullopt;  // letters ascend, each once

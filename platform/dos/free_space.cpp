@@ -1,6 +1,7 @@
 #include "platform/dos/free_space.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ bool query_host_free_space(const std::string& host_dir, HostSpace& space) {
     const uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
     space.available_bytes = static_cast<uint64_t>(fs.f_bavail) * unit;
     space.total_bytes = static_cast<uint64_t>(fs.f_blocks) * unit;
+    space.writable = (fs.f_flag & ST_RDONLY) == 0 && access(host_dir.c_str(), W_OK) == 0;
     return true;
 }
 
@@ -21,7 +23,7 @@ disk_free_info dos_disk_free(const HostSpace& space) {
     };
     disk_free_info info{};
     info.total_clusters = clusters(std::max(space.total_bytes, space.available_bytes));
-    info.free_clusters = clusters(space.available_bytes);
+    info.free_clusters = space.writable ? clusters(space.available_bytes) : 0;
     info.sectors_per_cluster = DOS_SECTORS_PER_CLUSTER;
     info.bytes_per_sector = DOS_BYTES_PER_SECTOR;
     return info;

@@ -20,16 +20,21 @@ inline constexpr uint16_t DOS_MAX_CLUSTERS = 65535;
 struct HostSpace {
     uint64_t available_bytes = 0;   // free space this user may fill
     uint64_t total_bytes = 0;
+    // False for a read-only file system or a directory this user may not
+    // write: none of the space is free to this user then.
+    bool writable = true;
 };
 
 // Asks the host about the file system that holds `host_dir`; false when it
 // cannot be asked.
 using FreeSpaceQuery = std::function<bool(const std::string& host_dir, HostSpace& space)>;
 
-// The real query: statvfs.
+// The real query: statvfs, and whether this user may write the directory
+// (access W_OK, which fails on a read-only file system too).
 bool query_host_free_space(const std::string& host_dir, HostSpace& space);
 
-// Whole clusters only, rounded down, each count at most 65535.
+// Whole clusters only, rounded down, each count at most 65535; no free
+// cluster on a drive that cannot be written, so the installer offers none.
 disk_free_info dos_disk_free(const HostSpace& space);
 
 }  // namespace zarn::host

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,14 @@ int HostDos::run_host(const std::string& host_path, std::vector<std::string> arg
     const std::vector<std::string> environment = environment_with_table(environ, table_);
     console_.flush();
     return console_.run_program(host_path, argv, &environment);
+}
+
+std::string HostDos::start_failure(int error) const {
+    if (error != E2BIG) return std::strerror(error);
+    // What a child gets: each entry, its terminating NUL and its pointer.
+    size_t bytes = 0;
+    for (const std::string& entry : environment_with_table(environ, table_)) bytes += entry.size() + 1 + sizeof(char*);
+    return "the environment is too big (" + std::to_string(bytes) + " bytes)";
 }
 
 std::optional<FoundProgram> HostDos::find(std::string_view name) const {

@@ -64,18 +64,25 @@ using ProgramEnd = void (*)(int status);
 class HostDos final : public DosServices {
 public:
     HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space = query_host_free_space,
-            std::string stand_in_dir = running_program_dir());
+            std::string stand_in_dir = system_programs_dir());
     ~HostDos() override;
     HostDos(const HostDos&) = delete;
     HostDos& operator=(const HostDos&) = delete;
 
     const DriveTable& table() const { return table_; }
 
-    // Seeks a program as start_program does, with PATH from the environment.
+    // Seeks a program as start_program does, with PATH from the environment:
+    // under dos that is the DOS path (dos sets it from --path for itself and
+    // every program it starts), never the host's.
     std::optional<FoundProgram> find(std::string_view name) const;
     // Runs what find found: argv[0] is `name`, then `args`; a batch file goes
-    // through COMSPEC "/c". Returns the exit status, -1 when nothing started.
+    // through COMSPEC "/c". Returns the exit status, -1 when nothing started
+    // (errno saying why).
     int run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args);
+    // Why a program did not start, given the errno of the failure, in words
+    // for a message: "the environment is too big (2100000 bytes)" for
+    // E2BIG, else the system's text.
+    std::string start_failure(int error) const;
 
     int16_t get_current_drive() override;
     void set_current_drive(int16_t drive) override;

@@ -16,6 +16,8 @@ namespace zarn::host {
 namespace {
 
 constexpr std::array<std::string_view, 3> PROGRAM_EXTENSIONS = {".COM", ".EXE", ".BAT"};
+constexpr std::array<std::string_view, 4> BUILTIN_PROGRAMS = {"command", "install", "expando", "splice"};
+constexpr std::array<std::string_view, 2> BUILTIN_EXTENSIONS = {".COM", ".EXE"};
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -90,6 +92,33 @@ std::optional<FoundProgram> find_in(const DriveTable& table, const std::string& 
 }
 
 }  // namespace
+
+std::string programs_dir_from(const std::string& program_dir, std::string_view programs_from_bindir) {
+    if (program_dir.empty()) return {};
+    const std::string installed = join_host_path(program_dir, std::string(programs_from_bindir));
+    return !programs_from_bindir.empty() && is_directory(installed) ? installed : program_dir;
+}
+
+std::string system_programs_dir() { return programs_dir_from(running_program_dir(), ZARN_PROGRAMS_FROM_BINDIR); }
+
+std::optional<FoundProgram> find_builtin(std::string_view name, const std::string& programs_dir) {
+    if (programs_dir.empty() || name.find_first_of("/\\:") != std::string_view::npos) return std::nullopt;
+    for (const std::string_view extension : BUILTIN_EXTENSIONS) {
+        if (name.size() > extension.size() &&
+            same_name_ignoring_case(name.substr(name.size() - extension.size()), extension)) {
+            name.remove_suffix(extension.size());
+            break;
+        }
+    }
+    for (const std::string_view builtin : BUILTIN_PROGRAMS) {
+        if (!same_name_ignoring_case(name, builtin)) continue;
+        const std::string program = join_host_path(programs_dir, std::string(builtin));
+        if (!is_executable_file(program)) return std::nullopt;
+        return FoundProgram{.kind = ProgramKind::host, .dos_path = std::string(builtin), .file = program,
+                            .run_path = program};
+    }
+    return std::nullopt;
+}
 
 std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
                                          std::string_view path_variable, const std::string& stand_in_dir) {

@@ -37,4 +37,25 @@ struct FoundProgram {
 std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
                                          std::string_view path_variable, const std::string& stand_in_dir);
 
+// The directory of this system's own programs (install, expando, command,
+// splice, and the disk programs in disk-programs/). In an installed tree it
+// is the libexec directory, found from the running program's directory by
+// the relative path the build was configured with, so that a moved prefix
+// still works; in the build tree, where there is no such directory, it is
+// the running program's directory. "" when the host does not say where the
+// running program is.
+std::string system_programs_dir();
+
+// The directory `programs_from_bindir` names relative to `program_dir`
+// when that is a directory, else `program_dir`: the rule of
+// system_programs_dir, for any directory.
+std::string programs_dir_from(const std::string& program_dir, std::string_view programs_from_bindir);
+
+// This system's own programs, as a DOS emulator has built-in commands: a
+// bare name (no drive, no directory) that is "command", "install", "expando"
+// or "splice", in any case, with or without ".com" or ".exe", is the host
+// program of that name in `programs_dir`. Nothing for any other name, or
+// when the program is not there.
+std::optional<FoundProgram> find_builtin(std::string_view name, const std::string& programs_dir);
+
 }  // namespace zarn::host

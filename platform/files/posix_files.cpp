@@ -15,7 +15,81 @@ namespace {
 
 constexpr std::size_t COPY_CHUNK = 64 * 1024;
 
+constexpr std::array<int, 3> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+
+// What the signal handler reads: fixed buffers, as no allocation is safe in
+// a handler. Written only while the signals are held.
+char removed_paths[MAX_REMOVED_ON_SIGNAL][PATH_MAX];
+volatile sig_atomic_t removed_count = 0;
+std::array<struct sigaction, CLEANUP_SIGNALS.size()> previous_actions;
+std::array<bool, CLEANUP_SIGNALS.size()> replaced{};
+
+sigset_t cleanup_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : CLEANUP_SIGNALS) sigaddset(&set, sig);
+    return set;
+}
+
+void remove_and_pass_on(int sig) {
+    const int saved_errno = errno;
+    for (sig_atomic_t i = 0; i < removed_count; ++i) {
+        if (::unlink(removed_paths[i]) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(removed_paths[i]);
+    }
+    removed_count = 0;
+    for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
+        if (CLEANUP_SIGNALS[i] != sig) continue;
+        // Raised while the handler runs, it waits until the handler returns
+        // and then meets the action from before: by default, the end.
+        sigaction(sig, &previous_actions[i], nullptr);
+        replaced[i] = false;
+        raise(sig);
+    }
+    errno = saved_errno;
+}
+
 }  // namespace
+
+SignalsHeld::SignalsHeld() {
+    const sigset_t set = cleanup_set();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+bool remove_on_signal(std::span<const std::string> paths) {
+    if (paths.size() > MAX_REMOVED_ON_SIGNAL) return false;
+    for (const std::string& path : paths)
+        if (path.size() >= PATH_MAX) return false;
+    const SignalsHeld held;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        paths[i].copy(removed_paths[i], paths[i].size());
+        removed_paths[i][paths[i].size()] = '\0';
+    }
+    removed_count = static_cast<sig_atomic_t>(paths.size());
+    for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
+        if (replaced[i]) continue;
+        struct sigaction current {};
+        sigaction(CLEANUP_SIGNALS[i], nullptr, &current);
+        if (current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_and_pass_on;
+        action.sa_mask = cleanup_set();
+        previous_actions[i] = current;
+        replaced[i] = sigaction(CLEANUP_SIGNALS[i], &action, nullptr) == 0;
+    }
+    return true;
+}
+
+void keep_on_signal() {
+    const SignalsHeld held;
+    removed_count = 0;
+    for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
+        if (!replaced[i]) continue;
+        sigaction(CLEANUP_SIGNALS[i], &previous_actions[i], nullptr);
+        replaced[i] = false;
+    }
+}
 
 bool write_all(int fd, const void* data, std::size_t size) {
     const char* at = static_cast<const char*>(data);

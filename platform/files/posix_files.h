@@ -1,11 +1,15 @@
 // Small file helpers over POSIX descriptors, shared by the platform and the
 // tools: the one place for writing a whole buffer, copying between
-// descriptors, reading a whole file, and the running program's directory.
+// descriptors, reading a whole file, the running program's directory, and
+// removing temporary files when a signal ends the program.
 #pragma once
+
+#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,5 +38,33 @@ bool is_directory(const std::string& path);
 
 // `path` names a regular file (following symbolic links).
 bool is_regular_file(const std::string& path);
+
+// While it lives, SIGINT, SIGTERM and SIGHUP wait (blocked); one that came
+// meanwhile is delivered when it ends. Hold them around creating a
+// temporary file and remove_on_signal, and around renaming it into place
+// and keep_on_signal, so that no signal falls between the two.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// The temporary files and directories of the work under way, removed when
+// SIGINT, SIGTERM or SIGHUP arrives: files are unlinked and directories
+// removed (empty by then, when the files inside come first) in the order
+// given, then the signal does what it did before (ends the program, by
+// default). A signal that was ignored stays ignored. Replaces the paths set
+// before; false, and nothing set, when there are more than
+// MAX_REMOVED_ON_SIGNAL or one is longer than PATH_MAX.
+inline constexpr std::size_t MAX_REMOVED_ON_SIGNAL = 16;
+bool remove_on_signal(std::span<const std::string> paths);
+
+// Forgets the paths: the signals act as they did before remove_on_signal.
+void keep_on_signal();
 
 }  // namespace zarn

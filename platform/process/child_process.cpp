@@ -70,7 +70,11 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
     const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, args.data(), environment);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return pid;
 }
 
 bool child_has_ended(pid_t pid, int& wait_status) {

@@ -21,7 +21,8 @@ struct ChildSetup {
 // Starts `path` with `argv` (argv[0] is the name the program gets; an empty
 // vector gives it `path`). Signals this process handles or ignores are back
 // at their defaults in the child, and none is blocked. Returns its pid, -1
-// when it could not be started.
+// when it could not be started, with errno saying why (E2BIG: the argument
+// vector and environment are more than the host passes).
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
                   const ChildSetup& setup);
 

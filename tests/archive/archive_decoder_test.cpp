@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <variant>
 
 #include "tests/support/archive_test_support.h"
+#include "tests/support/plain_archive_decoder.h"
 #include "tools/packer/lzari_packer.h"
 #include "tools/packer/symbol_encoder.h"
 
@@ -26,13 +29,24 @@ TEST(Decoder, AnEmptyStreamReadsAsOnes) {
     ArchiveDecoder decoder(in);
     decoder.start_decoding();
     EXPECT_EQ(decoder.target, 0x1FFFFu);
+    EXPECT_EQ(decoder.bits.bytes_past_end(), 3u);
     std::fclose(in);
 
-    // Every key is the total - 1, which rank 1 (the byte 0) holds each time.
-    const auto result = expand_stream({}, 5);
-    EXPECT_EQ(result.status, ExpandStatus::ok);
-    EXPECT_EQ(result.output, std::vector<uint8_t>(5, 0));
-    EXPECT_EQ(result.ticks, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    for (DecoderPath path : BOTH_PATHS) {
+        // Every key is the total - 1, which rank 1 (the byte 0) holds each
+        // time: ones in the stream and ones past its end decode alike.
+        const auto result = expand_stream(std::vector<uint8_t>(16, 0xFF), 5, path);
+        EXPECT_EQ(result.status, ExpandStatus::ok) << path_name(path);
+        EXPECT_EQ(result.output, std::vector<uint8_t>(5, 0)) << path_name(path);
+        EXPECT_EQ(result.ticks, (std::vector<uint32_t>{1, 2, 3, 4, 5})) << path_name(path);
+
+        // With no stream at all the first byte 0 needs a 4th byte past the
+        // end, and nothing is written.
+        const auto empty = expand_stream({}, 5, path);
+        EXPECT_EQ(empty.status, ExpandStatus::damaged) << path_name(path);
+        EXPECT_TRUE(empty.output.empty()) << path_name(path);
+        EXPECT_TRUE(empty.ticks.empty()) << path_name(path);
+    }
 }
 
 TEST(Decoder, ZeroBitsGiveTheLongestMatchOfTheInitialZeros) {
@@ -46,15 +60,18 @@ TEST(Decoder, ZeroBitsGiveTheLongestMatchOfTheInitialZeros) {
     EXPECT_EQ(decoder.decode_code(), 313);
     EXPECT_EQ(decoder.lower, 0u);
     EXPECT_EQ(decoder.upper, 417u * 256);
-    EXPECT_EQ(std::ftell(in), 4);   // 17 start bits and eight doublings
+    EXPECT_EQ(decoder.bits.bits_taken(), 25u);   // 17 start bits and eight doublings
+    EXPECT_EQ(decoder.bits.bytes_fetched(), 4u);
     EXPECT_EQ(decoder.decode_offset(), 4095);
     std::fclose(in);
 
-    for (uint32_t length : {60u, 3u}) {
-        const auto result = expand_stream(zeros, length);
-        EXPECT_EQ(result.status, ExpandStatus::ok);
-        EXPECT_EQ(result.output, std::vector<uint8_t>(60, 0)) << "length " << length;
-        EXPECT_EQ(result.ticks, std::vector<uint32_t>{60});
+    for (DecoderPath path : BOTH_PATHS) {
+        for (uint32_t length : {60u, 3u}) {
+            const auto result = expand_stream(zeros, length, path);
+            EXPECT_EQ(result.status, ExpandStatus::ok);
+            EXPECT_EQ(result.output, std::vector<uint8_t>(60, 0)) << "length " << length << " " << path_name(path);
+            EXPECT_EQ(result.ticks, std::vector<uint32_t>{60});
+        }
     }
 }
 
@@ -95,11 +112,14 @@ TEST(Decoder, WindowCopies) {
         {"from the zeros into the spaces", {Copy{5, 4037}}, {0, 0, ' ', ' ', ' '}},
         {"a literal after a copy", {Copy{3, 4095}, Literal{'q'}}, {0, 0, 0, 'q'}},
     };
-    for (const auto& c : cases) {
-        const auto result = expand_stream(code_symbols(c.symbols), static_cast<uint32_t>(c.expected.size()));
-        EXPECT_EQ(result.status, ExpandStatus::ok) << c.name;
-        EXPECT_EQ(result.output, c.expected) << c.name;
-        EXPECT_EQ(result.ticks.size(), c.symbols.size()) << c.name;
+    for (DecoderPath path : BOTH_PATHS) {
+        for (const auto& c : cases) {
+            const auto result =
+                expand_stream(code_symbols(c.symbols), static_cast<uint32_t>(c.expected.size()), path);
+            EXPECT_EQ(result.status, ExpandStatus::ok) << c.name << " " << path_name(path);
+            EXPECT_EQ(result.output, c.expected) << c.name << " " << path_name(path);
+            EXPECT_EQ(result.ticks.size(), c.symbols.size()) << c.name << " " << path_name(path);
+        }
     }
 }
 
@@ -113,8 +133,10 @@ TEST(Decoder, TheFarthestOffsetReachesBackAWholeWindow) {
     }
     symbols.push_back(Copy{4, 4095});
     for (int k = 0; k < 4; ++k) expected.push_back(expected[expected.size() - 4096]);
-    const auto result = expand_stream(code_symbols(symbols), static_cast<uint32_t>(expected.size()));
-    EXPECT_EQ(result.output, expected);
+    for (DecoderPath path : BOTH_PATHS) {
+        const auto result = expand_stream(code_symbols(symbols), static_cast<uint32_t>(expected.size()), path);
+        EXPECT_EQ(result.output, expected) << path_name(path);
+    }
 }
 
 TEST(Decoder, AWholeMatchIsWrittenEvenPastTheLength) {
@@ -150,41 +172,182 @@ TEST(Decoder, BytesAfterTheStreamDoNotChangeTheOutput) {
     }
 }
 
-TEST(Decoder, AStreamCutShortByAFewBytesStillDecodesToTheLength) {
+// Cut short by a few bytes, a stream decodes exactly as it did under the
+// old allowance of 64 bytes past the end as long as no symbol needs more
+// than 3; once one needs a 4th it is damaged, and what came before it is
+// written. Both paths decode as the plain decoder under the same rule.
+TEST(Decoder, AStreamCutShortIsDamagedOnceASymbolNeedsAFourthBytePastTheEnd) {
     const auto data = sample_text(20000);
-    for (size_t cut : {1, 2, 8}) {
-        auto archive = pack_archive(data);
-        archive.resize(archive.size() - cut);
-        const auto result = expand_whole(archive);
-        EXPECT_EQ(result.status, ExpandStatus::ok) << "cut " << cut;
-        EXPECT_GE(result.output.size(), data.size()) << "cut " << cut;
-        EXPECT_LE(result.output.size(), data.size() + 59) << "cut " << cut;
+    const auto archive = pack_archive(data);
+    const auto stream = std::span(archive).subspan(4);
+    const auto length = static_cast<uint32_t>(data.size());
+    bool saw_exactly_three = false;
+    bool saw_damaged = false;
+    for (size_t cut = 0; cut <= 8; ++cut) {
+        const auto shorter = stream.first(stream.size() - cut);
+        const auto before = test::plain_expand(shorter, length, 64);
+        const auto expected = test::plain_expand(shorter, length);
+        ASSERT_EQ(before.status, ExpandStatus::ok) << "cut " << cut;
+        if (before.most_past_end <= MAX_BYTES_PAST_END) {
+            EXPECT_EQ(expected.status, ExpandStatus::ok) << "cut " << cut;
+            EXPECT_TRUE(expected.output == before.output) << "cut " << cut;
+            EXPECT_GE(expected.output.size(), data.size()) << "cut " << cut;
+            EXPECT_LE(expected.output.size(), data.size() + 59) << "cut " << cut;
+            saw_exactly_three = saw_exactly_three || before.most_past_end == MAX_BYTES_PAST_END;
+        } else {
+            EXPECT_EQ(expected.status, ExpandStatus::damaged) << "cut " << cut;
+            EXPECT_LT(expected.output.size(), before.output.size()) << "cut " << cut;
+            EXPECT_TRUE(std::equal(expected.output.begin(), expected.output.end(), before.output.begin()))
+                << "cut " << cut;
+            saw_damaged = true;
+        }
+        for (DecoderPath path : BOTH_PATHS) {
+            const auto result = expand_stream(shorter, length, path);
+            EXPECT_EQ(result.status, expected.status) << "cut " << cut << " " << path_name(path);
+            EXPECT_TRUE(result.output == expected.output) << "cut " << cut << " " << path_name(path);
+            EXPECT_TRUE(result.ticks == expected.ticks) << "cut " << cut << " " << path_name(path);
+        }
     }
+    EXPECT_TRUE(saw_exactly_three);
+    EXPECT_TRUE(saw_damaged);
 }
 
 TEST(Decoder, AStreamThatEndsLongBeforeTheLengthIsDamaged) {
     const auto data = sample_text(200000);
     auto archive = pack_archive(data);
     archive.resize(archive.size() / 2);
-    const auto result = expand_whole(archive);
-    EXPECT_EQ(result.status, ExpandStatus::damaged);
-    EXPECT_LT(result.output.size(), data.size());
+    for (DecoderPath path : BOTH_PATHS) {
+        const auto result = expand_whole(archive, path);
+        EXPECT_EQ(result.status, ExpandStatus::damaged);
+        EXPECT_LT(result.output.size(), data.size());
 
-    // A length field with no stream at all: the ones run out the allowance.
-    EXPECT_EQ(expand_stream({}, 1000000).status, ExpandStatus::damaged);
+        // A length field with no stream at all: the ones run out the allowance.
+        EXPECT_EQ(expand_stream({}, 1000000, path).status, ExpandStatus::damaged);
+    }
 }
 
 TEST(Decoder, AFailingOutputIsReported) {
     const auto data = sample_text(50000);
     const auto archive = pack_archive(data);
-    std::FILE* in = test::stream_of(std::span(archive).subspan(4));
-    std::FILE* out = std::fopen("/dev/full", "wb");
-    ASSERT_NE(out, nullptr);
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    EXPECT_EQ(expand_archive(in, out, static_cast<uint32_t>(data.size()), nullptr, nullptr),
-              ExpandStatus::write_failed);
-    std::fclose(out);
-    std::fclose(in);
+    for (DecoderPath path : BOTH_PATHS) {
+        std::FILE* in = test::stream_of(std::span(archive).subspan(4));
+        std::FILE* out = std::fopen("/dev/full", "wb");
+        ASSERT_NE(out, nullptr);
+        std::setvbuf(out, nullptr, _IONBF, 0);
+        EXPECT_EQ(expand_archive(in, out, static_cast<uint32_t>(data.size()), nullptr, nullptr, path),
+                  ExpandStatus::write_failed);
+        std::fclose(out);
+        std::fclose(in);
+    }
+}
+
+// Data of a few kinds: text, noise, runs of one byte, short repeats close
+// by, and a mixture longer than the decoder's output block.
+std::vector<uint8_t> sample_kind(int kind, size_t size, uint32_t seed) {
+    std::vector<uint8_t> out;
+    uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1664525 + 1013904223;
+        return state >> 8;
+    };
+    while (out.size() < size) {
+        const int k = kind == 4 ? static_cast<int>(next() % 4) : kind;
+        switch (k) {
+        case 0: {
+            const auto text = sample_text(64 + next() % 256);
+            out.insert(out.end(), text.begin(), text.end());
+            break;
+        }
+        case 1:
+            for (int i = 0; i < 200; ++i) out.push_back(static_cast<uint8_t>(next()));
+            break;
+        case 2:
+            out.insert(out.end(), 1 + next() % 300, static_cast<uint8_t>(next()));
+            break;
+        default: {
+            const size_t period = 1 + next() % 20;
+            for (size_t i = 0; i < 100; ++i) out.push_back(static_cast<uint8_t>(i % period * 13 + (next() % 8 == 0)));
+        }
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+struct DataCase {
+    const char* name;
+    int kind;
+    size_t size;
+};
+
+const DataCase DATA_CASES[] = {
+    {"one byte", 0, 1},
+    {"text", 0, 100000},
+    {"noise", 1, 60000},
+    {"runs", 2, 200000},
+    {"near repeats", 3, 100000},
+    {"mixed, past two output blocks", 4, 700000},
+};
+
+// Packed archives decode on both paths to the data, with the plain
+// decoder's ticks, and leave the archive where the plain decoder's byte
+// reads would have; and no packed stream needs more than 3 bytes past its
+// end.
+TEST(Decoder, PackedArchivesDecodeAsThePlainDecoderDoes) {
+    for (const DataCase& c : DATA_CASES) {
+        const auto data = sample_kind(c.kind, c.size, 99);
+        const auto archive = pack_archive(data);
+        const auto stream = std::span(archive).subspan(4);
+        test::PlainDecoder plain(stream, MAX_BYTES_PAST_END);
+        const auto expected = plain.expand(static_cast<uint32_t>(data.size()));
+        ASSERT_EQ(expected.status, ExpandStatus::ok) << c.name;
+        ASSERT_EQ(expected.output, data) << c.name;
+        EXPECT_LE(expected.most_past_end, MAX_BYTES_PAST_END) << c.name;
+        const auto position = static_cast<long>(std::min(plain.bytes_fetched(), stream.size()));
+        for (DecoderPath path : BOTH_PATHS) {
+            const auto result = expand_whole(archive, path);
+            EXPECT_EQ(result.status, ExpandStatus::ok) << c.name << " " << path_name(path);
+            EXPECT_TRUE(result.output == data) << c.name << " " << path_name(path);
+            EXPECT_TRUE(result.ticks == expected.ticks) << c.name << " " << path_name(path);
+            EXPECT_EQ(result.stream_position, position) << c.name << " " << path_name(path);
+        }
+    }
+}
+
+// Streams of any bytes (so models and intervals in states a packer would
+// not lead to, and streams that end early) decode as the plain decoder
+// decodes them: the same bytes, ticks and status, and the same place left
+// in the archive.
+TEST(Decoder, ArbitraryStreamsDecodeAsThePlainDecoderDoes) {
+    uint32_t state = 5;
+    auto next = [&state] {
+        state = state * 1103515245 + 12345;
+        return state >> 16;
+    };
+    int damaged = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> stream(next() % 3000);
+        const uint32_t bias = next() % 4;   // some streams mostly ones or zeros
+        for (auto& b : stream) {
+            b = static_cast<uint8_t>(next());
+            if (bias == 1) b |= static_cast<uint8_t>(next());
+            if (bias == 2) b &= static_cast<uint8_t>(next());
+        }
+        const uint32_t length = next() % 40000;
+        test::PlainDecoder plain(stream, MAX_BYTES_PAST_END);
+        const auto expected = plain.expand(length);
+        damaged += expected.status == ExpandStatus::damaged ? 1 : 0;
+        const auto position = static_cast<long>(std::min(plain.bytes_fetched(), stream.size()));
+        for (DecoderPath path : BOTH_PATHS) {
+            const auto result = expand_stream(stream, length, path);
+            ASSERT_EQ(result.status, expected.status) << "round " << round << " " << path_name(path);
+            ASSERT_TRUE(result.output == expected.output) << "round " << round << " " << path_name(path);
+            ASSERT_TRUE(result.ticks == expected.ticks) << "round " << round << " " << path_name(path);
+            ASSERT_EQ(result.stream_position, position) << "round " << round << " " << path_name(path);
+        }
+    }
+    EXPECT_GT(damaged, 10);
+    EXPECT_LT(damaged, 290);
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ void expect_all_on_blue(const PaneScreen& screen) {
 
 class InstallInTmux : public ::testing::Test {
 protected:
+    void expect_only_zarn_dat_failed(const std::vector<fs::path>& disks);
+
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(fs::is_regular_file(DEMO_DISKS / "disk1" / "_.QX1")) << "no demo disks in " << DEMO_DISKS;
@@ -488,9 +490,9 @@ TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
 // A piece that is there but short: the disk prompt is satisfied, the join
 // is incomplete, and the installer says which file failed instead of
 // "Type ZARN to play."; the other two files are installed all the same.
-TEST_F(InstallInTmux, ShortPieceOnDiskTwoReportsTheFailedFile) {
-    const std::vector<fs::path> disks = copy_disks();
-    fs::resize_file(disks[1] / "_.0XB", 4096);
+// A damaged second archive: the installer names zarn.dat as not installed
+// and says nothing of playing; the other two files are installed.
+void InstallInTmux::expect_only_zarn_dat_failed(const std::vector<fs::path>& disks) {
     start(disks);
     go_to_install("ZARN");
     answer_prompt(2, 1, 2);
@@ -507,6 +509,20 @@ TEST_F(InstallInTmux, ShortPieceOnDiskTwoReportsTheFailedFile) {
         EXPECT_TRUE(read_file(target / file) == read_file(DEMO_GAME / file)) << file;
     for (const std::string& file : TEMPORARY_FILES) EXPECT_FALSE(fs::exists(target / file)) << file;
     expect_terminal_restored();
+}
+
+TEST_F(InstallInTmux, ShortPieceOnDiskTwoReportsTheFailedFile) {
+    const std::vector<fs::path> disks = copy_disks();
+    fs::resize_file(disks[1] / "_.0XB", 4096);
+    expect_only_zarn_dat_failed(disks);
+}
+
+// The last piece 40 bytes short: the stream ends a little early, which must
+// not pass for a sound archive.
+TEST_F(InstallInTmux, LastPieceFortyBytesShortReportsTheFailedFile) {
+    const std::vector<fs::path> disks = copy_disks();
+    fs::resize_file(disks[2] / "_.0XC", fs::file_size(disks[2] / "_.0XC") - 40);
+    expect_only_zarn_dat_failed(disks);
 }
 
 // Ctrl-C at a disk prompt ends the installer at once; the terminal is as it

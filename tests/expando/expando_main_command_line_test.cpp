@@ -3,6 +3,7 @@
 // output that is not a terminal still gets the raw code page 437 bar bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tests/support/expando_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tools/packer/lzari_packer.h"
 
 namespace zarn::test {
 namespace {
@@ -95,6 +97,55 @@ TEST(CommandLine, UnopenableOutputIsNamed) {
     }
 }
 
+TEST(CommandLine, ADirectoryAsTheArchiveIsNamedAndNoOutputIsCreated) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.at("_.QX1"));
+    RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "??? _.QX1\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.at("zarn.exe")));
+}
+
+TEST(CommandLine, TheArchiveItselfAsTheOutputIsRefusedAndKeepsItsBytes) {
+    const std::vector<uint8_t> archive = pack_archive(sample_data(5000));
+    // The same name, a hard link to it and a symbolic link to it all name
+    // the one file.
+    struct Case {
+        const char* what;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"the same name", "s.qx"},
+        {"the same name through a directory", "./sub/../s.qx"},
+        {"a hard link", "hard.qx"},
+        {"a symbolic link", "soft.qx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.at("s.qx"), archive);
+        std::filesystem::create_directory(dir.at("sub"));
+        std::filesystem::create_hard_link(dir.at("s.qx"), dir.at("hard.qx"));
+        std::filesystem::create_symlink("s.qx", dir.at("soft.qx"));
+        RunResult run = run_expando(dir.path(), {"s.qx", c.output, TOKEN});
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "??? " + std::string(c.output) + "\n");
+        EXPECT_EQ(read_file(dir.at("s.qx")), as_string(archive));
+    }
+}
+
+// Started with standard input and output closed, the output file must not
+// become descriptor 1: the bar would be written into the game's file.
+TEST(CommandLine, ClosedStandardStreamsKeepTheBarOutOfTheOutput) {
+    const std::vector<uint8_t> data = sample_data(20000);
+    TempDir dir;
+    write_file(dir.at("_.QX1"), pack_archive(data));
+    RunResult run = run_program({.argv = {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" _.QX1 zarn.exe \"$3\" 0<&- 1>&-",
+                                          "sh", dir.path(), EXPANDO_PATH, TOKEN}});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(read_file(dir.at("zarn.exe")), as_string(data));
+}
+
 TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesAnEmptyOutput) {
     struct Case {
         size_t archive_size;
@@ -132,10 +183,12 @@ TEST(CommandLine, HandMadeStreamsDecodeToTheirKnownBytes) {
         std::string expected_output;
     };
     const std::string sixteen_zeros(16, '\0');
+    const std::string sixteen_ones(16, '\xFF');
     const std::vector<Case> cases = {
-        // No coded bytes: every bit reads as 1 and each code is a literal 0.
-        {"length 5, no stream", length_field(5), {}, std::string(5, '\0')},
-        {"arguments after the token are ignored", length_field(5), {"extra", "more"}, std::string(5, '\0')},
+        // All one bits (as the bits past the end read): each code is a literal 0.
+        {"length 5, sixteen bytes of ones", length_field(5) + sixteen_ones, {}, std::string(5, '\0')},
+        {"arguments after the token are ignored", length_field(5) + sixteen_ones, {"extra", "more"},
+         std::string(5, '\0')},
         // All zero bits: one match of 60 bytes from the window's zero tail.
         {"length 60, sixteen zero bytes", length_field(60) + sixteen_zeros, {}, std::string(60, '\0')},
         // The match is written whole even though it runs past the length.

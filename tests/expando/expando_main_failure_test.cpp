@@ -3,11 +3,13 @@
 // sound case next to them: an archive missing only its last byte or two.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "config/access_token.h"
 #include "tests/support/expando_run.h"
+#include "tests/support/plain_archive_decoder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "tools/packer/lzari_packer.h"
@@ -58,6 +60,9 @@ TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
         {"cut to half", archive.size() / 2},
         {"cut to the length field and 10 bytes", 14},
         {"cut 100 bytes short", archive.size() - 100},
+        // Short enough to pass, once, for a stream that merely ended.
+        {"cut 40 bytes short", archive.size() - 40},
+        {"cut 5 bytes short", archive.size() - 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,19 +74,35 @@ TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
     }
 }
 
-TEST(Failures, ArchiveShortOfItsLastByteOrTwoStillDecodes) {
+// The decoder may need up to 3 bytes past the end of the stream (they read
+// as ones). An archive cut short by a byte or more still decodes while no
+// symbol needs a 4th; from there on it is a damaged archive. Which cuts are
+// which the plain decoder says.
+TEST(Failures, ArchiveShortOfItsLastBytesDecodesUntilAFourthMissingByteIsNeeded) {
     constexpr uint32_t LENGTH = 50000;  // 13 cells beside "zarn.exe"
     const std::vector<uint8_t> data = sample_data(LENGTH, 7);
     const std::vector<uint8_t> archive = pack_archive(data);
-    for (size_t cut : {1u, 2u}) {
+    bool saw_sound = false;
+    bool saw_damaged = false;
+    for (size_t cut : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("last " + std::to_string(cut) + " byte(s) missing");
+        const std::vector<uint8_t> shorter(archive.begin(), archive.end() - cut);
+        const auto plain = test::plain_expand(std::span(shorter).subspan(4), LENGTH);
         TempDir dir;
-        write_file(dir.at("_.QX1"), std::vector<uint8_t>(archive.begin(), archive.end() - cut));
+        write_file(dir.at("_.QX1"), shorter);
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
+        if (plain.status == ExpandStatus::damaged) {
+            saw_damaged = true;
+            EXPECT_EQ(run.status, 255);
+            expect_bar_then(run.out, 13, "??? _.QX1\n");
+            continue;
+        }
+        saw_sound = true;
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, screen_bytes(13, 13));
         std::string output = read_file(dir.at("zarn.exe")).value_or("");
-        // The missing bits read as ones. Only symbols decoded with those 16
+        EXPECT_EQ(output, as_string(plain.output));
+        // The missing bits read as ones. Only symbols decoded with those
         // bits inside the decoder's 17-bit look-ahead can change: a few dozen
         // at most, well inside the last 2048 bytes of this data. A changed
         // last match may run up to 59 bytes past the length.
@@ -90,6 +111,8 @@ TEST(Failures, ArchiveShortOfItsLastByteOrTwoStillDecodes) {
         constexpr size_t SURE_PREFIX = LENGTH - 2048;
         EXPECT_EQ(output.substr(0, SURE_PREFIX), as_string(data).substr(0, SURE_PREFIX));
     }
+    EXPECT_TRUE(saw_sound);
+    EXPECT_TRUE(saw_damaged);
 }
 
 }  // namespace

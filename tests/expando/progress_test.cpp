@@ -32,21 +32,39 @@ TEST(ProgressDisplay, WidthIs78LessTheNameInSigned16BitsAndAtLeastOne) {
     }
 }
 
-TEST(ProgressDisplay, LayoutWrapsIn32BitsNearTheTopOfTheLengthRange) {
+// The figures the set-up gives in 32-bit arithmetic, wrapping, for the
+// lengths where it does not wrap.
+struct Layout32 {
+    bool wraps;
+    uint32_t tick_step;
+    uint32_t cells;
+};
+
+Layout32 layout_in_32_bits(int16_t width, uint32_t length) {
+    const uint32_t unit = static_cast<uint32_t>(width) * 4096u;
+    const bool step_wraps = length + unit - 1 < length;
+    const uint32_t tick_step = unit == 0 ? 0 : (length + unit - 1) / unit * 4096u;
+    const bool cells_wrap = length + tick_step - 1 < length && tick_step != 0;
+    const uint32_t cells = tick_step == 0 ? 0 : (length + tick_step - 1) / tick_step;
+    return {step_wraps || cells_wrap, tick_step, cells};
+}
+
+TEST(ProgressDisplay, LayoutNearTheTopOfTheLengthRangeNeverWrapsAndFitsTheWidth) {
     struct Case {
         int16_t width;
         uint32_t length;
-        uint32_t tick_step;
+        uint64_t tick_step;
         uint32_t cells;
     };
     const Case cases[] = {
         {70, 0, 0, 0},
         {78, 78 * 4096, 4096, 78},
-        // length + unit - 1 wraps to a small number: the step and the cells are 0.
-        {70, 0xFFFFFFFF, 0, 0},
-        {3, 0xFFFFF000, 0, 0},
-        // The step itself fits, but length + step - 1 wraps.
-        {1, 0xFFFFF000, 0xFFFFF000, 0},
+        // In 32 bits length + unit - 1 wrapped to a small number and gave a
+        // step of 0 and no cells, then a block for every symbol.
+        {70, 0xFFFFFFFF, 14980u * 4096u, 70},
+        {3, 0xFFFFF000, 349525u * 4096u, 3},
+        // In 32 bits the step fitted but length + step - 1 wrapped: no cells.
+        {1, 0xFFFFF000, 0xFFFFF000, 1},
         // The largest length whose sums do not wrap at this width.
         {1, 0x80000000, 0x80000000, 1},
     };
@@ -55,7 +73,26 @@ TEST(ProgressDisplay, LayoutWrapsIn32BitsNearTheTopOfTheLengthRange) {
         BarLayout layout = bar_layout(c.width, c.length);
         EXPECT_EQ(layout.tick_step, c.tick_step);
         EXPECT_EQ(layout.cells, c.cells);
+        EXPECT_LE(layout.cells, static_cast<uint32_t>(c.width));
     }
+}
+
+TEST(ProgressDisplay, LayoutKeepsTheFiguresOfEveryLengthThatDidNotWrap) {
+    int compared = 0;
+    for (const int16_t width : {int16_t{1}, int16_t{3}, int16_t{36}, int16_t{70}, int16_t{78}}) {
+        // Every length up to a few steps, then a sweep over the whole range
+        // up to its top, where the 32-bit sums start to wrap.
+        for (uint64_t length = 0; length <= 0xFFFFFFFFull; length += length < 600000 ? 1 : 65521) {
+            const Layout32 old = layout_in_32_bits(width, static_cast<uint32_t>(length));
+            const BarLayout now = bar_layout(width, static_cast<uint32_t>(length));
+            EXPECT_LE(now.cells, static_cast<uint32_t>(width)) << "width " << width << ", length " << length;
+            if (old.wraps) continue;
+            ++compared;
+            ASSERT_EQ(now.tick_step, old.tick_step) << "width " << width << ", length " << length;
+            ASSERT_EQ(now.cells, old.cells) << "width " << width << ", length " << length;
+        }
+    }
+    EXPECT_GT(compared, 3000000);
 }
 
 class MemoryStream {
@@ -103,6 +140,20 @@ TEST(ProgressDisplay, ABlockComesOnlyWhenTheCountPassesTheThreshold) {
     }
     progress_finish(bar);
     EXPECT_EQ(out.bytes(), expected);
+}
+
+TEST(ProgressDisplay, AHugeLengthFillsNoMoreThanTheLine) {
+    MemoryStream out;
+    ASSERT_NE(out.get(), nullptr);
+    ProgressBar bar{out.get(), CP437_BAR_GLYPHS, 0, 0};
+    progress_start(bar, "zarn.exe", 0xFFFFFFFF);
+    // The decoder calls after every symbol; at most 60 bytes a symbol.
+    int blocks = 0;
+    const std::string start = out.bytes();
+    for (uint64_t count = 1; count <= 0xFFFFFFFFull; count += 60) progress_tick(&bar, static_cast<uint32_t>(count));
+    for (const char c : out.bytes().substr(start.size())) blocks += c == '\xDB' ? 1 : 0;
+    EXPECT_EQ(start, std::string(PROGRESS_MESSAGE) + std::string(70, '\xB0') + "\r");
+    EXPECT_EQ(blocks, 70);
 }
 
 }  // namespace

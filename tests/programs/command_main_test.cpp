@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 
@@ -107,6 +108,48 @@ TEST_F(CommandTest, CopyFailuresChangeNothingAndSaySo) {
         EXPECT_EQ(r.out, c.out) << c.line;
         EXPECT_EQ(list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"keep.txt"})) << c.line;
         EXPECT_EQ(read_file(dir.at("c/GAMES/keep.txt")), "keep") << c.line;
+    }
+}
+
+// A FIFO or a device node is neither replaced by a copy nor read as a file:
+// copy refuses, and every node stays as it was. Device nodes need root to
+// be made; without it only FIFOs are tried.
+TEST_F(CommandTest, CopyLeavesFifosAndDevicesAlone) {
+    ASSERT_EQ(mkfifo(dir.at("c/GAMES/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir.at("c/GAMES/_.QX1").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir.at("a/fifo").c_str(), 0644), 0);
+    const bool devices = mknod(dir.at("c/GAMES/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                         mknod(dir.at("a/dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct Case {
+        const char* line;
+        const char* out;
+        bool device;
+    };
+    const Case cases[] = {
+        {"copy A:_.QX1 PIPE", "Access denied - PIPE\n        0 file(s) copied\n", false},
+        {"copy A:_.QX1 C:\\GAMES", "Access denied - C:\\GAMES\n        0 file(s) copied\n", false},
+        {"copy A:_.QX1 C:\\GAMES\\null", "Access denied - C:\\GAMES\\NULL\n        0 file(s) copied\n", true},
+        {"copy A:FIFO", "File not found - A:FIFO\n", false},
+        {"copy A:DEV newfile", "File not found - A:DEV\n", true},
+    };
+    std::vector<std::string> games{"_.QX1", "pipe"};
+    if (devices) games.insert(games.begin() + 1, "null");
+    for (const Case& c : cases) {
+        if (c.device && !devices) continue;
+        const RunResult r = command(c.line);
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.out, c.out) << c.line;
+        EXPECT_EQ(list_dir(dir.at("c/GAMES")), games) << c.line;
+        for (const char* node : {"c/GAMES/pipe", "c/GAMES/_.QX1", "a/fifo"}) {
+            struct stat st {};
+            EXPECT_TRUE(lstat(dir.at(node).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << c.line << ": " << node;
+        }
+        for (const char* node : {"c/GAMES/null", "a/dev"}) {
+            struct stat st {};
+            if (devices) {
+                EXPECT_TRUE(lstat(dir.at(node).c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << c.line << ": " << node;
+            }
+        }
     }
 }
 

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sstream>
 
 #include "tests/support/drive_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+
+extern char** environ;
 
 namespace zarn::test {
 namespace {
@@ -18,24 +26,28 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     write_file(dir.at("d/OLD.EXE"), "MZ", 0644);   // no host program "old" beside dos
     write_file(dir.at("f"), "a file");
     const std::string d = dir.at("d");
+    make_dirs(dir.at("with,comma"));
+    std::string thousand_and_one = d;
+    for (int disk = 1; disk < 1001; ++disk) thousand_and_one += "," + d;
     struct Case {
         std::vector<std::string> args;
         const char* says;
     };
     const Case cases[] = {
         {{}, "no drive mounted"},
-        {{"--mount"}, "--mount needs X=DIR"},
         {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory or image: " },
         {{"--mount", "A=" + dir.at("f"), "X"}, "f: too small for a boot sector"},   // a file is taken for an image
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
+        {{"--mount", "A=" + d, "--mount", "C=" + d, "X"}, "drives A: and C: share a directory"},
+        {{"--mount", "A=" + dir.path(), "--mount", "C=" + d, "X"}, "lies inside"},
+        {{"--mount", "A=" + dir.at("with,comma"), "X"}, "write a comma in a name as ,,"},
+        {{"--mount", "A=" + thousand_and_one, "X"}, "a drive holds at most 1000"},
         {{"--mount", "1=" + d, "X"}, "bad mount"},
         {{"--mount", "A" + d, "X"}, "bad mount"},
         {{"--mount", "A=" + d}, "no program given"},
-        {{"--mount", "A=" + d, "--bogus", "X"}, "unknown option --bogus"},
-        {{"-x", "--mount", "A=" + d, "X"}, "unknown option -x"},
         {{"--mount", "A=" + d, "--drive", "C", "X"}, "drive C: is not mounted"},
         {{"--mount", "A=" + d, "--drive", "CC", "X"}, "bad drive letter"},
-        {{"--mount", "A=" + d, "--drive"}, "--drive needs a drive letter"},
+        {{"--mount=", "X"}, "bad mount"},
         {{"--mount", "A=" + d, "NOPE"}, "program not found: NOPE"},
         {{"--mount", "A=" + d, dos()}, "program not found: "},   // host paths are no DOS names
         {{"--mount", "A=" + d, "OLD"}, "cannot run A:\\OLD.EXE"},
@@ -53,11 +65,83 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     }
 }
 
-TEST(DosLauncher, Help) {
-    const RunResult r = run_program({.argv = {dos(), "--help"}, .merge_stderr = false});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] PROGRAM"))
-        << r.out;
+// A program whose environment, drive table included, is more than the host
+// passes: dos says so, with the size. dos itself gets an environment just
+// small enough to start; the table of a changer of 1000 disks, each named
+// by its whole path (but given by a short one), tips the program's over.
+TEST(DosLauncher, SaysWhenTheEnvironmentIsTooBig) {
+    TempDir dir;
+    write_file(dir.at("d/DOS_PROBE.EXE"), "MZ", 0644);
+    std::string mount = "A=d";
+    for (int disk = 1; disk < 1000; ++disk) mount += ",d";
+    // What Linux allows for arguments and environment together.
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    size_t limit = 6 * 1024 * 1024;
+    if (stack.rlim_cur != RLIM_INFINITY) limit = std::min<size_t>(limit, stack.rlim_cur / 4);
+    limit = std::max<size_t>(limit, 128 * 1024);
+    const std::vector<std::string> argv = {dos(), "--mount", mount, "DOS_PROBE"};
+    size_t used = dos().size() + 1;
+    for (const std::string& arg : argv) used += arg.size() + 1 + sizeof(char*);
+    for (char** e = environ; *e != nullptr; ++e) used += std::strlen(*e) + 1 + sizeof(char*);
+    const size_t table = 1000 * (dir.at("d").size() + 5);
+    ASSERT_GT(limit, used + table);
+    // Fill to half the table below the limit.
+    std::vector<std::string> env;
+    size_t fill = limit - used - table / 2;
+    for (int n = 0; fill > 1000; ++n) {
+        const std::string name = "ZARN_FILL" + std::to_string(n) + "=";
+        const size_t size = std::min<size_t>(fill - 100, 100000);
+        env.push_back(name + std::string(size, 'x'));
+        fill -= name.size() + size + 1 + sizeof(char*);
+    }
+    const RunResult r = run_program({.argv = argv, .env = env, .cwd = dir.path(), .merge_stderr = false});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("dos: cannot start A:\\DOS_PROBE.EXE: the environment is too big (")) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" bytes)\n")) << r.err;
+}
+
+// Options getopt_long cannot take: its own message under the name dos (not
+// the path dos was started by), then a hint to --help; status 2.
+TEST(DosLauncher, OptionErrorsSayWhatAndPointToHelp) {
+    TempDir dir;
+    make_dirs(dir.at("d"));
+    const std::string a = "A=" + dir.at("d");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--mount", a, "--bogus", "X"}, "dos: unrecognized option '--bogus'"},
+        {{"-x", "--mount", a, "X"}, "dos: invalid option -- 'x'"},
+        {{"--mount"}, "dos: option '--mount' requires an argument"},
+        {{"--mount", a, "--drive"}, "dos: option '--drive' requires an argument"},
+        {{"--mount", a, "--path"}, "dos: option '--path' requires an argument"},
+        {{"--mount", a, "--version=1", "X"}, "dos: option '--version' doesn't allow an argument"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{dos()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program({.argv = argv, .merge_stderr = false});
+        const std::string joined = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_EQ(r.err, c.says + "\nTry 'dos --help' for more information.\n") << joined;
+    }
+}
+
+TEST(DosLauncher, HelpAndVersion) {
+    for (const char* help : {"--help", "-h", "--he"}) {
+        const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] "
+                                      "[--path DOSPATH] [--code-page-437] PROGRAM [ARG...]\n"))
+            << help << ": " << r.out;
+        EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
+        EXPECT_NE(r.out.find("image file or block device"), std::string::npos) << "a DISK may be an image";
+        EXPECT_EQ(r.err, "") << help;
+    }
 }
 
 TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
@@ -122,6 +206,128 @@ TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
                                     "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .input = "g", .merge_stderr = false});
     EXPECT_EQ(r.status, 12);   // the child ran from disk 1 and found no DATA2.TXT
     EXPECT_FALSE(exists(dir.at("c/OUT/READ.TXT")));
+}
+
+// Names found on no drive that are this system's own programs run those,
+// as an emulator's built-in commands; a program of that name on the drive
+// still comes first.
+TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
+    struct Case {
+        std::vector<std::string> command;
+        bool own_splice_on_c;
+        int status;
+        std::string out;
+        const char* copied;   // the file below c/ that must hold "text", or ""
+    };
+    const Case cases[] = {
+        {{"command", "/c", "copy", "A.TXT", "B.TXT"}, false, 0, "        1 file(s) copied\n", "B.TXT"},
+        {{"COMMAND.COM", "/c", "copy A.TXT C.TXT"}, false, 0, "        1 file(s) copied\n", "C.TXT"},
+        {{"Splice.Exe", "D.TXT", "A.TXT"}, false, 0, "", "D.TXT"},
+        {{"splice", "D.TXT", "A.TXT"}, true, 0, "the drive's own\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.at("c/A.TXT"), "text");
+        if (c.own_splice_on_c) write_file(dir.at("c/SPLICE.COM"), "#!/bin/sh\necho \"the drive's own\"\n", 0755);
+        std::vector<std::string> argv{dos(), "--mount", "C=" + dir.at("c"), "--drive", "C"};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        const std::string joined = ::testing::PrintToString(c.command);
+        const RunResult r = run_program({.argv = argv, .env = {"COMSPEC="}, .merge_stderr = false});
+        EXPECT_EQ(r.status, c.status) << joined << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << joined;
+        EXPECT_EQ(r.err, "") << joined;
+        if (*c.copied) {
+            EXPECT_EQ(read_file(dir.at(std::string("c/") + c.copied)), "text") << joined;
+        } else {
+            EXPECT_FALSE(exists(dir.at("c/D.TXT"))) << joined;
+        }
+    }
+}
+
+// Inside dos, PATH is the DOS path that --path gives (none by default) for
+// dos's own search and for the programs it starts; the host's PATH is never
+// searched as DOS directories. --code-page-437 asks the screen for raw code
+// page 437 bytes through ZARN_CODE_PAGE.
+TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
+    TempDir dir;
+    write_file(dir.at("c/TOOLS/dos_probe.exe"), "MZ", 0644);
+    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    make_dirs(dir.at("d"));
+    const std::string c = "C=" + dir.at("c");
+    const std::string d = "D=" + dir.at("d");
+    const std::string probe_env = "dos_probe env PATH ZARN_CODE_PAGE COMSPEC";
+    struct Case {
+        std::vector<std::string> args;   // after dos
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string comspec = "COMSPEC=" + bin_dir() + "/command\n";
+    const Case cases[] = {
+        // The host's PATH names C:\TOOLS; dos does not look there.
+        {{"--mount", d, "--mount", c, "dos_probe", "args"}, 2, "", "dos: program not found: dos_probe\n"},
+        {{"--mount", d, "--mount", c, "--path", "C:\\TOOLS", "dos_probe", "args"}, 0, "cwd " + dir.at("d") + "\n", ""},
+        {{"--mount", c, "dos_probe", "env", "PATH", "ZARN_CODE_PAGE", "COMSPEC"}, 0,
+         "PATH=\nZARN_CODE_PAGE unset\n" + comspec, ""},
+        {{"--mount", c, "--path=C:\\TOOLS;D:\\", "--code-page-437", "dos_probe", "env", "PATH", "ZARN_CODE_PAGE",
+          "COMSPEC"}, 0, "PATH=C:\\TOOLS;D:\\\nZARN_CODE_PAGE=437\n" + comspec, ""},
+        // The interpreter dos starts searches the same DOS path.
+        {{"--mount", d, "--mount", c, "--path", "C:\\TOOLS", "command", "/c", probe_env}, 0,
+         "PATH=C:\\TOOLS\nZARN_CODE_PAGE unset\n" + comspec, ""},
+        {{"--mount", d, "--mount", c, "command", "/c", probe_env}, 1, "Bad command or file name\n", ""},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> argv{dos()};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        const std::string joined = ::testing::PrintToString(k.args);
+        const RunResult r = run_program(
+            {.argv = argv, .env = {"PATH=C:\\TOOLS", "ZARN_CODE_PAGE=", "COMSPEC=/nonexistent"}, .merge_stderr = false});
+        EXPECT_EQ(r.status, k.status) << joined;
+        EXPECT_EQ(r.out, k.out) << joined;
+        EXPECT_EQ(r.err, k.err) << joined;
+    }
+}
+
+// What command and splice say when started outside dos is a command line
+// that works: run as written, with DIR and the placeholders filled in.
+TEST(DosLauncher, TheHintsOfCommandAndSpliceWorkAsWritten) {
+    struct Case {
+        const char* program;
+        std::vector<std::pair<std::string, std::vector<std::string>>> fill;   // placeholder -> words
+        std::string out;
+        const char* result;   // the file below the drive that must hold "piece"
+    };
+    const Case cases[] = {
+        {"command", {{"LINE", {"copy", "P.0XA", "COPY.BIN"}}}, "        1 file(s) copied\n", "COPY.BIN"},
+        {"splice", {{"ARCHIVE", {"_.QX2"}}, {"PIECE", {"P.0XA"}}}, "", "_.QX2"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.at("a/P.0XA"), "piece");
+        const RunResult outside = run_program({.argv = {bin_dir() + "/" + c.program, "/c", "x"}, .merge_stderr = false});
+        EXPECT_EQ(outside.status, 2) << c.program;
+        const std::string lead = std::string(c.program) + ": start it through dos: ";
+        ASSERT_TRUE(outside.err.starts_with(lead)) << outside.err;
+        ASSERT_TRUE(outside.err.ends_with("\n")) << outside.err;
+        std::vector<std::string> words;
+        std::istringstream hint(outside.err.substr(lead.size()));
+        for (std::string word; hint >> word;) {
+            if (word == "dos") word = dos();
+            if (word == "A=DIR") word = "A=" + dir.at("a");
+            bool filled = false;
+            for (const auto& [placeholder, with] : c.fill) {
+                if (word != placeholder) continue;
+                words.insert(words.end(), with.begin(), with.end());
+                filled = true;
+            }
+            if (!filled) words.push_back(word);
+        }
+        ASSERT_EQ(words.at(0), dos()) << outside.err;
+        const RunResult r = run_program({.argv = words, .env = {"COMSPEC="}, .merge_stderr = false});
+        EXPECT_EQ(r.status, 0) << ::testing::PrintToString(words) << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.program;
+        EXPECT_EQ(read_file(dir.at(std::string("a/") + c.result)), "piece") << c.program;
+    }
 }
 
 }  // namespace

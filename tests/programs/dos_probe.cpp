@@ -8,6 +8,7 @@
 //   dos_probe show SRC DST   copies the DOS file SRC to DST
 //   dos_probe args ...       prints each argument as [ARG] and the host
 //                            directory it works in; ends with the argument count
+//   dos_probe env NAME...    prints NAME=VALUE for each, or "NAME unset"
 //   dos_probe end            takes drive B's directory away, then makes a
 //                            directory on B with a critical-error handler that
 //                            answers "end"; ends with 30 if that call returns
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -82,16 +84,29 @@ int args(int argc, char** argv) {
     return argc - 2;
 }
 
+int env(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const char* value = std::getenv(argv[i]);
+        if (value != nullptr)
+            std::printf("%s=%s\n", argv[i], value);
+        else
+            std::printf("%s unset\n", argv[i]);
+    }
+    return 0;
+}
+
 }  // namespace
 }  // namespace zarn::test
 
 using namespace zarn::test;
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 1;
     if (argc == 2 && std::strcmp(argv[1], "tour") == 0) return tour();
     if (argc == 4 && std::strcmp(argv[1], "show") == 0) return show(argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "end") == 0) return end();
     if (argc >= 2 && std::strcmp(argv[1], "args") == 0) return args(argc, argv);
-    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ... | end\n");
+    if (argc >= 2 && std::strcmp(argv[1], "env") == 0) return env(argc, argv);
+    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ... | env NAME... | end\n");
     return 2;
 }

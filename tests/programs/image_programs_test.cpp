@@ -94,14 +94,14 @@ TEST_F(ImagePrograms, SpliceReadsItsPieceFromTheImage) {
 // or found when a file is read, making the copy fail with nothing left on C.
 TEST_F(ImagePrograms, DamagedImages) {
     const uint16_t start = first_cluster(made, "FILE    BIN");
-    const std::size_t entry = entry_at(made, FLOPPY_ROOT, "FILE    BIN");
+    const std::size_t entry = entry_at(made, FLOPPY_ROOT_AT, "FILE    BIN");
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
         std::string says;   // for dos; "" when it mounts
     };
     const Case cases[] = {
-        {"truncated before its data area", [](auto& i) { i.resize(FLOPPY_DATA - 512); }, "disk.img: "},
+        {"truncated before its data area", [](auto& i) { i.resize(FLOPPY_DATA_AT - 512); }, "disk.img: "},
         {"random bytes", [](auto& i) { i = pattern(i.size(), 9); }, "disk.img: "},
         {"zero sector size", [](auto& i) { put16(i, 11, 0); }, "disk.img: "},
         {"looping chain", [&](auto& i) { set_fat12(i, start + 5u, start + 2u); }, ""},

@@ -29,7 +29,8 @@ struct Expansion {
 };
 
 // Expands `stream` (the coded bytes after the length field) for `length`.
-inline Expansion expand_stream(std::span<const uint8_t> stream, uint32_t length) {
+inline Expansion expand_stream(std::span<const uint8_t> stream, uint32_t length,
+                               DecoderPath path = DecoderPath::fastest) {
     std::FILE* in = stream_of(stream);
     char* data = nullptr;
     size_t size = 0;
@@ -38,7 +39,7 @@ inline Expansion expand_stream(std::span<const uint8_t> stream, uint32_t length)
     result.status = expand_archive(
         in, out, length,
         [](void* context, uint32_t count) { static_cast<std::vector<uint32_t>*>(context)->push_back(count); },
-        &result.ticks);
+        &result.ticks, path);
     result.stream_position = std::ftell(in);
     std::fclose(out);
     std::fclose(in);
@@ -48,9 +49,17 @@ inline Expansion expand_stream(std::span<const uint8_t> stream, uint32_t length)
 }
 
 // Expands a whole archive, length field included.
-inline Expansion expand_whole(std::span<const uint8_t> archive) {
-    const uint32_t length = archive[0] | archive[1] << 8 | archive[2] << 16 | static_cast<uint32_t>(archive[3]) << 24;
-    return expand_stream(archive.subspan(4), length);
+inline uint32_t length_field_of(std::span<const uint8_t> archive) {
+    return archive[0] | archive[1] << 8 | archive[2] << 16 | static_cast<uint32_t>(archive[3]) << 24;
 }
+
+inline Expansion expand_whole(std::span<const uint8_t> archive, DecoderPath path = DecoderPath::fastest) {
+    return expand_stream(archive.subspan(4), length_field_of(archive), path);
+}
+
+// Both implementations, for tests that run each.
+inline constexpr DecoderPath BOTH_PATHS[] = {DecoderPath::fastest, DecoderPath::portable};
+
+inline const char* path_name(DecoderPath path) { return path == DecoderPath::fastest ? "fastest" : "portable"; }
 
 }  // namespace zarn::test

@@ -63,12 +63,12 @@ bool image_of_directory(const TempDir& temp, const std::filesystem::path& dir, c
 
 // Offsets in a 1.44M image: one reserved sector, two FATs of 9 sectors,
 // 14 sectors of root directory, one sector a cluster.
-constexpr std::size_t FLOPPY_BYTES = 1440 * 1024;
-constexpr std::size_t FLOPPY_FAT = 512;
-constexpr std::size_t FLOPPY_ROOT = 19 * 512;
-constexpr std::size_t FLOPPY_DATA = 33 * 512;
+constexpr std::size_t FLOPPY_IMAGE_SIZE = 1440 * 1024;
+constexpr std::size_t FLOPPY_FAT_AT = 512;
+constexpr std::size_t FLOPPY_ROOT_AT = 19 * 512;
+constexpr std::size_t FLOPPY_DATA_AT = 33 * 512;
 
-inline std::size_t cluster_at(uint32_t cluster) { return FLOPPY_DATA + (cluster - 2) * std::size_t{512}; }
+inline std::size_t cluster_at(uint32_t cluster) { return FLOPPY_DATA_AT + (cluster - 2) * std::size_t{512}; }
 
 // The directory entry called `name` ("NAME    EXT") in the directory at `at`.
 // (Fails the test when there is none.)
@@ -86,15 +86,21 @@ inline void put32(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
     put16(image, at + 2, value >> 16);
 }
 
-// Sets a FAT12 entry of the first FAT.
+// The 12-bit entry of `cluster` in the FAT that starts at byte `fat_at`.
+inline uint32_t fat12_entry(const std::vector<uint8_t>& image, std::size_t fat_at, uint32_t cluster) {
+    const uint16_t pair = get16(image, fat_at + cluster + cluster / 2);
+    return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFFu;
+}
+
+// Sets a FAT12 entry of the first FAT of a 1.44M image.
 inline void set_fat12(std::vector<uint8_t>& image, uint32_t cluster, uint32_t value) {
-    const std::size_t at = FLOPPY_FAT + cluster + cluster / 2;
+    const std::size_t at = FLOPPY_FAT_AT + cluster + cluster / 2;
     const uint16_t pair = get16(image, at);
     put16(image, at, (cluster & 1) != 0 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value);
 }
 
 inline uint16_t first_cluster(const std::vector<uint8_t>& image, std::string_view name) {
-    return get16(image, entry_at(image, FLOPPY_ROOT, name) + 26);
+    return get16(image, entry_at(image, FLOPPY_ROOT_AT, name) + 26);
 }
 
 }  // namespace zarn::test

@@ -1,6 +1,7 @@
 // make_demo_game OUTDIR: writes the demo game's three files into OUTDIR
 // (created when missing). Each file is written under a temporary name and
 // renamed, so an interrupted run leaves no partial file behind.
+#include <getopt.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,19 +9,44 @@
 #include <cstring>
 #include <string>
 
+#include "base/command_line.h"
+#include "base/standard_streams.h"
 #include "tools/demo_game/demo_game.h"
 
+namespace {
+
+constexpr char NAME[] = "make_demo_game";
+constexpr char USAGE[] = "usage: make_demo_game OUTDIR\n";
+
+constexpr option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::puts("usage: make_demo_game OUTDIR\n"
-                  "Writes the demo game (zarn.exe, zarn.dat, zarn.fsd) into OUTDIR.");
-        return 0;
+    if (!zarn::open_standard_streams()) return 1;
+    zarn::name_option_messages(argv, NAME);
+    for (int option; (option = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr)) != -1;) {
+        switch (option) {
+            case 'h':
+                std::printf("%s"
+                            "Writes the demo game (zarn.exe, zarn.dat, zarn.fsd) into OUTDIR.\n"
+                            "  -h, --help  show this help\n"
+                            "  --version   show the version\n",
+                            USAGE);
+                return 0;
+            case 'V': return zarn::print_version(NAME);
+            default: return zarn::suggest_help(NAME);
+        }
     }
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-        std::fputs("usage: make_demo_game OUTDIR\n", stderr);
-        return 2;
+    if (argc - optind != 1 || argv[optind][0] == '\0') {
+        std::fputs(USAGE, stderr);
+        return zarn::suggest_help(NAME);
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[optind];
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "make_demo_game: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
         return 1;

@@ -88,7 +88,18 @@ bool write_file(const std::string& path, const DiskFileContent& content, std::st
     return ok;
 }
 
-bool write_into(const std::string& set, const DiskSetContents& contents, std::string& error) {
+// Every path of a disk set below `set`, files before their directories and
+// `set` last: the order they can be removed in.
+std::vector<std::string> disk_set_paths(const std::string& set) {
+    std::vector<std::string> paths;
+    for (const DiskFile& file : DISK_FILES) paths.push_back(join(disk_path(set, file.disk), file.name));
+    for (int disk = 1; disk <= DISK_COUNT; ++disk) paths.push_back(disk_path(set, disk));
+    paths.push_back(set);
+    return paths;
+}
+
+bool write_into(const std::string& set, const DiskSetContents& contents, std::string& error,
+                const DiskFileWritten& written) {
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
         if (mkdir(disk_path(set, disk).c_str(), 0755) != 0) {
             error = system_error("cannot create " + disk_path(set, disk));
@@ -96,7 +107,9 @@ bool write_into(const std::string& set, const DiskSetContents& contents, std::st
         }
     }
     for (size_t i = 0; i < DISK_FILES.size(); ++i) {
-        if (!write_file(join(disk_path(set, DISK_FILES[i].disk), DISK_FILES[i].name), contents[i], error)) return false;
+        const std::string path = join(disk_path(set, DISK_FILES[i].disk), DISK_FILES[i].name);
+        if (!write_file(path, contents[i], error)) return false;
+        if (written) written(path);
     }
     return true;
 }
@@ -119,42 +132,100 @@ OutputDirKind inspect_output_dir(const std::string& outdir) {
     return is_disk_set(dir, names) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
 }
 
-bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error) {
+std::string output_dir_refusal(const std::string& outdir) {
+    const std::string dir = without_trailing_slashes(outdir);
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        if (errno == ENOTDIR) {
+            // Some directory on the way is not one: name the first.
+            for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+                const std::string part = dir.substr(0, slash);
+                if (stat(part.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                    return "cannot create " + dir + ": " + part + " is not a directory";
+            }
+        }
+        return system_error("cannot look at " + dir);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        std::vector<std::string> names;
+        if (!list_directory(dir, names)) return system_error("cannot read " + dir);
+    }
+    if (inspect_output_dir(dir) == OutputDirKind::other)
+        return dir + " exists and is neither empty nor an earlier disk set; it is left as it is";
+    return {};
+}
+
+void clear_stale_staging(const std::string& outdir) {
+    const std::string dir = without_trailing_slashes(outdir);
+    const size_t slash = dir.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? dir : dir.substr(slash + 1)) + ".mkdisks-";
+    std::vector<std::string> names;
+    if (!list_directory(parent, names)) return;
+    for (const std::string& name : names) {
+        // mkdtemp's six letters and digits after the prefix.
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        const std::string_view tail = std::string_view(name).substr(prefix.size());
+        if (tail.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
+            std::string_view::npos)
+            continue;
+        const std::string staging = parent == "/" ? "/" + name : join(parent, name);
+        std::vector<std::string> inside;
+        if (!is_kind(staging, S_IFDIR) || !list_directory(staging, inside) || !is_disk_set(staging, inside)) continue;
+        remove_disk_set(staging);
+    }
+}
+
+bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
+                    const DiskFileWritten& written) {
     const std::string dir = without_trailing_slashes(outdir);
     const OutputDirKind kind = inspect_output_dir(dir);
     if (kind == OutputDirKind::other) {
-        error = dir + " exists and is neither empty nor an earlier disk set; it is left as it is";
+        error = output_dir_refusal(dir);
+        if (error.empty()) error = dir + " cannot take a disk set";
         return false;
     }
     // Beside OUTDIR, so that the final rename stays on one file system.
     std::string temporary_name = dir + ".mkdisks-XXXXXX";
-    if (mkdtemp(temporary_name.data()) == nullptr) {
-        error = system_error("cannot create a directory beside " + dir);
-        return false;
+    {
+        const SignalsHeld held;
+        if (mkdtemp(temporary_name.data()) == nullptr) {
+            error = system_error("cannot create a directory beside " + dir);
+            return false;
+        }
+        remove_on_signal(disk_set_paths(temporary_name));
     }
     const std::string temporary = temporary_name;
-    if (chmod(temporary.c_str(), 0755) != 0 || !write_into(temporary, contents, error)) {
-        if (error.empty()) error = system_error("cannot set up " + temporary);
+    // Removes the temporary set and stops watching for signals.
+    const auto drop_temporary = [&] {
         remove_disk_set(temporary);
+        keep_on_signal();
+    };
+    if (chmod(temporary.c_str(), 0755) != 0 || !write_into(temporary, contents, error, written)) {
+        if (error.empty()) error = system_error("cannot set up " + temporary);
+        drop_temporary();
         return false;
     }
     if (kind != OutputDirKind::earlier_disk_set) {
         // A missing OUTDIR is made by the rename; an empty one is replaced.
+        const SignalsHeld held;
         if (rename(temporary.c_str(), dir.c_str()) != 0) {
             error = system_error("cannot rename " + temporary + " to " + dir);
-            remove_disk_set(temporary);
+            drop_temporary();
             return false;
         }
+        keep_on_signal();
         return true;
     }
     // Swap the two sets in one step, then remove the earlier one, which now
-    // has the temporary name.
+    // has the temporary name (and is removed on a signal just the same).
     if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) != 0) {
         error = system_error("cannot replace " + dir);
-        remove_disk_set(temporary);
+        drop_temporary();
         return false;
     }
-    remove_disk_set(temporary);
+    drop_temporary();
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -32,8 +33,22 @@ enum class OutputDirKind { missing, empty, earlier_disk_set, other };
 
 OutputDirKind inspect_output_dir(const std::string& outdir);
 
+// Why OUTDIR cannot take a disk set, in one line ("cannot create afile/sub:
+// afile is not a directory"); "" when it can.
+std::string output_dir_refusal(const std::string& outdir);
+
+// Removes what interrupted runs left beside OUTDIR: directories named
+// OUTDIR.mkdisks-XXXXXX that hold nothing but (part of) a disk set.
+// Anything else there is left alone.
+void clear_stale_staging(const std::string& outdir);
+
+// Called after each file of the set is written, with its path.
+using DiskFileWritten = std::function<void(const std::string& path)>;
+
 // Writes the set; on failure OUTDIR is as it was, nothing of the new set is
-// left, and `error` says what went wrong.
-bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error);
+// left, and `error` says what went wrong. Should SIGINT, SIGTERM or SIGHUP
+// end the program meanwhile, nothing of the new set is left either.
+bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
+                    const DiskFileWritten& written = {});
 
 }  // namespace zarn

@@ -1,12 +1,15 @@
 // mkdisks: builds the four install disks from the game's three files.
 //
-//   mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR
+//   mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR
 //
 // Packs zarn.exe, zarn.dat and zarn.fsd from GAMEDIR into _.QX1, _.QX2 and
 // _.QX3, cuts _.QX2 into the pieces _.0XA, _.0XB and _.0XC, and writes
 // OUTDIR/disk1 .. disk4 with the host programs install, expando and splice
 // on disk 1 (as install.exe, expando.exe, splice.exe). Every disk must fit a
-// 1.44 MB floppy. Exit status: 0 done, 1 failed (OUTDIR as it was), 2 bad use.
+// 1.44 MB floppy. With --images the disks are floppy images instead,
+// OUTDIR/disk1.img .. disk4.img. Exit status: 0 done, 1 failed (OUTDIR as
+// it was), 2 bad use.
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,17 +22,23 @@
 #include <string_view>
 #include <vector>
 
+#include "base/command_line.h"
+#include "platform/dos/program_search.h"
+#include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
 #include "tools/disks/dos_stub.h"
+#include "tools/disks/fat_image_writer.h"
+#include "tools/disks/image_set_writer.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
 
 using namespace zarn;
 
-constexpr char USAGE[] = "mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR";
+constexpr char NAME[] = "mkdisks";
+constexpr char USAGE[] = "mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR";
 constexpr std::array<std::string_view, 3> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
 constexpr std::string_view STAGED_PROGRAMS = "disk-programs";
 
@@ -38,18 +47,23 @@ void print_help() {
         "usage: %s\n"
         "Builds the install disks OUTDIR/disk1 .. disk4 from GAMEDIR's zarn.exe, zarn.dat\n"
         "and zarn.fsd. Each disk holds at most 1,457,664 bytes (a 1.44 MB floppy).\n"
+        "  --images        write the disks as 1.44 MB FAT12 floppy images instead,\n"
+        "                  OUTDIR/disk1.img .. disk4.img, the files named in capitals\n"
         "  --programs DIR  take install, expando and splice for disk 1 from DIR (default:\n"
-        "                  %s/ beside mkdisks, the stripped copies the build makes,\n"
-        "                  else the directory of mkdisks itself)\n"
+        "                  %s/ among this system's programs, the stripped copies\n"
+        "                  the build makes, else those programs themselves)\n"
         "  --stand-ins     put small DOS stand-ins on disk 1 instead of the programs: dos\n"
         "                  then runs its own install, expando and splice for them\n"
-        "OUTDIR must be missing, empty, or an earlier disk set of mkdisks, which is replaced.\n"
+        "  -h, --help      show this help\n"
+        "  --version       show the version\n"
+        "OUTDIR must be missing, empty, or an earlier disk set (or, with --images, an\n"
+        "earlier set of images) of mkdisks, which is replaced.\n"
         "Exit status: 0 done, 1 failed (OUTDIR is left as it was), 2 bad use.\n",
         USAGE, std::string(STAGED_PROGRAMS).c_str());
 }
 
 int bad_use(const std::string& message) {
-    std::fprintf(stderr, "mkdisks: %s (usage: %s)\n", message.c_str(), USAGE);
+    std::fprintf(stderr, "%s: %s (usage: %s)\n", NAME, message.c_str(), USAGE);
     return 2;
 }
 
@@ -112,35 +126,50 @@ std::string layout_failure(const DiskLayout& layout, const std::array<std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!zarn::open_standard_streams()) return 1;
     std::string programs_dir;
     bool stand_ins = false;
+    bool images = false;
     std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            print_help();
-            return 0;
-        }
-        if (arg == "--programs") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad_use("--programs needs a directory");
-            programs_dir = argv[++i];
-        } else if (arg == "--stand-ins") {
-            stand_ins = true;
-        } else if (arg.starts_with("-")) {
-            return bad_use("unknown option " + std::string(arg));
-        } else {
-            positional.emplace_back(arg);
+    enum Option { HELP = 'h', PROGRAMS = 256, STAND_INS, IMAGES, VERSION };
+    static constexpr option LONG_OPTIONS[] = {
+        {"help", no_argument, nullptr, HELP},
+        {"version", no_argument, nullptr, VERSION},
+        {"programs", required_argument, nullptr, PROGRAMS},
+        {"stand-ins", no_argument, nullptr, STAND_INS},
+        {"images", no_argument, nullptr, IMAGES},
+        {nullptr, 0, nullptr, 0},
+    };
+    name_option_messages(argv, NAME);
+    // Options and the two directories in any order, as getopt_long permits.
+    for (int option; (option = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr)) != -1;) {
+        switch (option) {
+            case HELP: print_help(); return 0;
+            case VERSION: return print_version(NAME);
+            case PROGRAMS:
+                if (optarg[0] == '\0') return bad_use("--programs needs a directory");
+                programs_dir = optarg;
+                break;
+            case STAND_INS: stand_ins = true; break;
+            case IMAGES: images = true; break;
+            default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
     }
+    for (int i = optind; i < argc; ++i) positional.emplace_back(argv[i]);
     if (positional.size() != 2) return bad_use("give GAMEDIR and OUTDIR");
     if (stand_ins && !programs_dir.empty()) return bad_use("--programs and --stand-ins exclude each other");
     const std::string& game_dir = positional[0];
     const std::string& out_dir = positional[1];
     if (game_dir.empty() || out_dir.empty()) return bad_use("GAMEDIR and OUTDIR must not be empty");
 
-    // Refuse a wrong OUTDIR before any work is done.
-    if (inspect_output_dir(out_dir) == OutputDirKind::other)
-        return failure(out_dir + " exists and is neither empty nor an earlier disk set; it is left as it is");
+    // Refuse a wrong OUTDIR before any work is done; clear what interrupted
+    // runs left beside it.
+    if (images) {
+        if (inspect_image_output_dir(out_dir) == OutputDirKind::other) return failure(image_dir_refusal(out_dir));
+    } else if (const std::string refusal = output_dir_refusal(out_dir); !refusal.empty()) {
+        return failure(refusal);
+    }
+    clear_stale_staging(out_dir);
 
     std::string error;
     std::array<Program, 3> programs;
@@ -148,9 +177,10 @@ int main(int argc, char** argv) {
         for (Program& program : programs) program.bytes = dos_stub_program();
     } else {
         if (programs_dir.empty()) {
-            std::string here = running_program_dir();
-            if (here.empty()) here = ".";
-            programs_dir = is_directory(join(here, STAGED_PROGRAMS)) ? join(here, STAGED_PROGRAMS) : here;
+            std::string programs = host::system_programs_dir();
+            if (programs.empty()) programs = ".";
+            programs_dir =
+                is_directory(join(programs, STAGED_PROGRAMS)) ? join(programs, STAGED_PROGRAMS) : programs;
         }
         for (size_t i = 0; i < programs.size(); ++i) {
             if (!read_program(join(programs_dir, DISK_PROGRAMS[i]), programs[i], error)) return failure(error);
@@ -189,17 +219,19 @@ int main(int argc, char** argv) {
             case DiskFileId::third_archive: content = {archives[2], 0644}; break;
         }
     }
-    if (!write_disk_set(out_dir, contents, error)) return failure(error);
+    if (!(images ? write_image_set(out_dir, contents, error) : write_disk_set(out_dir, contents, error)))
+        return failure(error);
 
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
         std::string names;
         uint64_t used = 0;
         for (size_t i = 0; i < DISK_FILES.size(); ++i) {
             if (DISK_FILES[i].disk != disk) continue;
-            names += " " + std::string(DISK_FILES[i].name);
+            names += " " + (images ? floppy_name(DISK_FILES[i].name) : std::string(DISK_FILES[i].name));
             used += disk_room(contents[i].bytes.size());
         }
-        std::printf("%s/%s:%s (%s of %s bytes)\n", out_dir.c_str(), std::string(disk_directory_name(disk)).c_str(),
+        const std::string_view disk_name = images ? disk_image_name(disk) : disk_directory_name(disk);
+        std::printf("%s/%s:%s (%s of %s bytes)\n", out_dir.c_str(), std::string(disk_name).c_str(),
                     names.c_str(), grouped(used).c_str(), grouped(FLOPPY_BYTES).c_str());
     }
     return 0;

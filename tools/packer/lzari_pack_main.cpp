@@ -1,50 +1,74 @@
 // lzari_pack INPUT ARCHIVE: packs one file into one archive.
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "base/command_line.h"
+#include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
 
-int usage(std::FILE* to) {
-    std::fputs("usage: lzari_pack INPUT ARCHIVE\n"
-               "Packs INPUT into ARCHIVE (4-byte length, then the LZARI coded stream).\n", to);
-    return to == stdout ? 0 : 2;
-}
+constexpr char NAME[] = "lzari_pack";
+constexpr char USAGE[] = "usage: lzari_pack INPUT ARCHIVE\n";
+
+constexpr option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        return usage(stdout);
+    if (!zarn::open_standard_streams()) return 1;
+    zarn::name_option_messages(argv, NAME);
+    for (int option; (option = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr)) != -1;) {
+        switch (option) {
+            case 'h':
+                std::printf("%s"
+                            "Packs INPUT into ARCHIVE (4-byte length, then the LZARI coded stream).\n"
+                            "  -h, --help  show this help\n"
+                            "  --version   show the version\n",
+                            USAGE);
+                return 0;
+            case 'V': return zarn::print_version(NAME);
+            default: return zarn::suggest_help(NAME);
+        }
     }
-    if (argc != 3) return usage(stderr);
+    if (argc - optind != 2) {
+        std::fputs(USAGE, stderr);
+        return zarn::suggest_help(NAME);
+    }
+    const char* input_name = argv[optind];
+    const char* archive_name = argv[optind + 1];
 
-    const std::optional<std::vector<uint8_t>> input = zarn::read_whole_file(argv[1]);
+    const std::optional<std::vector<uint8_t>> input = zarn::read_whole_file(input_name);
     if (!input) {
-        std::fprintf(stderr, "lzari_pack: cannot read %s: %s\n", argv[1], std::strerror(errno));
+        std::fprintf(stderr, "lzari_pack: cannot read %s: %s\n", input_name, std::strerror(errno));
         return 1;
     }
     const std::vector<uint8_t>& data = *input;
     if (data.size() > 0xFFFFFFFFu) {
-        std::fprintf(stderr, "lzari_pack: %s is too large (4 GiB at most)\n", argv[1]);
+        std::fprintf(stderr, "lzari_pack: %s is too large (4 GiB at most)\n", input_name);
         return 1;
     }
 
     const std::vector<uint8_t> archive = zarn::pack_archive(data);
-    std::FILE* out = std::fopen(argv[2], "wb");
+    std::FILE* out = std::fopen(archive_name, "wb");
     if (out == nullptr) {
-        std::fprintf(stderr, "lzari_pack: cannot create %s: %s\n", argv[2], std::strerror(errno));
+        std::fprintf(stderr, "lzari_pack: cannot create %s: %s\n", archive_name, std::strerror(errno));
         return 1;
     }
     const bool written = std::fwrite(archive.data(), 1, archive.size(), out) == archive.size();
     if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "lzari_pack: cannot write %s\n", argv[2]);
-        std::remove(argv[2]);
+        std::fprintf(stderr, "lzari_pack: cannot write %s\n", archive_name);
+        std::remove(archive_name);
         return 1;
     }
     return 0;

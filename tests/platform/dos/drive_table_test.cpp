@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/dos/drive_table.h"
 #include "tests/support/drive_test_support.h"
+#include "tests/support/fat_images.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -24,7 +26,8 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     const Case cases[] = {
         {"1=" + d1, "bad mount"},           {"AA=" + d1, "bad mount"},
         {"A", "bad mount"},                 {"A=", "bad mount"},
-        {"A:" + d1, "bad mount"},           {"A=" + d1 + ",," + d1, "empty directory"},
+        {"A:" + d1, "bad mount"},           {"A=" + d1 + ",", "empty disk name"},
+        {"A=," + d1, "empty disk name"},    {"A=" + d1 + ",,," , "empty disk name"},
         {"A=" + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
         // A file is taken for an image, and this one is none.
         {"A=" + dir.at("plain.txt"), dir.at("plain.txt") + ": too small for a boot sector"},
@@ -65,6 +68,139 @@ TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
     EXPECT_EQ(table.drive(3)->root(), dir.at("hd"));
 }
 
+TEST(DriveTableMount, DrivesMayNotShareADirectory) {
+    TempDir dir;
+    for (const char* d : {"all/sub", "a", "ab", "d1", "d2"}) make_dirs(dir.at(d));
+    std::filesystem::create_directory_symlink(dir.at("all"), dir.at("link"));
+    const std::string all = dir.at("all");
+    struct Case {
+        std::string first;    // mounted on A:
+        std::string second;   // then on C:
+        std::string refusal;  // "" when C: is mounted
+    };
+    const Case cases[] = {
+        {all, all, "drives A: and C: share a directory: " + all + " is the same as " + all},
+        {all, all + "/sub", "drives A: and C: share a directory: " + all + "/sub lies inside " + all},
+        {all + "/sub", all, "drives A: and C: share a directory: " + all + "/sub lies inside " + all},
+        {all, dir.at("link"), "the same as"},                       // found through a link
+        {dir.at("d1") + "," + all, all + "/sub", "lies inside"},    // a changer's other disk
+        {dir.at("d1"), dir.at("d2") + "," + dir.at("d1"), "the same as"},
+        {"/", all, "lies inside /"},
+        {dir.at("a"), dir.at("ab"), ""},                            // a name's prefix is no parent
+        {dir.at("d1") + "," + dir.at("d1"), dir.at("d2"), ""},      // one disk twice in a changer
+        {dir.at("d1"), dir.at("d2") + "," + dir.at("d2"), ""},
+    };
+    for (const Case& c : cases) {
+        DriveTable table;
+        ASSERT_TRUE(add_mount(table, "A=" + c.first).ok) << c.first;
+        const MountResult second = add_mount(table, "C=" + c.second);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(second.ok) << c.second << ": " << second.error;
+            continue;
+        }
+        EXPECT_FALSE(second.ok) << c.second;
+        EXPECT_NE(second.error.find(c.refusal), std::string::npos) << c.second << ": " << second.error;
+        EXPECT_EQ(second.error.find('\n'), std::string::npos);
+        EXPECT_EQ(table.drive(3), nullptr) << c.second;
+    }
+}
+
+// Images are only read: the same image on two drives is harmless, but one
+// lying inside another drive's directory could be replaced or deleted
+// through that drive.
+TEST(DriveTableMount, AnImageMayBeSharedButNotLieInsideADirectory) {
+    SKIP_WITHOUT_FAT_TOOLS();
+    TempDir dir;
+    make_dirs(dir.at("disks"));
+    make_dirs(dir.at("c"));
+    ToolImage image(dir, "disks/disk1.img");
+    ASSERT_TRUE(image.format_floppy(1440));
+    const std::string img = image.path();
+    const std::string disks = dir.at("disks");
+    struct Case {
+        std::string first;    // mounted on A:
+        std::string second;   // then on C:
+        std::string refusal;  // "" when C: is mounted
+    };
+    const Case cases[] = {
+        {img, img, ""},
+        {img, dir.at("c") + "," + img, ""},
+        {img, dir.at("c"), ""},
+        {img, disks, "drives A: and C: share a directory: the image " + img + " lies inside " + disks},
+        {disks, img, "drives A: and C: share a directory: the image " + img + " lies inside " + disks},
+        {dir.at("c") + "," + img, disks, "drives A: and C: share a directory: the image " + img},   // a changer's other disk
+        {img, "/", "drives A: and C: share a directory: the image " + img + " lies inside /"},
+    };
+    for (const Case& c : cases) {
+        DriveTable table;
+        ASSERT_TRUE(add_mount(table, "A=" + c.first).ok) << c.first;
+        const MountResult second = add_mount(table, "C=" + c.second);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(second.ok) << c.second << ": " << second.error;
+            continue;
+        }
+        EXPECT_FALSE(second.ok) << c.second;
+        EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
+        EXPECT_EQ(table.drive(3), nullptr) << c.second;
+    }
+}
+
+TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {
+    TempDir dir;
+    make_dirs(dir.at("with,comma"));
+    make_dirs(dir.at("with"));
+    make_dirs(dir.at("d,"));
+    make_dirs(dir.at("d2"));
+    DriveTable table;
+    const MountResult mounted = add_mount(table, "A=" + dir.at("with,,comma") + "," + dir.at("d,,") + "," + dir.at("d2"));
+    ASSERT_TRUE(mounted.ok) << mounted.error;
+    EXPECT_EQ(table.drive(1)->disks, (std::vector<std::string>{dir.at("with,comma"), dir.at("d,"), dir.at("d2")}));
+
+    // A single comma separates disks: the refusal names the whole list as
+    // given and says how to write a comma.
+    DriveTable other;
+    const std::string given = dir.at("with,comma");
+    const MountResult refused = add_mount(other, "B=" + given);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "no such directory or image: comma (in " + given +
+                                 ": commas separate a changer's disks; write a comma in a name as ,,)");
+    EXPECT_EQ(other.drive(2), nullptr);
+}
+
+TEST(DriveTableMount, LimitsOfADriveAndOfTheTable) {
+    TempDir dir;
+    make_dirs(dir.at("d"));
+    const std::string long_name(200, 'x');
+    make_dirs(dir.at(long_name));
+    const auto changer = [](const std::string& disk, size_t count) {
+        std::string mount = "A=" + disk;
+        for (size_t i = 1; i < count; ++i) mount += "," + disk;
+        return mount;
+    };
+    DriveTable most;
+    const MountResult thousand = add_mount(most, changer(dir.at("d"), MAX_DISKS_A_DRIVE));
+    ASSERT_TRUE(thousand.ok) << thousand.error;
+    const std::optional<DriveTable> back = decode_drive_table(encode_drive_table(most));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->drive(1)->disks.size(), MAX_DISKS_A_DRIVE);
+
+    DriveTable table;
+    const MountResult one_more = add_mount(table, changer(dir.at("d"), MAX_DISKS_A_DRIVE + 1));
+    EXPECT_FALSE(one_more.ok);
+    EXPECT_EQ(one_more.error, "drive A: is given 1001 disks; a drive holds at most 1000");
+    EXPECT_EQ(table.drive(1), nullptr);
+
+    // Each disk's path is in the table: 600 paths of 200-odd bytes do not fit.
+    const MountResult too_long = add_mount(table, changer(dir.at(long_name), 600));
+    EXPECT_FALSE(too_long.ok);
+    EXPECT_TRUE(too_long.error.starts_with("drive A: does not fit the drive table that programs get: ")) << too_long.error;
+    EXPECT_NE(too_long.error.find("at most 102,400 bytes"), std::string::npos) << too_long.error;
+    EXPECT_EQ(table.drive(1), nullptr);
+    // The table a program gets, with room for every drive's current
+    // directory, stays below what Linux passes in one environment entry.
+    EXPECT_LT(std::string(DRIVE_TABLE_VARIABLE).size() + 1 + MAX_DRIVE_TABLE_BYTES + 1, 131072u - 26 * 1000);
+}
+
 TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {
     TempDir dir;
     for (const char* d : {"d1", "d2", "d3", "hd"}) make_dirs(dir.at(d));
@@ -86,11 +222,11 @@ TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {
 
 TEST(DriveTableSwap, FirstChangerIsTheLowestLetterWithSeveralDisks) {
     TempDir dir;
-    for (const char* d : {"d1", "d2", "hd"}) make_dirs(dir.at(d));
+    for (const char* d : {"d1", "d2", "d3", "d4", "hd"}) make_dirs(dir.at(d));
     EXPECT_EQ(first_changer(make_table({{'C', {dir.at("hd")}}})), 0);
     EXPECT_EQ(first_changer(make_table({{'C', {dir.at("hd")}},
                                                  {'E', {dir.at("d1"), dir.at("d2")}},
-                                                 {'B', {dir.at("d2"), dir.at("d1")}}})),
+                                                 {'B', {dir.at("d3"), dir.at("d4")}}})),
               2);
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/dos/free_space.h"
 #include "platform/dos/host_dos.h"
@@ -82,6 +85,62 @@ TEST(FreeSpace, MissingDrivesAndFailedQueriesFail) {
     EXPECT_EQ(info.free_clusters, 1600);
     answer = false;
     EXPECT_NE(dos.get_disk_free(3, info), 0);
+}
+
+TEST(FreeSpace, ADriveThatCannotBeWrittenHasNoFreeSpace) {
+    // The fields stay those of the disk; only nothing is free on it.
+    const disk_free_info read_only = dos_disk_free({50 * MIB, 100 * MIB, false});
+    EXPECT_EQ(read_only.free_clusters, 0);
+    EXPECT_EQ(read_only.total_clusters, 1600 * 2);
+    EXPECT_EQ(read_only.sectors_per_cluster, 64);
+    EXPECT_EQ(read_only.bytes_per_sector, 512);
+    EXPECT_EQ(dos_disk_free({50 * MIB, 100 * MIB, true}).free_clusters, 1600);
+
+    // Through the DOS services, as the survey asks: the call succeeds.
+    TempDir dir;
+    make_dirs(dir.at("c"));
+    FakeConsole console;
+    HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [](const std::string&, HostSpace& space) {
+        space = {50 * MIB, 100 * MIB, false};
+        return true;
+    });
+    disk_free_info info{};
+    info.free_clusters = 7;
+    EXPECT_EQ(dos.get_disk_free(3, info), 0);
+    EXPECT_EQ(info.free_clusters, 0);
+    EXPECT_EQ(info.total_clusters, 3200);
+}
+
+// The real query on a directory this user may not write. Run as root, the
+// query runs in a child that has become nobody, since root may write a
+// directory whatever its mode. (A read-only file system answers the same
+// way; no test here mounts one.)
+TEST(FreeSpace, RealQuerySaysWhenTheDirectoryCannotBeWritten) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    make_dirs(dir.at("locked"));
+    make_dirs(dir.at("open"));
+    ASSERT_EQ(chmod(dir.at("locked").c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.at("open").c_str(), 0777), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        HostSpace locked;
+        HostSpace open;
+        if (!query_host_free_space(dir.at("locked"), locked) || !query_host_free_space(dir.at("open"), open))
+            _exit(11);
+        if (locked.writable) _exit(12);
+        if (!open.writable) _exit(13);
+        if (dos_disk_free(locked).free_clusters != 0) _exit(14);
+        if (locked.total_bytes != open.total_bytes) _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no nobody, 11 no answer, 12 locked writable, 13 open not writable, "
+                                         "14 locked has free clusters, 15 totals differ";
 }
 
 TEST(FreeSpace, RealQueryReadsTheHostFileSystem) {

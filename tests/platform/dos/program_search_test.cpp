@@ -105,5 +105,62 @@ TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
     EXPECT_EQ(without_stand_ins->kind, ProgramKind::cannot_run);
 }
 
+// This system's own programs by their bare names, as an emulator's built-in
+// commands: any case, ".com" or ".exe" or none; nothing else.
+TEST(ProgramSearch, BuiltinNamesAreThisSystemsPrograms) {
+    TempDir dir;
+    for (const char* program : {"command", "install", "expando", "splice", "dos", "mkdisks"})
+        write_file(dir.at(std::string("bin/") + program), HOST_PROGRAM, 0755);
+    write_file(dir.at("bin/Other"), HOST_PROGRAM, 0755);
+    struct Case {
+        const char* name;
+        const char* runs;   // below bin/; "" for none
+    };
+    const Case cases[] = {
+        {"command", "command"},   {"COMMAND.COM", "command"}, {"Install", "install"},
+        {"install.exe", "install"}, {"EXPANDO.EXE", "expando"}, {"splice.Com", "splice"},
+        {"splice.bat", ""},       {"splice.exe.exe", ""},     {"splice.", ""},
+        {".exe", ""},             {"", ""},                   {"A:SPLICE", ""},
+        {"\\SPLICE.EXE", ""},      {"BIN\\SPLICE", ""},        {"bin/splice", ""},
+        {"dos", ""},              {"mkdisks", ""},            {"other", ""},
+        {"commander", ""},        {"splic", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FoundProgram> found = find_builtin(c.name, dir.at("bin"));
+        EXPECT_EQ(found ? found->run_path : "", *c.runs ? dir.at(std::string("bin/") + c.runs) : "") << c.name;
+        if (found) {
+            EXPECT_EQ(found->kind, ProgramKind::host) << c.name;
+        }
+    }
+    EXPECT_FALSE(find_builtin("splice", ""));          // the host did not say where the programs are
+    EXPECT_FALSE(find_builtin("splice", dir.at("none")));
+    write_file(dir.at("bin/splice"), HOST_PROGRAM, 0644);
+    EXPECT_FALSE(find_builtin("splice", dir.at("bin")));   // not executable
+}
+
+// An installed tree has the programs in the directory the relative path
+// names from bindir; a build tree has none there and keeps them beside.
+TEST(ProgramSearch, ProgramsDirectoryIsTheInstalledOneWhenItIsThere) {
+    TempDir dir;
+    make_dirs(dir.at("prefix/bin"));
+    make_dirs(dir.at("prefix/libexec/zarn"));
+    make_dirs(dir.at("build/bin"));
+    write_file(dir.at("prefix/libexec/file"), "not a directory");
+    struct Case {
+        std::string program_dir;
+        const char* relative;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {dir.at("prefix/bin"), "../libexec/zarn", dir.at("prefix/bin") + "/../libexec/zarn"},
+        {dir.at("build/bin"), "../libexec/zarn", dir.at("build/bin")},
+        {dir.at("prefix/bin"), "../libexec/file", dir.at("prefix/bin")},
+        {dir.at("prefix/bin"), "", dir.at("prefix/bin")},
+        {"", "../libexec/zarn", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(programs_dir_from(c.program_dir, c.relative), c.expected) << c.program_dir << " + " << c.relative;
+}
+
 }  // namespace
 }  // namespace zarn::test

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -56,6 +58,35 @@ TEST(ChildProcess, ChildGetsTheEnvironmentGivenWhole) {
     const Ran empty = run_child({"/usr/bin/env"}, &none);   // empty is empty, not this process's
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.output, "");
+}
+
+// A child that does not start says why in errno.
+TEST(ChildProcess, AFailedStartLeavesItsReasonInErrno) {
+    // One entry longer than the 128 KiB Linux passes in a single string.
+    const std::vector<std::string> too_big = {"BIG=" + std::string(200 * 1024, 'x')};
+    ChildSetup big;
+    big.environment = &too_big;
+    struct Case {
+        const char* path;
+        const ChildSetup* setup;
+        int error;
+    };
+    const ChildSetup plain;
+    char not_executable[] = "/tmp/zarn-child-XXXXXX";   // mode 0600: no one may run it
+    const int fd = mkstemp(not_executable);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const Case cases[] = {
+        {"/usr/bin/env", &big, E2BIG},
+        {"/nonexistent/program", &plain, ENOENT},
+        {not_executable, &plain, EACCES},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(start_child(c.path, {}, *c.setup), -1) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
+    }
+    unlink(not_executable);
 }
 
 TEST(ChildProcess, WithoutOneTheChildGetsThisProcesssEnvironment) {

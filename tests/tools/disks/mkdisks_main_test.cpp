@@ -3,6 +3,10 @@
 // limit, what it does with an existing OUTDIR, and bad use.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/disks/disk_layout.h"
+#include "tools/disks/disk_writer.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace zarn::test {
@@ -307,6 +312,86 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
     EXPECT_EQ(names_in(scratch_ / "set-plus" / "disk1"), names_in(scratch_ / "new" / "disk1"));
 }
 
+// An OUTDIR below a file: the refusal says which part is no directory.
+TEST_F(Mkdisks, AnOutputDirectoryBelowAFileNamesTheFile) {
+    const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path programs = make_programs("programs", {2000, 1000, 1500});
+    write_bytes(scratch_ / "afile", text(100, 9));
+    const std::string afile = (scratch_ / "afile").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {afile + "/sub", "mkdisks: cannot create " + afile + "/sub: " + afile + " is not a directory\n"},
+        {afile + "/sub/deeper/", "mkdisks: cannot create " + afile + "/sub/deeper: " + afile + " is not a directory\n"},
+    };
+    for (const auto& [out, says] : cases) {
+        const RunResult run = mkdisks({"--programs", programs.string(), game.string(), out});
+        EXPECT_EQ(run.status, 1) << out;
+        EXPECT_EQ(run.out, says);
+        EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game", "programs", "afile"}));
+    }
+}
+
+// What interrupted runs left beside OUTDIR goes, when it holds nothing but
+// disk files; anything else, or another OUTDIR's, stays.
+TEST_F(Mkdisks, ClearsItsOwnStaleStagingFolders) {
+    const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path programs = make_programs("programs", {2000, 1000, 1500});
+    fs::create_directories(scratch_ / "out.mkdisks-AbC123" / "disk1");
+    write_bytes(scratch_ / "out.mkdisks-AbC123" / "disk1" / "_.QX1", text(10, 1));   // cut short
+    fs::create_directories(scratch_ / "out.mkdisks-Zz9999" / "disk3");
+    fs::create_directory(scratch_ / "out.mkdisks-000000");
+    fs::create_directory(scratch_ / "out.mkdisks-keep01");
+    write_bytes(scratch_ / "out.mkdisks-keep01" / "notes.txt", text(10, 2));
+    fs::create_directories(scratch_ / "out.mkdisks-longer1" / "disk1");
+    fs::create_directories(scratch_ / "other.mkdisks-AbC123" / "disk1");
+    write_bytes(scratch_ / "out.mkdisks-file01", text(10, 3));
+    const RunResult run = mkdisks({"--programs", programs.string(), game.string(), (scratch_ / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    expect_layout(scratch_ / "out");
+    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game", "programs", "out", "out.mkdisks-keep01",
+                                                         "out.mkdisks-longer1", "other.mkdisks-AbC123",
+                                                         "out.mkdisks-file01"}));
+    EXPECT_EQ(names_in(scratch_ / "out.mkdisks-keep01"), std::set<std::string>{"notes.txt"});
+}
+
+// A signal while the set is written: the program ends by it, as it would
+// have, and leaves OUTDIR as it was with nothing beside it. The test stops
+// the writing at a chosen file by raising the signal itself.
+TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
+    static const Bytes bytes = text(5000, 1);
+    zarn::DiskSetContents contents;
+    for (zarn::DiskFileContent& content : contents) content = {bytes, 0644};
+    fs::create_directories(scratch_ / "earlier");
+    std::string error;
+    ASSERT_TRUE(zarn::write_disk_set((scratch_ / "earlier").string(), contents, error)) << error;
+    struct Case {
+        int sig;
+        int after_files;
+        const char* out;   // below scratch_
+    };
+    const Case cases[] = {
+        {SIGINT, 1, "new"}, {SIGTERM, 8, "new"}, {SIGHUP, 4, "new"}, {SIGINT, 3, "earlier"}, {SIGINT, 8, "earlier"},
+    };
+    const std::set<std::string> before = names_in(scratch_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + " after " + std::to_string(c.after_files) + " into " + c.out);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int files = 0;
+            std::string child_error;
+            zarn::write_disk_set((scratch_ / c.out).string(), contents, child_error, [&](const std::string&) {
+                if (++files == c.after_files) raise(c.sig);
+            });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        EXPECT_EQ(names_in(scratch_), before);
+        expect_layout(scratch_ / "earlier");
+    }
+}
+
 TEST_F(Mkdisks, BadUseAndMissingInputs) {
     const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
     const fs::path no_fsd = make_game("no-fsd", {text(3000, 1), text(5000, 2), text(700, 3)});
@@ -327,8 +412,9 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
         {{}, 2, "give GAMEDIR and OUTDIR"},
         {{game.string()}, 2, "give GAMEDIR and OUTDIR"},
         {{game.string(), out, "extra"}, 2, "give GAMEDIR and OUTDIR"},
-        {{"--frobnicate", game.string(), out}, 2, "unknown option --frobnicate"},
-        {{game.string(), out, "--programs"}, 2, "--programs needs a directory"},
+        {{"--frobnicate", game.string(), out}, 2, "unrecognized option '--frobnicate'"},
+        {{game.string(), out, "--programs"}, 2, "option '--programs' requires an argument"},
+        {{"--programs=", game.string(), out}, 2, "--programs needs a directory"},
         {{"--stand-ins", "--programs", programs.string(), game.string(), out}, 2, "--programs and --stand-ins exclude each other"},
         {{"--programs", programs.string(), no_fsd.string(), out}, 1, "cannot read " + (no_fsd / "zarn.fsd").string()},
         {{"--programs", no_splice.string(), game.string(), out}, 1,
@@ -342,14 +428,18 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
         EXPECT_EQ(run.status, c.status) << run.out;
         EXPECT_NE(run.out.find("mkdisks: " + c.message), std::string::npos) << run.out;
         if (c.status == 2) {
-            EXPECT_NE(run.out.find("usage: mkdisks"), std::string::npos) << run.out;
+            // The tool's own complaints carry the usage; getopt_long's get a hint to --help.
+            const bool from_getopt = c.message.starts_with("unrecognized") || c.message.starts_with("option '");
+            EXPECT_NE(run.out.find(from_getopt ? "\nTry 'mkdisks --help' for more information.\n" : "usage: mkdisks"),
+                      std::string::npos)
+                << run.out;
         }
         EXPECT_FALSE(fs::exists(out));
     }
 
     const RunResult help = mkdisks({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: mkdisks [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.out;
 }
 
 // With --stand-ins, disk 1 holds small DOS executables instead of the host

@@ -1,0 +1,75 @@
+// The block operations the fast models are built on, in two versions with
+// the same results: PortableOps in plain C++, and Avx2Ops (x86-64 only) in
+// AVX2 instructions, each function compiled for AVX2 on its own so the rest
+// of the program needs none of it. Every table they read holds values of 0 to
+// 0x7FFF and is padded so that a whole block can be read.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace zarn {
+
+struct PortableOps {
+    // How many of the `N` entries at `table` are above `key`.
+    template <int N>
+    static int count_above(const uint16_t* table, uint16_t key) {
+        int count = 0;
+        for (int i = 0; i < N; ++i) count += table[i] > key ? 1 : 0;
+        return count;
+    }
+
+    // Adds 1 to entries 0 to n - 1 of the `N` at `table` (0 <= n <= N).
+    template <int N>
+    static void add_below(uint16_t* table, int n) {
+        for (int i = 0; i < N; ++i) table[i] = static_cast<uint16_t>(table[i] + (i < n ? 1 : 0));
+    }
+};
+
+#if defined(__x86_64__)
+#define ZARN_HAVE_AVX2_OPS 1
+// The whole AVX2 path is compiled for processors with AVX2, which all have
+// POPCNT, LZCNT and BMI2 too (the run-time check asks for each).
+#define ZARN_AVX2 __attribute__((target("avx2,popcnt,lzcnt,bmi,bmi2")))
+
+struct Avx2Ops {
+    // 0, 1, 2, ...: each lane's index in a table of up to 32.
+    alignas(32) static constexpr uint16_t LANE_INDEX[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                            11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                            22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+    template <int N>
+    ZARN_AVX2 static int count_above(const uint16_t* table, uint16_t key) {
+        static_assert(N == 16 || N == 32);
+        const __m256i k = _mm256_set1_epi16(static_cast<short>(key));
+        const __m256i low = _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table)), k);
+        if constexpr (N == 16) {
+            // Two mask bits for each entry.
+            return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(low))) / 2;
+        } else {
+            // Both halves' -1s and 0s packed to one byte each, in some order.
+            const __m256i high =
+                _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 16)), k);
+            return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high))));
+        }
+    }
+
+    template <int N>
+    ZARN_AVX2 static void add_below(uint16_t* table, int n) {
+        static_assert(N % 16 == 0 && N <= 32);
+        const __m256i limit = _mm256_set1_epi16(static_cast<short>(n));
+        for (int i = 0; i < N; i += 16) {
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_INDEX + i));
+            auto* at = reinterpret_cast<__m256i*>(table + i);
+            // Lanes below n compare as all ones (-1); subtracting adds 1.
+            const __m256i below = _mm256_cmpgt_epi16(limit, index);
+            _mm256_storeu_si256(at, _mm256_sub_epi16(_mm256_loadu_si256(at), below));
+        }
+    }
+};
+#endif
+
+}  // namespace zarn

@@ -1,0 +1,136 @@
+// The expansion loop, a template on the model operations (PortableOps or
+// Avx2Ops) and on the progress tick, so that the tick's check is made
+// inline once per symbol. expand_archive_ticked chooses the operations at
+// run time; expand_archive (archive_decoder.h) is it with a function
+// pointer for a tick.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/archive_decoder.h"
+
+namespace zarn {
+
+inline constexpr size_t OUTPUT_BLOCK = 256 * 1024;
+inline constexpr size_t OUTPUT_SLACK = 128;   // a match's copy may run up to 16 bytes past its end
+
+// The decoded bytes since the last write, with the 4096-byte window in
+// front of them, so that a match copies from behind the write position
+// with no wrapping. Before the first byte the window is 60 zero bytes then
+// 4036 spaces: the plain ring buffer's bytes, read back from the first
+// write index.
+struct OutputWindow {
+    std::array<uint8_t, WINDOW_SIZE + OUTPUT_BLOCK + OUTPUT_SLACK> bytes;
+
+    uint8_t* start() {
+        std::memset(bytes.data(), 0, WINDOW_SIZE - WINDOW_START);
+        std::memset(bytes.data() + (WINDOW_SIZE - WINDOW_START), 0x20, WINDOW_START);
+        return bytes.data() + WINDOW_SIZE;
+    }
+    // Once `put` is here, the block is written.
+    const uint8_t* flush_mark() const { return bytes.data() + WINDOW_SIZE + OUTPUT_BLOCK; }
+
+    // Writes the bytes before `put` and keeps the last 4096 as the window;
+    // the new write position, or null when the output failed.
+    uint8_t* flush(std::FILE* output, uint8_t* put) {
+        uint8_t* const first = bytes.data() + WINDOW_SIZE;
+        const auto size = static_cast<size_t>(put - first);
+        if (size != 0 && std::fwrite(first, 1, size, output) != size) return nullptr;
+        std::memmove(bytes.data(), put - WINDOW_SIZE, WINDOW_SIZE);
+        return ferror_unlocked(output) == 0 ? first : nullptr;
+    }
+};
+
+namespace detail {
+
+// The whole expansion for `length` > 0.
+template <class Ops, class Tick>
+[[gnu::always_inline]] inline ExpandStatus expand_loop(ArchiveDecoder& decoder, OutputWindow& window,
+                                                       std::FILE* output, uint32_t length, Tick& tick) {
+    DecoderRegisters r = decoder.registers();
+    decoder.start_decoding(r);
+    decoder.codes.reset();
+    decoder.offsets.reset();
+    uint8_t* put = window.start();
+    const uint8_t* const flush_mark = window.flush_mark();
+
+    uint32_t count = 0;
+    ExpandStatus status = ExpandStatus::ok;
+    while (count < length) {
+        const int code = decoder.decode_code<Ops>(r);
+        if (code < FIRST_MATCH_CODE) {
+            if (decoder.bits.past_limit(r)) {
+                status = ExpandStatus::damaged;
+                break;
+            }
+            *put++ = static_cast<uint8_t>(code);
+            ++count;
+        } else {
+            const int offset = decoder.decode_offset<Ops>(r);
+            if (decoder.bits.past_limit(r)) {
+                status = ExpandStatus::damaged;
+                break;
+            }
+            const uint8_t* from = put - offset - 1;
+            const int n = code - MATCH_CODE_BIAS;
+            if (offset + 1 >= 16) {
+                // Whole chunks of 16 from at least 16 back: each chunk reads
+                // only bytes already in place.
+                for (int k = 0; k < n; k += 16) std::memcpy(put + k, from + k, 16);
+            } else {
+                for (int k = 0; k < n; ++k) put[k] = from[k];
+            }
+            put += n;
+            count += static_cast<uint32_t>(n);
+        }
+        tick(count);
+        if (put >= flush_mark) {
+            put = window.flush(output, put);
+            if (put == nullptr) {
+                decoder.keep(r);
+                decoder.bits.give_back();
+                return ExpandStatus::write_failed;
+            }
+        }
+    }
+    decoder.keep(r);
+    decoder.bits.give_back();
+    if (window.flush(output, put) == nullptr) return ExpandStatus::write_failed;
+    return status;
+}
+
+template <class Tick>
+[[gnu::flatten]] ExpandStatus expand_portable(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick) {
+    ArchiveDecoder decoder(archive);
+    OutputWindow window;
+    return expand_loop<PortableOps>(decoder, window, output, length, tick);
+}
+
+#if defined(ZARN_HAVE_AVX2_OPS)
+template <class Tick>
+[[gnu::flatten]] ZARN_AVX2 ExpandStatus expand_avx2(std::FILE* archive, std::FILE* output, uint32_t length,
+                                                    Tick& tick) {
+    ArchiveDecoder decoder(archive);
+    OutputWindow window;
+    return expand_loop<Avx2Ops>(decoder, window, output, length, tick);
+}
+#endif
+
+}  // namespace detail
+
+// As expand_archive, with `tick(count)` called after each symbol.
+template <class Tick>
+ExpandStatus expand_archive_ticked(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick,
+                                   DecoderPath path = DecoderPath::fastest) {
+    if (length == 0) return ExpandStatus::ok;
+#if defined(ZARN_HAVE_AVX2_OPS)
+    if (uses_avx2(path)) return detail::expand_avx2(archive, output, length, tick);
+#endif
+    (void)path;
+    return detail::expand_portable(archive, output, length, tick);
+}
+
+}  // namespace zarn

@@ -1,0 +1,40 @@
+#include "archive/fast_code_model.h"
+
+namespace zarn {
+
+void FastCodeModel::reset() {
+    for (int r = 1; r <= CODE_COUNT; ++r) {
+        code_at_rank[r] = static_cast<uint16_t>(r - 1);
+        rank_weight[r] = 1;
+    }
+    code_at_rank[0] = 0;
+    rank_weight[0] = 0;
+    reciprocals = code_total_reciprocals();
+    first_rank_of_weight.fill(0);
+    rebuild();
+}
+
+void FastCodeModel::halve() {
+    for (int r = 1; r <= CODE_COUNT; ++r) rank_weight[r] = static_cast<uint16_t>((rank_weight[r] + 1) / 2);
+    rebuild();
+}
+
+void FastCodeModel::rebuild() {
+    std::array<uint16_t, PADDED_RANKS> tail{};
+    unsigned sum = 0;
+    for (int r = CODE_COUNT; r >= 1; --r) {
+        tail[r] = static_cast<uint16_t>(sum);
+        sum += rank_weight[r];
+    }
+    tail[0] = static_cast<uint16_t>(sum);
+    block_tail.fill(0);
+    for (int b = 0; b < RANK_BLOCKS; ++b) block_tail[b] = tail[b * RANK_BLOCK + RANK_BLOCK - 1];
+    for (int r = 0; r < PADDED_RANKS; ++r) tail_in_block[r] = static_cast<uint16_t>(tail[r] - block_tail[r / RANK_BLOCK]);
+    // Weights do not increase with the rank, so the lowest rank of each
+    // weight is where it differs from the rank before.
+    for (int r = CODE_COUNT; r >= 1; --r) {
+        if (rank_weight[r - 1] != rank_weight[r]) first_rank_of_weight[rank_weight[r]] = static_cast<uint16_t>(r);
+    }
+}
+
+}  // namespace zarn

@@ -1,0 +1,95 @@
+// The adaptive model of the 314 codes in the form the decoder searches and
+// updates fast; it goes through exactly the states of the plain CodeModel.
+//
+// What it stores, and the plain table each part equals:
+// - code_at_rank[r] and rank_weight[r] as in CodeModel (ranks 1-314;
+//   rank_weight[0] is the sentinel 0).
+// - The tails in two levels: ranks 0-319 in 20 blocks of 16 (ranks 315-319
+//   are padding with tail 0), and for rank r in block b = r / 16
+//       CodeModel::rank_tail[r] == block_tail[b] + tail_in_block[r],
+//   where block_tail[b] is the tail of the block's last rank (so that rank's
+//   tail_in_block is 0). Raising the tails of ranks 0 to first - 1 is then
+//   one add over the block tails below first's block and one add within
+//   first's block. block_tail[20-31] are padding zeros.
+// - first_rank_of_weight[w]: the first (lowest) rank whose weight is w, for
+//   every weight some rank has; what CodeModel::update finds by searching
+//   back through the run of equal weights. Entries of weights no rank has
+//   are stale and never read. Rebuilt after halving.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "archive/block_search.h"
+#include "archive/code_model.h"
+#include "archive/total_reciprocal.h"
+
+namespace zarn {
+
+inline constexpr int RANK_BLOCK = 16;
+inline constexpr int RANK_BLOCKS = 20;                        // ranks 0-319
+inline constexpr int PADDED_RANKS = RANK_BLOCK * RANK_BLOCKS;
+
+struct FastCodeModel {
+    alignas(32) std::array<uint16_t, 32> block_tail;
+    alignas(32) std::array<uint16_t, PADDED_RANKS> tail_in_block;
+    std::array<uint16_t, CODE_COUNT + 1> code_at_rank;   // entry 0 unused
+    std::array<uint16_t, CODE_COUNT + 1> rank_weight;    // entry 0 is the sentinel 0
+    std::array<uint16_t, WEIGHT_LIMIT + 1> first_rank_of_weight;
+    const uint64_t* reciprocals = nullptr;               // code_total_reciprocals()
+
+    // CodeModel::rank_tail[r], for r from 0 to 314.
+    uint16_t rank_tail(int r) const {
+        return static_cast<uint16_t>(block_tail[static_cast<unsigned>(r) / RANK_BLOCK] + tail_in_block[r]);
+    }
+    uint16_t total() const { return rank_tail(0); }
+    uint64_t total_reciprocal() const { return reciprocals[total()]; }
+
+    // As CodeModel::reset.
+    void reset();
+
+    // As CodeModel::find_rank, for a key below the total: the number of
+    // ranks 0-314 whose tail is above the key. Whole blocks first (a block
+    // whose last tail is above the key lies wholly above it), then the
+    // entries of the one block that holds the boundary.
+    template <class Ops = PortableOps>
+    int find_rank(uint16_t key) const {
+        const int block = Ops::template count_above<32>(block_tail.data(), key);
+        const auto in_block = static_cast<uint16_t>(key - block_tail[block]);
+        return block * RANK_BLOCK +
+               Ops::template count_above<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], in_block);
+    }
+
+    // As CodeModel::update.
+    template <class Ops = PortableOps>
+    void update(int rank) {
+        if (total() >= WEIGHT_LIMIT) halve();
+        const uint16_t weight = rank_weight[rank];
+        const int first = first_rank_of_weight[weight];
+        const uint16_t moved = code_at_rank[first];
+        code_at_rank[first] = code_at_rank[rank];
+        code_at_rank[rank] = moved;
+
+        const auto heavier = static_cast<uint16_t>(weight + 1);
+        rank_weight[first] = heavier;
+        // The run of `weight` now starts one rank later (or is gone, and its
+        // entry is stale); `first` starts the run of weight + 1 unless that
+        // run was already there just before it.
+        first_rank_of_weight[weight] = static_cast<uint16_t>(first + 1);
+        const uint16_t run_start = first_rank_of_weight[heavier];
+        first_rank_of_weight[heavier] = rank_weight[first - 1] == heavier ? run_start : static_cast<uint16_t>(first);
+
+        const int block = first / RANK_BLOCK;
+        Ops::template add_below<32>(block_tail.data(), block);
+        Ops::template add_below<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], first % RANK_BLOCK);
+    }
+
+    // Halves every weight (rounding up) and rebuilds the tails and the
+    // first ranks from the weights.
+    void halve();
+
+private:
+    void rebuild();
+};
+
+}  // namespace zarn

@@ -1,0 +1,171 @@
+// The programs as a user gets them: an installed tree (cmake --install, or
+// the Debian package unpacked), not the build tree. The user's tools are in
+// PREFIX/bin, the DOS-side programs in PREFIX/libexec/zarn, and the tools
+// find them there from their own place: the tree is installed into one
+// directory and then moved to another before anything runs.
+//
+// With ZARN_INSTALLED_PREFIX set (PREFIX of a tree installed elsewhere, such
+// as ROOT/usr of the unpacked package) the tests run on that tree instead.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/version.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+#include "tests/support/tmux_pane.h"
+
+namespace zarn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int TIME_SCALE = E2E_TIME_SCALE;
+constexpr std::chrono::milliseconds SCREEN_WAIT = 5000ms * TIME_SCALE;
+constexpr std::chrono::milliseconds EXPANSION_WAIT = 30000ms * TIME_SCALE;
+
+const std::vector<std::string> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+class InstalledTree : public ::testing::Test {
+protected:
+    // One tree for all the tests: installing takes a moment.
+    static void SetUpTestSuite() {
+        const char* given = std::getenv("ZARN_INSTALLED_PREFIX");
+        if (given != nullptr && *given != '\0') {
+            prefix_ = new fs::path(given);
+            return;
+        }
+        tree_ = new TempDir;
+        const fs::path first = fs::path(tree_->path()) / "installed-here";
+        install_result_ = new RunResult(run_program(
+            {.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", first.string()}}));
+        prefix_ = new fs::path(fs::path(tree_->path()) / "moved-there");
+        if (install_result_->status == 0) fs::rename(first, *prefix_);
+    }
+    static void TearDownTestSuite() {
+        delete prefix_;
+        delete install_result_;
+        delete tree_;
+        prefix_ = nullptr;
+        install_result_ = nullptr;
+        tree_ = nullptr;
+    }
+    void SetUp() override {
+        if (install_result_ != nullptr) {
+            ASSERT_EQ(install_result_->status, 0) << install_result_->out;
+        }
+        ASSERT_TRUE(fs::is_directory(*prefix_)) << *prefix_;
+    }
+
+    static fs::path bin(const std::string& tool) { return *prefix_ / "bin" / tool; }
+    static fs::path programs() { return *prefix_ / "libexec" / "zarn"; }
+
+    // The demo game from the installed make_demo_game.
+    fs::path make_game() {
+        const fs::path game = scratch_ / "game";
+        const RunResult made = run_program({.argv = {bin("make_demo_game").string(), game.string()}});
+        EXPECT_EQ(made.status, 0) << made.out;
+        return game;
+    }
+
+    static inline fs::path* prefix_ = nullptr;
+    static inline TempDir* tree_ = nullptr;
+    static inline RunResult* install_result_ = nullptr;
+
+    TempDir temp_;
+    const fs::path scratch_ = temp_.path();
+};
+
+// Nothing installed in bin shadows coreutils' install or the shell's
+// command; each tool there says its version.
+TEST_F(InstalledTree, ToolsInBinProgramsInLibexec) {
+    EXPECT_EQ(names_in(*prefix_ / "bin"), (std::set<std::string>{"dos", "lzari_pack", "make_demo_game", "mkdisks"}));
+    EXPECT_EQ(names_in(programs()), (std::set<std::string>{"command", "disk-programs", "expando", "install", "splice"}));
+    EXPECT_EQ(names_in(programs() / "disk-programs"), (std::set<std::string>{"expando", "install", "splice"}));
+    for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks"}) {
+        const RunResult r = run_program({.argv = {bin(tool).string(), "--version"}});
+        EXPECT_EQ(r.status, 0) << tool;
+        EXPECT_EQ(r.out, tool + " " + VERSION + "\n");
+    }
+}
+
+// mkdisks takes the disk programs from the installed tree.
+TEST_F(InstalledTree, MkdisksPutsTheInstalledDiskProgramsOnDiskOne) {
+    if (ZARN_SANITIZED) GTEST_SKIP() << "programs built with sanitizers do not fit on a floppy";
+    const fs::path game = make_game();
+    const fs::path disks = scratch_ / "disks";
+    const RunResult made = run_program({.argv = {bin("mkdisks").string(), game.string(), disks.string()}});
+    ASSERT_EQ(made.status, 0) << made.out;
+    for (const std::string program : {"install", "expando", "splice"}) {
+        EXPECT_TRUE(read_file(disks / "disk1" / (program + ".exe")) == read_file(programs() / "disk-programs" / program))
+            << program << ".exe is not the installed disk program";
+    }
+}
+
+// The whole install from stand-in disks, every program from the installed
+// tree: dos runs libexec's install for INSTALL.EXE, and install, command,
+// expando and splice run from there too. The game comes out byte for byte.
+TEST_F(InstalledTree, StandInDisksInstallTheGame) {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    const fs::path game = make_game();
+    const fs::path disks = scratch_ / "disks";
+    const RunResult made = run_program({.argv = {bin("mkdisks").string(), "--stand-ins", game.string(), disks.string()}});
+    ASSERT_EQ(made.status, 0) << made.out;
+    const fs::path drive_c = scratch_ / "drive_c";
+    fs::create_directory(drive_c);
+    std::string mount = "A=";
+    for (int disk = 1; disk <= 4; ++disk) mount += (disk > 1 ? "," : "") + (disks / ("disk" + std::to_string(disk))).string();
+    TmuxPane pane("installed", {bin("dos").string(), "--mount", mount, "--mount", "C=" + drive_c.string(), "--drive", "A",
+                                "install"},
+                  scratch_.string());
+    ASSERT_TRUE(pane.started());
+    const auto wait_for = [&](const std::string& text, std::chrono::milliseconds limit) {
+        return pane.wait_for_text(text, limit);
+    };
+    ASSERT_TRUE(wait_for("Press any key to continue or ESC to quit.", SCREEN_WAIT)) << pane.capture();
+    pane.send_text("x");
+    ASSERT_TRUE(wait_for("To continue, select an available drive.", SCREEN_WAIT)) << pane.capture();
+    pane.send_text("c");
+    ASSERT_TRUE(wait_for("installed in and then press ENTER.", SCREEN_WAIT)) << pane.capture();
+    pane.send_text("ZARN");
+    pane.send_keys("Enter");
+    ASSERT_TRUE(wait_for("Press Y to confirm, N to change path.", SCREEN_WAIT)) << pane.capture();
+    pane.send_text("y");
+    for (int disk = 2; disk <= 4; ++disk) {
+        ASSERT_TRUE(wait_for("Insert Disk " + std::to_string(disk) + " and Press Any Key.", EXPANSION_WAIT))
+            << pane.capture();
+        pane.send_ctrl_f4();
+        const std::string title = "A: disk " + std::to_string(disk) + " of 4";
+        ASSERT_TRUE(TmuxPane::poll([&] { return pane.display("#{pane_title}") == title; }, SCREEN_WAIT))
+            << pane.display("#{pane_title}");
+        pane.send_text("x");
+    }
+    ASSERT_EQ(pane.wait_for_status(EXPANSION_WAIT), 0) << pane.capture();
+    EXPECT_NE(pane.capture().find("Type ZARN to play."), std::string::npos) << pane.capture();
+    const fs::path target = drive_c / "ZARN";
+    ASSERT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(names_in(target), std::set<std::string>(GAME_FILES.begin(), GAME_FILES.end()));
+    for (const std::string& file : GAME_FILES) {
+        const std::optional<std::string> installed = read_file(target / file);
+        ASSERT_TRUE(installed) << file;
+        EXPECT_FALSE(installed->empty()) << file;
+        EXPECT_TRUE(installed == read_file(game / file)) << file << " differs from the game's";
+    }
+}
+
+}  // namespace
+}  // namespace zarn::test

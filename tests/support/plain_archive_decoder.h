@@ -1,0 +1,153 @@
+// The plain decoder the fast one must match byte for byte: the models'
+// plain tables and binary searches, a renormalisation of one bit a turn,
+// one byte of the stream at a time and a 4096-byte ring for the window.
+// It reads the stream from memory and records how many bytes past its end
+// it asked for.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "archive/archive_decoder.h"
+#include "archive/code_model.h"
+#include "archive/offset_model.h"
+#include "archive/tail_search.h"
+
+namespace zarn::test {
+
+struct PlainExpansion {
+    ExpandStatus status = ExpandStatus::ok;
+    std::vector<uint8_t> output;
+    std::vector<uint32_t> ticks;
+    uint32_t most_past_end = 0;   // the bytes past the end needed by the last symbol decoded
+};
+
+class PlainDecoder {
+public:
+    PlainDecoder(std::span<const uint8_t> stream, uint32_t past_end_limit)
+        : stream_(stream), limit_(past_end_limit) {}
+
+    PlainExpansion expand(uint32_t length) {
+        PlainExpansion result;
+        if (length == 0) return result;
+        for (int i = 0; i < START_BITS; ++i) target_ = 2 * target_ + read_bit();
+        codes_.reset();
+        offsets_.reset();
+        std::array<uint8_t, WINDOW_SIZE> history = initial_window();
+        int put = WINDOW_START;
+        uint32_t count = 0;
+        while (count < length) {
+            const int code = decode_code();
+            if (code >= FIRST_MATCH_CODE) {
+                const int offset = decode_offset();
+                if (past_end_ > limit_) return damaged(result);
+                result.most_past_end = past_end_;
+                const int source = put - offset - 1;
+                for (int k = 0; k < code - MATCH_CODE_BIAS; ++k) {
+                    const uint8_t byte = history[(source + k) & WINDOW_MASK];
+                    result.output.push_back(byte);
+                    history[put] = byte;
+                    put = (put + 1) & WINDOW_MASK;
+                }
+                count += static_cast<uint32_t>(code - MATCH_CODE_BIAS);
+            } else {
+                if (past_end_ > limit_) return damaged(result);
+                result.most_past_end = past_end_;
+                result.output.push_back(static_cast<uint8_t>(code));
+                history[put] = static_cast<uint8_t>(code);
+                put = (put + 1) & WINDOW_MASK;
+                ++count;
+            }
+            result.ticks.push_back(count);
+        }
+        return result;
+    }
+
+    // The bytes of the stream asked for so far (past the end included).
+    size_t bytes_fetched() const { return fetched_; }
+
+private:
+    PlainExpansion& damaged(PlainExpansion& result) {
+        result.status = ExpandStatus::damaged;
+        return result;
+    }
+
+    unsigned read_bit() {
+        mask_ >>= 1;
+        if (mask_ == 0) {
+            if (fetched_ < stream_.size()) {
+                byte_ = stream_[fetched_];
+            } else {
+                byte_ = 0xFF;
+                ++past_end_;
+            }
+            ++fetched_;
+            mask_ = 0x80;
+        }
+        return (byte_ & mask_) != 0 ? 1u : 0u;
+    }
+
+    void renormalise() {
+        for (;;) {
+            if (lower_ >= HALF) {
+                target_ -= HALF;
+                lower_ -= HALF;
+                upper_ -= HALF;
+            } else if (lower_ >= QUARTER && upper_ <= THREE_QUARTERS) {
+                target_ -= QUARTER;
+                lower_ -= QUARTER;
+                upper_ -= QUARTER;
+            } else if (upper_ > HALF) {
+                return;
+            }
+            lower_ = 2 * lower_;
+            upper_ = 2 * upper_;
+            target_ = 2 * target_ + read_bit();
+        }
+    }
+
+    int decode_code() {
+        const uint32_t range = upper_ - lower_;
+        const uint32_t total = codes_.rank_tail[0];
+        const auto key = static_cast<uint16_t>(((target_ - lower_ + 1) * total - 1) / range);
+        const int rank = codes_.find_rank(key);
+        upper_ = lower_ + (range * codes_.rank_tail[rank - 1]) / total;
+        lower_ = lower_ + (range * codes_.rank_tail[rank]) / total;
+        renormalise();
+        const int code = codes_.code_at_rank[rank];
+        codes_.update(rank);
+        return code;
+    }
+
+    int decode_offset() {
+        const uint32_t range = upper_ - lower_;
+        const uint32_t total = offsets_.offset_tail[0];
+        const auto key = static_cast<uint16_t>(((target_ - lower_ + 1) * total - 1) / range);
+        const int offset = first_not_above(offsets_.offset_tail, 1, OFFSET_COUNT, key) - 1;
+        upper_ = lower_ + (range * offsets_.offset_tail[offset]) / total;
+        lower_ = lower_ + (range * offsets_.offset_tail[offset + 1]) / total;
+        renormalise();
+        return offset;
+    }
+
+    std::span<const uint8_t> stream_;
+    uint32_t limit_;
+    size_t fetched_ = 0;
+    uint32_t past_end_ = 0;
+    uint8_t byte_ = 0;
+    uint8_t mask_ = 0;
+    uint32_t lower_ = 0;
+    uint32_t upper_ = WHOLE;
+    uint32_t target_ = 0;
+    CodeModel codes_;
+    OffsetModel offsets_;
+};
+
+// The plain decoder's expansion of `stream` for `length`.
+inline PlainExpansion plain_expand(std::span<const uint8_t> stream, uint32_t length,
+                                   uint32_t past_end_limit = MAX_BYTES_PAST_END) {
+    return PlainDecoder(stream, past_end_limit).expand(length);
+}
+
+}  // namespace zarn::test

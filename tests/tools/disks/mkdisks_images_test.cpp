@@ -1,0 +1,338 @@
+// mkdisks --images run as a program: each image passes fsck.fat, mtools
+// list and copy back from it exactly the files of the directory set made
+// from the same game, two runs give the same bytes, a game too big fails as
+// for the directory set, and what it does with an existing OUTDIR. The demo
+// images the build made hold the demo disks' files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fat_images.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tools/disks/disk_layout.h"
+
+namespace zarn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const std::string MKDISKS = MKDISKS_PATH;
+const std::vector<std::string> MTOOLS_ENV = {"MTOOLS_SKIP_CHECK=1"};
+
+Bytes noise(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (uint8_t& b : out) b = static_cast<uint8_t>(random());
+    return out;
+}
+
+Bytes text(size_t size, uint32_t seed) {
+    static const char* const WORDS[] = {"marsh ", "lamp ", "heron ", "reed ", "ferry ", "toll ", "the ", "\r\n"};
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < size) {
+        const std::string_view word = WORDS[random() % std::size(WORDS)];
+        out.insert(out.end(), word.begin(), word.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+Bytes read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& file, const Bytes& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+std::string capitals(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+const std::set<std::string> IMAGE_NAMES = {"disk1.img", "disk2.img", "disk3.img", "disk4.img"};
+
+struct Game {
+    Bytes exe, dat, fsd;
+};
+
+class MkdisksImages : public ::testing::Test {
+protected:
+    fs::path make_game(const std::string& name, const Game& game) {
+        const fs::path dir = scratch_ / name;
+        fs::create_directory(dir);
+        write_bytes(dir / "zarn.exe", game.exe);
+        write_bytes(dir / "zarn.dat", game.dat);
+        write_bytes(dir / "zarn.fsd", game.fsd);
+        return dir;
+    }
+
+    fs::path make_programs(const std::string& name, const std::array<size_t, 3>& sizes) {
+        const fs::path dir = scratch_ / name;
+        fs::create_directory(dir);
+        const char* const names[] = {"install", "expando", "splice"};
+        for (size_t i = 0; i < 3; ++i) {
+            write_bytes(dir / names[i], noise(sizes[i], 100 + static_cast<uint32_t>(i)));
+            fs::permissions(dir / names[i], fs::perms(0755));
+        }
+        return dir;
+    }
+
+    static RunResult mkdisks(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {MKDISKS};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_program({.argv = argv});
+    }
+
+    // Each image is a sound floppy (fsck.fat when there is one) that holds
+    // exactly the files of the same disk in the directory set `disks`, byte
+    // for byte (mtools when there are).
+    void expect_images_hold(const fs::path& images, const fs::path& disks) {
+        EXPECT_EQ(names_in(images), IMAGE_NAMES);
+        const std::string fsck = find_tool("fsck.fat");
+        const std::string mdir = find_tool("mdir");
+        const std::string mcopy = find_tool("mcopy");
+        if (fsck.empty()) std::printf("fsck.fat not found (dosfstools): the images are not checked with it\n");
+        if (mdir.empty() || mcopy.empty()) std::printf("mdir or mcopy not found (mtools): files not read back\n");
+        for (int disk = 1; disk <= DISK_COUNT; ++disk) {
+            const fs::path image = images / ("disk" + std::to_string(disk) + ".img");
+            const fs::path dir = disks / disk_directory_name(disk);
+            SCOPED_TRACE(image.string());
+            EXPECT_EQ(fs::file_size(image), 1'474'560u);
+            if (!fsck.empty()) {
+                const RunResult check = run_program({.argv = {fsck, "-n", image}});
+                EXPECT_EQ(check.status, 0) << check.out;
+            }
+            if (mdir.empty() || mcopy.empty()) continue;
+            std::set<std::string> expected;
+            for (const std::string& name : names_in(dir)) expected.insert("::/" + capitals(name));
+            const RunResult listing = run_program({.argv = {mdir, "-b", "-i", image, "::"}, .env = MTOOLS_ENV});
+            ASSERT_EQ(listing.status, 0) << listing.out;
+            std::set<std::string> listed;
+            std::istringstream lines(listing.out);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty()) listed.insert(line);
+            }
+            EXPECT_EQ(listed, expected);
+            for (const std::string& name : names_in(dir)) {
+                const fs::path copy = scratch_ / "copied";
+                fs::remove(copy);
+                const RunResult got =
+                    run_program({.argv = {mcopy, "-i", image, "::" + capitals(name), copy}, .env = MTOOLS_ENV});
+                ASSERT_EQ(got.status, 0) << got.out;
+                EXPECT_TRUE(read_bytes(copy) == read_bytes(dir / name)) << name;
+                fs::remove(copy);
+            }
+        }
+    }
+
+    TempDir temp_;
+    const fs::path scratch_ = temp_.path();
+};
+
+struct FittingCase {
+    const char* what;
+    std::array<size_t, 3> programs;
+    size_t exe, dat, fsd;
+    bool noisy_dat;
+};
+
+const FittingCase FITTING_CASES[] = {
+    {"small game, empty zarn.fsd", {2000, 1000, 1500}, 3000, 20000, 0, false},
+    // Disks 1 and 2 full to the last cluster, the rest of the second archive on disk 3.
+    {"second archive over three disks", {300'000, 20'000, 60'000}, 100'000, 2'600'000, 50'000, true},
+};
+
+TEST_F(MkdisksImages, ImagesHoldTheDirectorySetsFilesAndTwoRunsAreTheSame) {
+    for (const FittingCase& c : FITTING_CASES) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = c.noisy_dat ? "big" : "small";
+        const Game game{text(c.exe, 1), c.noisy_dat ? noise(c.dat, 2) : text(c.dat, 2), text(c.fsd, 3)};
+        const fs::path game_dir = make_game("game-" + tag, game);
+        const std::string programs = make_programs("programs-" + tag, c.programs);
+        const fs::path disks = scratch_ / ("disks-" + tag);
+        const fs::path images = scratch_ / ("images-" + tag);
+        const fs::path again = scratch_ / ("again-" + tag);
+
+        const RunResult set = mkdisks({"--programs", programs, game_dir, disks});
+        ASSERT_EQ(set.status, 0) << set.out;
+        const RunResult run = mkdisks({"--images", "--programs", programs, game_dir, images});
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find(images.string() + "/disk1.img: INSTALL.EXE EXPANDO.EXE SPLICE.EXE _.QX1 _.0XA ("),
+                  std::string::npos)
+            << run.out;
+        expect_images_hold(images, disks);
+
+        const RunResult second = mkdisks({"--programs", programs, "--images", game_dir, again});
+        ASSERT_EQ(second.status, 0) << second.out;
+        for (const std::string& name : IMAGE_NAMES)
+            EXPECT_TRUE(read_bytes(images / name) == read_bytes(again / name)) << name;
+    }
+}
+
+TEST_F(MkdisksImages, AGameTooBigFailsAsForTheDirectorySet) {
+    struct TooBig {
+        const char* what;
+        std::array<size_t, 3> programs;
+        Game game;
+        const char* message;
+    };
+    const TooBig cases[] = {
+        {"programs fill disk 1", {1'450'000, 20'000, 60'000}, {text(3000, 1), text(10'000, 2), text(10, 3)},
+         "leave no room for _.0XA"},
+        {"third archive beyond a disk", {2000, 1000, 1500}, {text(3000, 1), text(10'000, 2), noise(1'500'000, 3)},
+         "_.QX3 (zarn.fsd packed) is"},
+    };
+    for (const TooBig& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path game = make_game(std::string("game-") + c.what, c.game);
+        const std::string programs = make_programs(std::string("programs-") + c.what, c.programs);
+        const std::set<std::string> before = names_in(scratch_);
+        const fs::path out = scratch_ / "out";
+
+        const RunResult images = mkdisks({"--images", "--programs", programs, game, out});
+        const RunResult directories = mkdisks({"--programs", programs, game, out});
+        EXPECT_EQ(images.status, 1) << images.out;
+        EXPECT_NE(images.out.find("mkdisks: the game does not fit: "), std::string::npos) << images.out;
+        EXPECT_NE(images.out.find(c.message), std::string::npos) << images.out;
+        EXPECT_EQ(images.out, directories.out);
+        EXPECT_EQ(names_in(scratch_), before);
+    }
+}
+
+// OUTDIR missing, empty or an earlier image set: written. Anything else,
+// a directory set among it: refused and left exactly as it was.
+TEST_F(MkdisksImages, UsesOnlyAMissingEmptyOrEarlierImageDirectory) {
+    const fs::path game_a = make_game("game-a", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const fs::path game_b = make_game("game-b", {text(4000, 4), text(6000, 5), text(800, 6)});
+    const std::string programs = make_programs("programs", {2000, 1000, 1500});
+    const auto run_into = [&](const fs::path& game, const std::string& out) {
+        return mkdisks({"--images", "--programs", programs, game, out});
+    };
+    const auto images_of = [&](const fs::path& game, const std::string& name) {
+        const fs::path out = scratch_ / name;
+        const RunResult run = run_into(game, out);
+        EXPECT_EQ(run.status, 0) << run.out;
+        return out;
+    };
+    const fs::path reference_a = images_of(game_a, "reference-a");
+    const fs::path reference_b = images_of(game_b, "reference-b");
+    ASSERT_FALSE(read_bytes(reference_a / "disk1.img") == read_bytes(reference_b / "disk1.img"));
+    const auto expect_images_of = [&](const fs::path& out, const fs::path& reference) {
+        EXPECT_EQ(names_in(out), IMAGE_NAMES);
+        for (const std::string& name : IMAGE_NAMES)
+            EXPECT_TRUE(read_bytes(out / name) == read_bytes(reference / name)) << name;
+    };
+
+    {
+        SCOPED_TRACE("missing, with a trailing slash");
+        const RunResult run = run_into(game_a, (scratch_ / "new").string() + "/");
+        ASSERT_EQ(run.status, 0) << run.out;
+        expect_images_of(scratch_ / "new", reference_a);
+    }
+    {
+        SCOPED_TRACE("empty directory");
+        fs::create_directory(scratch_ / "empty");
+        const RunResult run = run_into(game_a, scratch_ / "empty");
+        ASSERT_EQ(run.status, 0) << run.out;
+        expect_images_of(scratch_ / "empty", reference_a);
+    }
+    {
+        SCOPED_TRACE("an earlier image set is replaced");
+        const RunResult run = run_into(game_b, scratch_ / "new");
+        ASSERT_EQ(run.status, 0) << run.out;
+        expect_images_of(scratch_ / "new", reference_b);
+    }
+    {
+        SCOPED_TRACE("an earlier image set of fewer images is replaced");
+        fs::copy(scratch_ / "new", scratch_ / "partial", fs::copy_options::recursive);
+        fs::remove(scratch_ / "partial" / "disk3.img");
+        const RunResult run = run_into(game_a, scratch_ / "partial");
+        ASSERT_EQ(run.status, 0) << run.out;
+        expect_images_of(scratch_ / "partial", reference_a);
+    }
+    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game-a", "game-b", "programs", "reference-a",
+                                                         "reference-b", "new", "empty", "partial"}));
+
+    struct Refused {
+        const char* what;
+        fs::path out;
+        fs::path file;  // a file of the user's that must stay
+    };
+    fs::create_directory(scratch_ / "mine");
+    write_bytes(scratch_ / "mine" / "notes.txt", text(100, 7));
+    fs::copy(scratch_ / "new", scratch_ / "set-plus", fs::copy_options::recursive);
+    write_bytes(scratch_ / "set-plus" / "readme.txt", text(100, 8));
+    // The user's own floppy image under a name mkdisks uses, of the same size.
+    fs::create_directory(scratch_ / "foreign");
+    write_bytes(scratch_ / "foreign" / "disk1.img", noise(1'474'560, 9));
+    fs::copy(scratch_ / "new", scratch_ / "truncated", fs::copy_options::recursive);
+    fs::resize_file(scratch_ / "truncated" / "disk2.img", 1'474'048);
+    fs::create_directory(scratch_ / "directories");
+    ASSERT_EQ(mkdisks({"--programs", programs, game_a, scratch_ / "directories"}).status, 0);
+    write_bytes(scratch_ / "plain-file", text(100, 10));
+    const Refused refused[] = {
+        {"a directory with the user's file", scratch_ / "mine", scratch_ / "mine" / "notes.txt"},
+        {"an image set with another file", scratch_ / "set-plus", scratch_ / "set-plus" / "readme.txt"},
+        {"an image mkdisks did not make", scratch_ / "foreign", scratch_ / "foreign" / "disk1.img"},
+        {"an image cut short", scratch_ / "truncated", scratch_ / "truncated" / "disk2.img"},
+        {"a directory set", scratch_ / "directories", scratch_ / "directories" / "disk1" / "_.QX1"},
+        {"a regular file", scratch_ / "plain-file", scratch_ / "plain-file"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        const std::set<std::string> before = names_in(scratch_);
+        const std::set<std::string> inside = fs::is_directory(r.out) ? names_in(r.out) : std::set<std::string>{};
+        const Bytes kept = read_bytes(r.file);
+        const RunResult run = run_into(game_a, r.out);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("mkdisks: " + r.out.string() +
+                               " exists and is neither empty nor an earlier set of disk images; it is left as it is"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_TRUE(read_bytes(r.file) == kept);
+        EXPECT_EQ(names_in(scratch_), before);
+        if (fs::is_directory(r.out)) {
+            EXPECT_EQ(names_in(r.out), inside);
+        }
+    }
+
+    // Nor does the directory set take an image set's place.
+    const RunResult over_images = mkdisks({"--programs", programs, game_a, scratch_ / "new"});
+    EXPECT_EQ(over_images.status, 1) << over_images.out;
+    expect_images_of(scratch_ / "new", reference_b);
+}
+
+// The demo images hold the demo disks' files: the same game and the same
+// programs (or stand-ins) as the directory set.
+TEST_F(MkdisksImages, DemoImagesHoldTheDemoDisks) {
+    const fs::path images = DEMO_IMAGES_DIR;
+    ASSERT_TRUE(fs::is_directory(images)) << images;
+    expect_images_hold(images, DEMO_DISKS_DIR);
+}
+
+}  // namespace
+}  // namespace zarn::test

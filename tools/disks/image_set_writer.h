@@ -1,0 +1,39 @@
+// Writing a disk set as floppy images: OUTDIR/disk1.img .. OUTDIR/disk4.img,
+// each a 1.44 MB FAT12 image (tools/disks/fat_image_writer.h) holding the
+// files of tools/disks/disk_layout.h that belong on that disk, under their
+// names in capitals (INSTALL.EXE, _.QX1, ...) and labelled "ZARN DISK N".
+// As with the directory set, the images are written into a fresh directory
+// beside OUTDIR that is renamed into place only when all four are complete.
+//
+// OUTDIR may be missing, an empty directory, or an earlier image set (a
+// directory holding nothing but disk1.img .. disk4.img, each a floppy image
+// that mkdisks made); an earlier set is replaced. Anything else is left
+// alone and refused.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "tools/disks/disk_layout.h"
+#include "tools/disks/disk_writer.h"
+
+namespace zarn {
+
+// "disk1.img" .. "disk4.img".
+constexpr std::string_view disk_image_name(int disk) {
+    constexpr std::array<std::string_view, DISK_COUNT> NAMES = {"disk1.img", "disk2.img", "disk3.img", "disk4.img"};
+    return NAMES[static_cast<size_t>(disk - 1)];
+}
+
+// earlier_disk_set here means an earlier image set.
+OutputDirKind inspect_image_output_dir(const std::string& outdir);
+
+// The one line that refuses OUTDIR when it is none of those.
+std::string image_dir_refusal(const std::string& outdir);
+
+// Writes the four images; on failure OUTDIR is as it was, nothing of the new
+// set is left, and `error` says what went wrong.
+bool write_image_set(const std::string& outdir, const DiskSetContents& contents, std::string& error);
+
+}  // namespace zarn

@@ -69,6 +69,12 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         return 1;
     }
     const DrivePath source = resolve_drive_path(table, args[0]);
+    if (source.status == PathStatus::damaged) {
+        // A directory on the way cannot be read (a damaged image).
+        console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n" +
+                      std::string(NOT_COPIED));
+        return 1;
+    }
     if (source.status != PathStatus::ok || source.kind != NodeKind::file) {
         console.print("File not found - " + upper(args[0]) + "\n");
         return 1;

@@ -32,6 +32,7 @@ const std::string DOS = DOS_PATH;
 const std::string MKDISKS = MKDISKS_PATH;
 const fs::path DEMO_DISKS = DEMO_DISKS_DIR;
 const fs::path DEMO_GAME = DEMO_GAME_DIR;
+const fs::path DEMO_IMAGES = DEMO_IMAGES_DIR;
 
 // Waits are bounds, not delays: each returns as soon as the pane is ready.
 // Builds with sanitizers run the programs several times slower.
@@ -166,9 +167,19 @@ protected:
             const std::string name = "disk" + std::to_string(disk) + ".img";
             EXPECT_TRUE(image_of_directory(temp_, DEMO_DISKS / ("disk" + std::to_string(disk)), name));
             images.push_back(scratch_ / name);
-            image_bytes_.push_back(read_file(images.back()).value_or(""));
         }
+        remember_images(images);
         return images;
+    }
+    // The demo disks as the build made them with mkdisks --images.
+    std::vector<fs::path> demo_images() {
+        std::vector<fs::path> images;
+        for (int disk = 1; disk <= 4; ++disk) images.push_back(DEMO_IMAGES / ("disk" + std::to_string(disk) + ".img"));
+        remember_images(images);
+        return images;
+    }
+    void remember_images(const std::vector<fs::path>& images) {
+        for (const fs::path& image : images) image_bytes_.push_back(read_file(image).value_or(""));
     }
     void expect_images_unchanged(const std::vector<fs::path>& images) {
         for (size_t i = 0; i < images.size(); ++i) {
@@ -419,6 +430,21 @@ TEST_F(InstallInTmux, FourImagesInstallThroughTheChanger) {
     expect_game_installed_in(drive_c_ / "ZARN");
     expect_images_unchanged(images);
     expect_terminal_restored();
+}
+
+// The demo images that mkdisks --images made, mounted where the build left
+// them, as the README's example does.
+TEST_F(InstallInTmux, DemoImagesInstallThroughTheChanger) {
+    const std::vector<fs::path> images = demo_images();
+    for (size_t i = 0; i < images.size(); ++i) ASSERT_FALSE(image_bytes_[i].empty()) << "no demo image " << images[i];
+    start(images);
+    go_to_install("ZARN");
+    answer_prompt(2, 1, 2);
+    answer_prompt(3, 1, 3);
+    answer_prompt(4, 1, 4);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_images_unchanged(images);
 }
 
 // A changer mixing images and directories.

@@ -22,8 +22,8 @@ using namespace zarn::host;
 
 std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A: a 1.44M image holding FILE.BIN (ten clusters) and the first piece of a
-// split archive; C: a host directory with C:\ZARN current.
+// A: a 1.44M image holding FILE.BIN (ten clusters), the first piece of a
+// split archive and SUB\INNER.BIN; C: a host directory with C:\ZARN current.
 class ImagePrograms : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,6 +31,8 @@ protected:
         ASSERT_TRUE(image.format(1440));
         ASSERT_TRUE(image.copy_in("FILE.BIN", file));
         ASSERT_TRUE(image.copy_in("_.0XA", piece));
+        ASSERT_TRUE(image.make_dir("SUB"));
+        ASSERT_TRUE(image.copy_in("SUB/INNER.BIN", pattern(100, 3)));
         make_dirs(dir.at("c/ZARN"));
         write_file(dir.at("c/HOST.TXT"), "host");
         const auto bytes = read_file(image.path());
@@ -94,11 +96,13 @@ TEST_F(ImagePrograms, SpliceReadsItsPieceFromTheImage) {
 // or found when a file is read, making the copy fail with nothing left on C.
 TEST_F(ImagePrograms, DamagedImages) {
     const uint16_t start = first_cluster(made, "FILE    BIN");
+    const uint16_t sub = first_cluster(made, "SUB        ");
     const std::size_t entry = entry_at(made, FLOPPY_ROOT_AT, "FILE    BIN");
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
-        std::string says;   // for dos; "" when it mounts
+        std::string says;                      // for dos; "" when it mounts
+        std::string source = "A:FILE.BIN";     // what is copied
     };
     const Case cases[] = {
         {"truncated before its data area", [](auto& i) { i.resize(FLOPPY_DATA_AT - 512); }, "disk.img: "},
@@ -107,6 +111,15 @@ TEST_F(ImagePrograms, DamagedImages) {
         {"looping chain", [&](auto& i) { set_fat12(i, start + 5u, start + 2u); }, ""},
         {"size beyond its chain", [&](auto& i) { put32(i, entry + 28, 5000 + 512); }, ""},
         {"start cluster out of range", [&](auto& i) { put16(i, entry + 26, 2849); }, ""},
+        {"looping directory",
+         [&](auto& i) {
+             // No end mark in its only cluster, and the cluster after it is itself.
+             for (std::size_t e = cluster_at(sub); e < cluster_at(sub) + 512; e += 32) {
+                 if (i[e] == 0) i[e] = 0xE5;
+             }
+             set_fat12(i, sub, sub);
+         },
+         "", "A:SUB\\NOTHERE.BIN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +131,7 @@ TEST_F(ImagePrograms, DamagedImages) {
         write_file(here.at("d/COMMAND.COM"), "MZ", 0644);   // the interpreter beside dos stands in
         const RunResult dos = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=disk.img", "--mount",
                                                     "C=" + here.at("c"), "--mount", "D=" + here.at("d"), "--drive",
-                                                    "D", "command", "/c", "copy A:FILE.BIN C:\\"},
+                                                    "D", "command", "/c", "copy " + c.source + " C:\\"},
                                            .cwd = here.path(),
                                            .merge_stderr = false});
         if (!c.says.empty()) {

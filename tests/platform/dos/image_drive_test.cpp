@@ -2,6 +2,7 @@
 // answering alike, and the DOS services, `copy`, the interpreter and program
 // search on an image drive beside a host directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -144,6 +145,37 @@ TEST_F(ImageDrive, ImageNamesAreShortNames) {
     EXPECT_EQ(resolve_drive_path(table, "A:GONE.DAT").kind, NodeKind::missing);
     EXPECT_EQ(resolve_drive_path(table, "A:Long File Name.txt").kind, NodeKind::missing);
     EXPECT_EQ(resolve_drive_path(table, "A:longfi~1.txt").kind, NodeKind::file);
+}
+
+// The access modes of this process's descriptors open on `file`.
+std::vector<int> access_modes_on(const std::string& file) {
+    std::vector<int> modes;
+    for (const std::filesystem::directory_entry& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error) != file) continue;
+        const std::optional<std::string> info = read_file("/proc/self/fdinfo/" + fd.path().filename().string());
+        if (!info) continue;
+        const size_t at = info->find("flags:");
+        if (at == std::string::npos) continue;
+        modes.push_back(static_cast<int>(std::stoul(info->substr(at + 6), nullptr, 8)) & O_ACCMODE);
+    }
+    return modes;
+}
+
+// Every descriptor on the image, held by an open file on it, a lookup and a
+// DOS handle, is open for reading only.
+TEST_F(ImageDrive, TheImageIsOpenedForReadingOnly) {
+    const DrivePath found = resolve_drive_path(table, "A:SUB\\INNER.DAT");
+    ASSERT_EQ(found.kind, NodeKind::file);
+    const std::unique_ptr<DriveFile> file = found.files->open(found);
+    ASSERT_NE(file, nullptr);
+    HostDos dos(table, console, query_host_free_space, dir.at("bin"));
+    int16_t handle = -1;
+    ASSERT_EQ(dos.open_for_reading("A:\\_.QX1", handle), 0);
+    const std::vector<int> modes = access_modes_on(image.path());
+    EXPECT_GE(modes.size(), 1u) << "no descriptor on the image";
+    for (const int mode : modes) EXPECT_EQ(mode, O_RDONLY);
+    EXPECT_EQ(dos.close_handle(handle), 0);
 }
 
 TEST_F(ImageDrive, DosServicesReadTheImageAndNeverWriteIt) {

@@ -5,15 +5,18 @@
 //       [--code-page-437] PROGRAM [ARG...]
 //
 // A DISK is a host directory, or a FAT12/FAT16 image file or block device
-// (read-only). Several disks for one letter make a disk changer; Ctrl-F4 at a key
-// wait puts the next one in. The drive table travels to PROGRAM (and to every
-// program it starts) in the environment, PATH is the DOS path (--path, empty
-// by default) for dos and every program it starts, and COMSPEC names this
-// system's `command`. A PROGRAM found on no drive that is one of this system's
-// own programs runs that one. Bad use: a message on stderr, status 2;
-// otherwise dos ends with PROGRAM's status.
+// (read-only). Several disks for one letter make a disk changer; Ctrl-F4 (or
+// Ctrl-\, which desktops leave to the terminal) at a key wait puts the next
+// one in. The drive table travels to PROGRAM (and to every program it starts)
+// in the environment, PATH is the DOS path (--path, empty by default) for dos
+// and every program it starts, and COMSPEC names this system's `command`. A
+// PROGRAM found on no drive that is one of this system's own programs runs
+// that one. Bad use: a message on stderr, status 2; otherwise dos ends with
+// PROGRAM's status. SIGINT, SIGTERM and SIGHUP go on to PROGRAM; when a
+// signal ended it, dos puts the terminal back as it found it.
 #include <cerrno>
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/dos/program_search.h"
 
 namespace {
@@ -58,7 +62,8 @@ void print_help() {
         "  --mount X=DISK       make DISK the root of drive X: a directory, or a FAT12/FAT16\n"
         "                       image file or block device (read-only: writes fail as on a\n"
         "                       write-protected disk)\n"
-        "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 puts the next one in\n"
+        "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 or Ctrl-\\ puts the\n"
+        "                       next one in (Ctrl-\\ where the desktop takes Ctrl-F4)\n"
         "  (a comma in a disk's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
         "  --path DOSPATH       the DOS search path, DOS directories separated by ';'\n"
@@ -82,6 +87,7 @@ int bad_use(const std::string& message) {
 
 int main(int argc, char** argv) {
     if (!zarn::open_standard_streams()) return 2;
+    keep_launcher_terminal(STDIN_FILENO);
     DriveTable table;
     int first_mount = 0;
     int start_drive = 0;
@@ -142,5 +148,6 @@ int main(int argc, char** argv) {
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
     const int status = dos.run_found(*found, program, args);
     if (status < 0) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(errno));
+    end_launcher_terminal(console.program_ended_by_signal());
     return status;
 }

@@ -3,7 +3,8 @@
 //
 // Outside dos (no drive table in the environment) it says in one line how to
 // start it and ends with status 2. On anything but a terminal of at least
-// 80x25 it says so in one line and ends with status 1. Otherwise it ends with
+// 80x25 that can move the cursor it says so in one line and ends with
+// status 1. Otherwise it ends with
 // the installer's status: 0 after a complete install or ESC, 1 when the
 // install failed.
 #include <cerrno>
@@ -25,10 +26,11 @@ int main() {
     using namespace zarn::host;
     const std::optional<DriveTable> table = load_drive_table_or_explain("install");
     if (!table) return 2;
-    if (start_terminal_session(STDIN_FILENO, STDOUT_FILENO, [] { terminal_screen().flush(); }) !=
-        SessionStart::started) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, SESSION_NEEDS_TEXT);
-        return 1;
+    if (!start_terminal_session_or_explain([] { terminal_screen().flush(); })) return 1;
+    // The disk changer's state, on the line below the screen from the start.
+    if (const int changer = first_changer(*table); changer != 0) {
+        const Drive& drive = *table->drive(changer);
+        terminal_console().show_disk(zarn::drive_letter(changer), drive.disk_in_drive + 1, static_cast<int>(drive.disks.size()));
     }
     HostDos dos(*table, terminal_console());
     // The critical-error handler's "end": the session's exit handler puts

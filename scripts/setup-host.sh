@@ -2,8 +2,8 @@
 # Installs, with apt-get, what building and checking this tree needs and the
 # host does not have yet; installs nothing when all is there.
 #
-#   scripts/setup-host.sh --demo    CMake, make and a C++ compiler: the programs,
-#                                   the demo and cmake --install
+#   scripts/setup-host.sh --demo    CMake, make, a C++ compiler and libtinfo: the
+#                                   programs, the demo and cmake --install
 #   scripts/setup-host.sh --tests   that, and GoogleTest, Google Benchmark, tmux,
 #                                   dosfstools and mtools (floppy images for the
 #                                   tests), dpkg-dev (the package)
@@ -38,6 +38,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" | grep -q 'install ok installed'
 need cmake have cmake
 need make have make
 need g++ have g++
+need libtinfo6 installed libtinfo6   # terminfo, which the screen links
 if [ $level -ge 2 ]; then
     need libgtest-dev header gtest/gtest.h
     need libbenchmark-dev header benchmark/benchmark.h

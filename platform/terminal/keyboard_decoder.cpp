@@ -6,6 +6,9 @@ namespace zarn::host {
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
+// Ctrl-\ in raw mode: the second disk-swap key, one that desktops leave to
+// the terminal (they take Ctrl-F4 for closing a tab or window).
+constexpr uint8_t CTRL_BACKSLASH = 0x1C;
 
 DecodedKey key_of(int key, std::size_t length) { return {DecodeStatus::key, key, length}; }
 DecodedKey dropped(std::size_t length) { return {DecodeStatus::dropped, 0, length}; }
@@ -160,6 +163,7 @@ DecodedKey decode_ss3(std::span<const uint8_t> input, bool input_idle) {
 DecodedKey decode_key(std::span<const uint8_t> input, bool input_idle) {
     if (input.empty()) return need_more();
     const uint8_t first = input[0];
+    if (first == CTRL_BACKSLASH) return key_of(KEY_SWAP_DISK, 1);
     if (first != ESC) return key_of(first == 0x7F ? KEY_BACKSPACE : first, 1);
     if (input.size() == 1) return input_idle ? key_of(KEY_ESC, 1) : need_more();
     switch (input[1]) {

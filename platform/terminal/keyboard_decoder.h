@@ -41,8 +41,9 @@ struct DecodedKey {
 
 // Decodes the first key of `input`.
 //
-// A byte other than ESC is one key: DEL (127) is Backspace (8), everything
-// else (Enter's 13, Ctrl-C's 3, bytes above 127) is itself. ESC starts a CSI
+// A byte other than ESC is one key: DEL (127) is Backspace (8), Ctrl-\'s 0x1C
+// is KEY_SWAP_DISK, everything else (Enter's 13, Ctrl-C's 3, bytes above 127)
+// is itself. ESC starts a CSI
 // ("ESC [") or SS3 ("ESC O") sequence of the kinds xterm, tmux, rxvt and the
 // Linux console send for arrows, Home/End, PgUp/PgDn, Ins/Del and F1-F12;
 // each becomes EXTENDED_KEY | scan code, with modifiers ignored, except that

@@ -24,6 +24,7 @@ int KeyReader::read_key() {
             continue;
         }
         if (length_ == 0 && ended_) return KEY_INPUT_ENDED;
+        if (length_ == 0 && !wait_for_input()) return KEY_WOKEN;
         // Nothing buffered: wait as long as it takes. Part of a sequence: wait
         // briefly for the rest, then take what is there as it stands.
         const int timeout = length_ == 0 ? -1 : ESCAPE_WAIT_MS;
@@ -52,6 +53,18 @@ int KeyReader::take_available_input() {
             else kept[k++] = chunk[i];
         }
         append(kept, k);
+    }
+}
+
+bool KeyReader::wait_for_input() {
+    if (wake_fd_ < 0) return true;
+    for (;;) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        const int ready = poll(p, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        // The input first: a key that came with a resize is not held back.
+        if (ready < 0 || p[0].revents != 0) return true;
+        if (p[1].revents != 0) return false;
     }
 }
 

@@ -13,6 +13,10 @@ namespace zarn::host {
 // a read error) and no key is left.
 inline constexpr int KEY_INPUT_ENDED = -1;
 
+// Returned by KeyReader::read_key when the descriptor given to wake_on
+// became readable while no key had begun.
+inline constexpr int KEY_WOKEN = -3;
+
 // How long a lone ESC waits for the rest of a sequence, in milliseconds.
 inline constexpr int ESCAPE_WAIT_MS = 25;
 
@@ -23,8 +27,13 @@ public:
     int fd() const { return fd_; }
 
     // Waits for the next whole key (see decode_key). Returns KEY_INPUT_ENDED
-    // once the input has ended and the buffer holds no more keys.
+    // once the input has ended and the buffer holds no more keys, and
+    // KEY_WOKEN when the wake descriptor is readable before a key begins
+    // (the caller takes what it reads there).
     int read_key();
+
+    // A descriptor whose readability ends a wait for a key (-1: none).
+    void wake_on(int fd) { wake_fd_ = fd; }
 
     // Reads what the input holds right now, without waiting. Ctrl-C bytes are
     // not kept: the result is how many there were. The other bytes wait for
@@ -39,10 +48,14 @@ private:
     // Reads what is there after waiting up to `timeout_ms` (-1: no limit).
     // False when nothing came in that time or the input ended.
     bool fill(int timeout_ms);
+    // Waits until the input or the wake descriptor is readable; false for
+    // the wake descriptor.
+    bool wait_for_input();
     void append(const uint8_t* bytes, std::size_t count);
     void consume(std::size_t count);
 
     int fd_;
+    int wake_fd_ = -1;
     std::array<uint8_t, 256> buffer_{};
     std::size_t length_ = 0;
     bool ended_ = false;

@@ -1,7 +1,9 @@
 #include "platform/terminal/plain_console.h"
 
+#include <array>
 #include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
 
 #include "platform/terminal/keyboard_decoder.h"
 #include "platform/process/child_process.h"
@@ -9,6 +11,24 @@
 #include "platform/terminal/terminal_title.h"
 
 namespace zarn::host {
+namespace {
+
+// The program being run, for the signals passed on to it; 0 none.
+volatile sig_atomic_t running_program = 0;
+
+// Sent to this program while its program runs, these go on to that program.
+constexpr std::array<int, 3> PASSED_ON = {SIGINT, SIGTERM, SIGHUP};
+
+// Only what a process sent (kill, timeout: si_code SI_USER, SI_QUEUE,
+// SI_TKILL, all <= 0). What the terminal sends (Ctrl-C, a hang-up) goes to
+// its whole foreground process group, the program included, which got its
+// own: passing it on would give it a second one.
+void pass_on(int sig, siginfo_t* info, void*) {
+    const pid_t pid = running_program;
+    if (pid > 0 && info != nullptr && info->si_code <= 0) kill(pid, sig);
+}
+
+}  // namespace
 
 void PlainConsole::flush() { std::fflush(stdout); }
 
@@ -30,6 +50,7 @@ void PlainConsole::print(std::string_view text) {
 
 void PlainConsole::show_disk(char drive_letter, int disk, int disk_count) {
     if (!isatty(STDOUT_FILENO)) return;
+    save_window_title(STDOUT_FILENO);
     const std::string sequence = title_sequence(disk_title(drive_letter, disk, disk_count));
     std::fwrite(sequence.data(), 1, sequence.size(), stdout);
     std::fflush(stdout);
@@ -39,23 +60,49 @@ int PlainConsole::run_program(const std::string& host_path, const std::vector<st
                               const std::vector<std::string>* environment) {
     std::fflush(stdout);
     std::fflush(stderr);
-    // As system() does: while the child runs, the terminal's Ctrl-C (and
-    // Ctrl-\) is for the child alone; it gets the default actions back.
+    // As system() does, the terminal's Ctrl-\ is for the program alone while
+    // it runs; SIGINT, SIGTERM and SIGHUP that a process sends to this one go
+    // on to it (see pass_on), and this one waits for it to end. The program
+    // gets the default actions back. The signals wait while the program
+    // starts, so none comes before its pid is known.
+    sigset_t passed_on;
+    sigemptyset(&passed_on);
+    for (int sig : PASSED_ON) sigaddset(&passed_on, sig);
+    sigset_t mask_before;
+    sigprocmask(SIG_BLOCK, &passed_on, &mask_before);
+
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction old_interrupt {};
     struct sigaction old_quit {};
-    sigaction(SIGINT, &ignore, &old_interrupt);
     sigaction(SIGQUIT, &ignore, &old_quit);
+    std::array<struct sigaction, PASSED_ON.size()> old_actions{};
+    for (size_t i = 0; i < PASSED_ON.size(); ++i) {
+        sigaction(PASSED_ON[i], nullptr, &old_actions[i]);
+        // Ignored when this program started (a background job, nohup): it
+        // stays so, and is not passed on.
+        if (old_actions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction forward {};
+        forward.sa_sigaction = pass_on;
+        sigemptyset(&forward.sa_mask);
+        forward.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigaction(PASSED_ON[i], &forward, nullptr);
+    }
 
     ChildSetup setup;
     setup.environment = environment;
     const pid_t pid = start_child(host_path, argv, setup);
-    const int status = pid < 0 ? -1 : exit_status_of(wait_for_child(pid));
+    running_program = pid > 0 ? pid : 0;
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    const int wait_status = pid < 0 ? 0 : wait_for_child(pid);
+    const int status = pid < 0 ? -1 : exit_status_of(wait_status);
+    ended_by_signal_ = pid > 0 && wait_status != CHILD_LOST && WIFSIGNALED(wait_status);
 
-    sigaction(SIGINT, &old_interrupt, nullptr);
+    sigprocmask(SIG_BLOCK, &passed_on, nullptr);
+    running_program = 0;
+    for (size_t i = 0; i < PASSED_ON.size(); ++i) sigaction(PASSED_ON[i], &old_actions[i], nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
     return status;
 }
 

@@ -27,17 +27,23 @@ public:
     int read_key() override;
     // To standard output as it is ("\n" stays a line feed), flushed.
     void print(std::string_view text) override;
-    // The window title, when standard output is a terminal.
+    // The window title, when standard output is a terminal; the title found
+    // there is saved first (save_window_title).
     void show_disk(char drive_letter, int disk, int disk_count) override;
     // Runs the program on this program's standard input, output and error
     // and waits; meanwhile Ctrl-C at the terminal reaches the program, not
-    // this one. Returns its exit status, 128 + signal when a signal ended
-    // it, -1 when it could not be started.
+    // this one, and SIGINT, SIGTERM and SIGHUP sent to this program go on to
+    // it. Returns its exit status, 128 + signal when a signal ended it, -1
+    // when it could not be started.
     int run_program(const std::string& host_path, const std::vector<std::string>& argv,
                     const std::vector<std::string>* environment) override;
 
+    // Whether a signal ended the program run last.
+    bool program_ended_by_signal() const { return ended_by_signal_; }
+
 private:
     KeyReader keys_;
+    bool ended_by_signal_ = false;
 };
 
 }  // namespace zarn::host

@@ -8,6 +8,7 @@
 
 #include "platform/terminal/keyboard_decoder.h"
 #include "platform/process/child_process.h"
+#include "platform/terminal/terminal_resize.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_title.h"
 
@@ -42,8 +43,13 @@ bool take_output(int fd, TerminalScreen& screen) {
 void TerminalConsole::flush() { screen_.flush(); }
 
 int TerminalConsole::read_key() {
-    screen_.flush();
-    const int key = keys_.read_key();
+    keys_.wake_on(resize_wake_fd());
+    int key = KEY_WOKEN;
+    // A resize wakes the wait; the flush draws the screen for the new size.
+    while (key == KEY_WOKEN) {
+        screen_.flush();
+        key = keys_.read_key();
+    }
     if (key == KEY_CTRL_C) end_by_interrupt();
     if (key == KEY_INPUT_ENDED) end_at_input_end();
     return key;
@@ -56,6 +62,7 @@ void TerminalConsole::print(std::string_view text) {
 
 void TerminalConsole::show_disk(char drive_letter, int disk, int disk_count) {
     screen_.set_title(disk_title(drive_letter, disk, disk_count));
+    screen_.set_line_below(changer_line(drive_letter, disk, disk_count));
 }
 
 int TerminalConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
@@ -82,10 +89,15 @@ int TerminalConsole::run_program(const std::string& host_path, const std::vector
     int status = 0;
     for (;;) {
         if (child_has_ended(pid, status)) break;
-        pollfd watched[2];
+        pollfd watched[3];
         nfds_t count = 0;
         int output_slot = -1;
         int keys_slot = -1;
+        int resize_slot = -1;
+        if (resize_wake_fd() >= 0) {
+            resize_slot = static_cast<int>(count);
+            watched[count++] = pollfd{resize_wake_fd(), POLLIN, 0};
+        }
         if (output_open) {
             output_slot = static_cast<int>(count);
             watched[count++] = pollfd{output, POLLIN, 0};
@@ -96,6 +108,7 @@ int TerminalConsole::run_program(const std::string& host_path, const std::vector
         }
         const int ready = poll(watched, count, CHILD_CHECK_MS);
         if (ready <= 0) continue;
+        if (resize_slot >= 0 && watched[resize_slot].revents != 0) screen_.flush();
         if (output_slot >= 0 && watched[output_slot].revents != 0) {
             output_open = take_output(output, screen_);
         }

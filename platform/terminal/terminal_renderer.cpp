@@ -1,6 +1,6 @@
 #include "platform/terminal/terminal_renderer.h"
 
-
+#include "platform/terminal/cp437_narrow.h"
 #include "platform/terminal/cp437_unicode.h"
 
 namespace zarn::host {
@@ -54,6 +54,24 @@ std::string color_sequence(uint8_t fg, uint8_t bg, bool true_color, bool reset) 
     return s;
 }
 
+std::string eight_color_sequence(uint8_t fg, uint8_t bg) {
+    fg &= 15;
+    std::string s = "\x1b[0;";
+    if (fg >= 8) s += "1;";
+    append_number(30 + ANSI_OF_VGA[fg & 7], s);
+    s += ';';
+    append_number(40 + ANSI_OF_VGA[bg & 7], s);
+    s += 'm';
+    return s;
+}
+
+void TerminalRenderer::forget_cursor_and_colors() {
+    row_ = 0;
+    column_ = 0;
+    fg_ = -1;
+    bg_ = -1;
+}
+
 void TerminalRenderer::invalidate() {
     everything_unknown_ = true;
     row_ = 0;
@@ -61,6 +79,7 @@ void TerminalRenderer::invalidate() {
     fg_ = -1;
     bg_ = -1;
     cursor_shown_ = -1;
+    line_drawing_enabled_ = false;
 }
 
 void TerminalRenderer::move_to(int row, int column, std::string& out) {
@@ -76,14 +95,32 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
 
 void TerminalRenderer::set_colors(uint8_t fg, uint8_t bg, std::string& out) {
     if (fg == fg_ && bg == bg_) return;
-    out += color_sequence(fg, bg, style_.true_color, fg_ < 0);
+    if (style_.eight_colors && !style_.true_color) out += eight_color_sequence(fg, bg);
+    else out += color_sequence(fg, bg, style_.true_color, fg_ < 0);
     fg_ = fg;
     bg_ = bg;
 }
 
-void TerminalRenderer::put_glyph(uint8_t ch, std::string& out) const {
-    if (style_.utf8) append_cp437_utf8(ch, out);
-    else out += static_cast<char>(cp437_raw_byte(ch));
+void TerminalRenderer::put_glyph(uint8_t ch, std::string& out) {
+    if (style_.utf8) {
+        append_cp437_utf8(ch, out);
+    } else if (!style_.narrow) {
+        out += static_cast<char>(cp437_raw_byte(ch));
+    } else if (const NarrowGlyph g = narrow_glyph(ch); style_.line_drawing.has(g.line_drawing)) {
+        if (!line_drawing_enabled_) out += style_.line_drawing.enable;
+        line_drawing_enabled_ = true;
+        if (!in_line_drawing_) out += style_.line_drawing.enter;
+        in_line_drawing_ = true;
+        out += style_.line_drawing.chars[static_cast<unsigned char>(g.line_drawing)];
+    } else {
+        leave_line_drawing(out);
+        out += g.ascii;
+    }
+}
+
+void TerminalRenderer::leave_line_drawing(std::string& out) {
+    if (in_line_drawing_) out += style_.line_drawing.leave;
+    in_line_drawing_ = false;
 }
 
 void TerminalRenderer::render(const CellScreen& screen, std::string& out) {
@@ -105,6 +142,7 @@ void TerminalRenderer::render(const CellScreen& screen, std::string& out) {
         }
     }
     everything_unknown_ = false;
+    leave_line_drawing(out);
 
     // The terminal's cursor goes to the text position even while hidden, so
     // that whatever follows the program (a shell prompt after it ends)

@@ -5,10 +5,12 @@
 // started and ended by the program's main (terminal_session.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal/terminal_resize.h"
 #include "platform/terminal/terminal_style.h"
 #include "screen/cell_screen.h"
 #include "screen/text_screen.h"
@@ -20,6 +22,9 @@ class OutputSink {
 public:
     virtual ~OutputSink() = default;
     virtual void write(std::string_view bytes) = 0;
+    // The size of the terminal behind it; none when not known (then the
+    // screen takes it to be 80x25).
+    virtual std::optional<TerminalSize> size() const { return std::nullopt; }
 };
 
 // A file descriptor as an OutputSink: one write() call, repeated only for
@@ -28,6 +33,7 @@ class FdOutput : public OutputSink {
 public:
     explicit FdOutput(int fd) : fd_(fd) {}
     void write(std::string_view bytes) override;
+    std::optional<TerminalSize> size() const override { return terminal_size(fd_); }
 
 private:
     int fd_;
@@ -43,6 +49,8 @@ public:
 
     // Mode 3 also clears the terminal, confines its scrolling to rows 1-25
     // and shows the cursor at (1, 1). Other modes fail (0) and change nothing.
+    // On a terminal smaller than 80x25 it shows the enlarge request instead
+    // (see flush).
     int16_t set_video_mode(int16_t mode) override;
     void show_cursor(int16_t on) override;
     void set_text_position(int16_t row, int16_t column) override;
@@ -57,21 +65,41 @@ public:
     void console_write(std::string_view text);
 
     // Sends what changed since the last flush, in one write; nothing when
-    // nothing changed, or before set_video_mode(3).
+    // nothing changed, or before set_video_mode(3). After the terminal was
+    // resized (take_terminal_resize) the whole screen is drawn again, set-up
+    // and scroll region included; while the terminal is smaller than 80x25
+    // it shows only ENLARGE_REQUEST and its size, and flushes send nothing
+    // until a resize makes it big enough.
     void flush();
 
     // Sets the terminal's window title (once the screen is set up).
     void set_title(std::string_view title);
 
+    // The line shown on row 26, below the screen and outside its scroll
+    // region, when the terminal has more than 25 rows (the disk changer's
+    // state). Shown at the next flush.
+    void set_line_below(std::string_view line);
+
     const CellScreen& cells() const { return cells_; }
 
 private:
+    // Draws everything again from a cleared terminal of the size the sink
+    // has now.
+    void start_over();
+
     CellScreen cells_;
     TerminalRenderer renderer_;
     OutputSink& sink_;
     bool active_ = false;
+    TerminalSize terminal_{SCREEN_COLUMNS, SCREEN_ROWS};
+    bool too_small_ = false;
+    std::string line_below_;
+    bool line_below_shown_ = false;
     std::string pending_;
 };
+
+// What a terminal smaller than 80x25 shows, followed by " (now COLUMNSxROWS)".
+inline constexpr char ENLARGE_REQUEST[] = "Please enlarge the terminal to at least 80x25";
 
 // The process's screen on standard output, in the style the environment
 // announces. It is never destroyed, so a session's last flush at the end of

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_session.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -9,7 +10,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
 #include "platform/files/posix_files.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_resize.h"
 #include "screen/text_screen.h"
 
 namespace zarn::host {
@@ -18,8 +26,13 @@ namespace {
 termios saved_modes{};
 volatile sig_atomic_t saved_fd = -1;     // fd whose modes were changed; -1 none
 volatile sig_atomic_t screen_fd = -1;    // fd of the session's screen; -1 no session
+volatile sig_atomic_t title_fd = -1;     // fd whose window title was saved; -1 none
 void (*last_flush)() = nullptr;
 bool handlers_installed = false;
+termios launcher_modes{};
+bool launcher_modes_kept = false;
+int launcher_fd = -1;
+bool title_variable_set_here = false;   // TITLE_SAVED_VARIABLE is this process's own
 
 constexpr std::array<int, 9> RESTORE_SIGNALS = {
     SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
@@ -45,6 +58,7 @@ void at_normal_exit() {
     restore_terminal();
 }
 
+
 // Registers the restore for a normal end (atexit) and for the signals that
 // end a program; each signal is then passed on to what handled it before,
 // normally its default action. Signals found ignored stay ignored. Once per
@@ -67,11 +81,54 @@ void install_restore_handlers() {
     }
 }
 
+bool big_enough(TerminalSize size) { return size.columns >= SCREEN_COLUMNS && size.rows >= SCREEN_ROWS; }
+
+// Asks the terminal to grow to at least 80x25 (xterm's window operation;
+// terminals that do not take it ignore it) and waits a little for its size
+// to say it did. A terminal that gives no size is not asked.
+bool ask_to_resize(int fd, TerminalSize size) {
+    if (size.columns <= 0 || size.rows <= 0) return false;
+    const std::string request = "\x1b[8;" + std::to_string(std::max<int>(size.rows, SCREEN_ROWS)) + ";" +
+                                std::to_string(std::max<int>(size.columns, SCREEN_COLUMNS)) + "t";
+    write_all(fd, request.data(), request.size());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(RESIZE_WAIT_MS);
+    while (std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::optional<TerminalSize> now = terminal_size(fd);
+        if (now && big_enough(*now)) return true;
+    }
+    return false;
+}
+
 SessionStart check_screen_terminal(int fd) {
-    winsize size{};
-    if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0) return SessionStart::not_a_terminal;
-    if (size.ws_col < SCREEN_COLUMNS || size.ws_row < SCREEN_ROWS) return SessionStart::too_small;
+    const std::optional<TerminalSize> size = isatty(fd) ? terminal_size(fd) : std::nullopt;
+    if (!size) return SessionStart::not_a_terminal;
+    const TerminalCapabilities& caps = this_terminal();
+    if (!caps.known) return SessionStart::unknown_terminal;
+    if (!caps.moves_cursor) return SessionStart::no_cursor_motion;
+    if (!big_enough(*size) && !ask_to_resize(fd, *size)) return SessionStart::too_small;
     return SessionStart::started;
+}
+
+void restore_window_title() {
+    const int fd = title_fd;
+    if (fd < 0) return;
+    title_fd = -1;
+    write_all(fd, TITLE_RESTORE_SEQUENCE, sizeof TITLE_RESTORE_SEQUENCE - 1);
+}
+
+bool title_saved_by_parent() {
+    const char* saved = std::getenv(TITLE_SAVED_VARIABLE);
+    return !title_variable_set_here && saved != nullptr && saved[0] != '\0';
+}
+
+// The title is back: programs started from now on may save it themselves.
+// Not for a signal handler (the environment is not safe there, and the
+// process is ending anyway).
+void forget_title_variable() {
+    if (!title_variable_set_here) return;
+    unsetenv(TITLE_SAVED_VARIABLE);
+    title_variable_set_here = false;
 }
 
 }  // namespace
@@ -84,7 +141,35 @@ SessionStart start_terminal_session(int in_fd, int out_fd, void (*flush)()) {
     enter_raw_input(in_fd);
     last_flush = flush;
     screen_fd = out_fd;
+    save_window_title(out_fd);
+    watch_terminal_resizes();
     return SessionStart::started;
+}
+
+std::string session_refusal(SessionStart why, const char* term, int columns, int rows) {
+    const std::string advice = "; run it in a terminal such as xterm";
+    const bool term_set = term != nullptr && term[0] != '\0';
+    switch (why) {
+    case SessionStart::started: return "";
+    case SessionStart::not_a_terminal: return "standard output is not a terminal";
+    case SessionStart::unknown_terminal:
+        if (!term_set) return "TERM is not set, so the terminal type is not known" + advice;
+        return "TERM=" + std::string(term) + " is a terminal type terminfo does not know" + advice;
+    case SessionStart::no_cursor_motion: return "TERM=" + std::string(term_set ? term : "") + " cannot move the cursor" + advice;
+    case SessionStart::too_small:
+        return "needs a terminal of at least 80x25, this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
+               ": enlarge the window and start again";
+    }
+    return "";
+}
+
+bool start_terminal_session_or_explain(void (*flush)()) {
+    const SessionStart why = start_terminal_session(STDIN_FILENO, STDOUT_FILENO, flush);
+    if (why == SessionStart::started) return true;
+    const TerminalSize size = terminal_size(STDOUT_FILENO).value_or(TerminalSize{});
+    const std::string text = session_refusal(why, std::getenv("TERM"), size.columns, size.rows);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    return false;
 }
 
 void end_terminal_session() {
@@ -92,6 +177,7 @@ void end_terminal_session() {
     if (last_flush != nullptr) last_flush();
     last_flush = nullptr;
     restore_terminal();
+    forget_title_variable();
 }
 
 bool enter_raw_input(int fd) {
@@ -119,12 +205,38 @@ void leave_raw_input() {
 }
 
 void restore_terminal() {
+    restore_window_title();
     const int out = screen_fd;
     if (out >= 0) {
         screen_fd = -1;
         write_all(out, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
     }
     leave_raw_input();
+}
+
+void save_window_title(int fd) {
+    if (title_fd >= 0 || title_saved_by_parent() || !isatty(fd)) return;
+    install_restore_handlers();
+    write_all(fd, TITLE_SAVE_SEQUENCE, sizeof TITLE_SAVE_SEQUENCE - 1);
+    title_fd = fd;
+    setenv(TITLE_SAVED_VARIABLE, "1", 1);
+    title_variable_set_here = true;
+}
+
+void keep_launcher_terminal(int fd) {
+    launcher_modes_kept = isatty(fd) && tcgetattr(fd, &launcher_modes) == 0;
+    launcher_fd = fd;
+}
+
+void end_launcher_terminal(bool program_killed) {
+    if (program_killed && launcher_modes_kept) tcsetattr(launcher_fd, TCSANOW, &launcher_modes);
+    if (program_killed && isatty(STDOUT_FILENO)) {
+        std::string reset = this_terminal().line_drawing.leave;
+        reset += SCREEN_RESET_SEQUENCE;
+        write_all(STDOUT_FILENO, reset.data(), reset.size());
+    }
+    restore_window_title();
+    forget_title_variable();
 }
 
 void end_by_interrupt() {

@@ -11,6 +11,10 @@ std::string disk_title(char drive_letter, int disk, int disk_count) {
     return title;
 }
 
+std::string changer_line(char drive_letter, int disk, int disk_count) {
+    return disk_title(drive_letter, disk, disk_count) + "  Ctrl-F4 or Ctrl-\\: next disk";
+}
+
 std::string title_sequence(std::string_view title) {
     std::string s = "\x1b]0;";
     for (char c : title) {

@@ -1,4 +1,5 @@
-// The terminal's window title, which says which disk is in a disk changer.
+// The terminal's window title, which says which disk is in a disk changer,
+// and the same on the line below the screen.
 #pragma once
 
 #include <string>
@@ -8,6 +9,10 @@ namespace zarn::host {
 
 // "A: disk 2 of 4".
 std::string disk_title(char drive_letter, int disk, int disk_count);
+
+// "A: disk 2 of 4  Ctrl-F4 or Ctrl-\: next disk": the changer's state and
+// its keys, for the line below the screen.
+std::string changer_line(char drive_letter, int disk, int disk_count);
 
 // The sequence that sets the window title to `title` (control bytes left
 // out, so the title cannot end the sequence early or start another).

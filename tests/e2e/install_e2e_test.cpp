@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "screen/screen_texts.h"
 #include "tests/support/fat_images.h"
@@ -193,14 +194,16 @@ protected:
     }
 
     // dos with drive A over `disks` (a changer when more than one), drive C
-    // the scratch drive, install started from A.
-    void start(const std::vector<fs::path>& disks) {
+    // the scratch drive, install started from A; `environment` (NAME=VALUE)
+    // set for dos on top of the pane's.
+    void start(const std::vector<fs::path>& disks, const std::vector<std::string>& environment = {}) {
         std::string mount = "A=";
         for (size_t i = 0; i < disks.size(); ++i) mount += (i > 0 ? "," : "") + disks[i].string();
-        pane_ = std::make_unique<TmuxPane>(test_name(), std::vector<std::string>{DOS, "--mount", mount, "--mount",
-                                                                                  "C=" + drive_c_.string(), "--drive",
-                                                                                  "A", "install"},
-                                           scratch_.string());
+        std::vector<std::string> command = {"env"};
+        command.insert(command.end(), environment.begin(), environment.end());
+        command.insert(command.end(), {DOS, "--mount", mount, "--mount", "C=" + drive_c_.string(), "--drive", "A",
+                                       "install"});
+        pane_ = std::make_unique<TmuxPane>(test_name(), command, scratch_.string());
         ASSERT_TRUE(pane_->started());
     }
 
@@ -491,9 +494,68 @@ TEST_F(InstallInTmux, EscOnTheOpeningScreenEndsWithTheClosingMessage) {
     expect_terminal_restored();
 }
 
+// The opening screen survives the terminal shrinking below 80x25 (a one-line
+// request to enlarge it meanwhile) and growing back, every row of it; after
+// the installer ends, the window title is the one from before dos started.
+TEST_F(InstallInTmux, ResizeRedrawsTheOpeningScreenAndTheTitleIsPutBackAtTheEnd) {
+    const std::string title_before = [] {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        return std::string(host);
+    }();
+    start(demo_disks());
+    wait_for("Press any key to continue or ESC to quit.");
+    EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4");
+    const std::string before = pane_->capture();
+    pane_->resize(60, 20);
+    wait_for("Please enlarge the terminal to at least 80x25 (now 60x20)");
+    pane_->resize(80, 25);
+    EXPECT_TRUE(TmuxPane::poll([&] { return pane_->capture() == before; }, SCREEN_WAIT)) << pane_->capture();
+    const PaneScreen screen = pane_->screen();
+    for (int row = 21; row <= 23; ++row) EXPECT_EQ(screen.row_text(row), repeat(LIGHT_SHADE, 80)) << row;
+    EXPECT_EQ(screen.row_text(24), repeat(DARK_SHADE, 80));
+    pane_->send_keys("Escape");
+    ASSERT_EQ(pane_->wait_for_status(SCREEN_WAIT), 0) << pane_->capture();
+    EXPECT_EQ(pane_->display("#{pane_title}"), title_before);
+    expect_terminal_restored();
+}
+
+// A locale that is not UTF-8: the opening screen's shades and frame come
+// from the terminal's line-drawing set, its texts as they are, and no byte
+// above 127 reaches the terminal (a UTF-8 terminal would show it as garbage).
+TEST_F(InstallInTmux, OutsideUtf8TheScreenIsDrawnWithTheLineDrawingSet) {
+    start(demo_disks(), {"LC_ALL=C"});
+    wait_for("Press any key to continue or ESC to quit.");
+    const std::string capture = pane_->capture_with_escapes();
+    SCOPED_TRACE(capture);
+    const auto row = [&](int r, int from, int count) {
+        const std::vector<std::pair<char, bool>> cells = line_drawing_cells(capture, r);
+        std::string chars, marks;
+        for (int i = from - 1; i < from - 1 + count && i < static_cast<int>(cells.size()); ++i) {
+            chars += cells[static_cast<size_t>(i)].first;
+            marks += cells[static_cast<size_t>(i)].second ? '^' : ' ';
+        }
+        return std::pair{chars, marks};
+    };
+    const std::string title = "Zarn: Errand to Tallowmarsh";
+    const std::string credit(zarn::credit_notice);
+    EXPECT_EQ(row(1, 1, 80), std::pair(std::string(4, 'a') + title + std::string(5, 'a') + credit + std::string(4, 'a'),
+                                       std::string(4, '^') + std::string(title.size(), ' ') + std::string(5, '^') +
+                                           std::string(credit.size(), ' ') + std::string(4, '^')));
+    EXPECT_EQ(row(2, 1, 80), std::pair(std::string(80, 'a'), std::string(80, '^')));
+    const std::string prompt = "Press any key to continue or ESC to quit.";
+    EXPECT_EQ(row(16, 4, 72), std::pair("mq" + prompt + std::string(28, 'q') + "j",
+                                        "^^" + std::string(prompt.size(), ' ') + std::string(29, '^')));
+    const auto high = std::find_if(capture.begin(), capture.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    EXPECT_EQ(high, capture.end()) << "a byte above 127 on the terminal";
+    pane_->send_keys("Escape");
+    ASSERT_EQ(pane_->wait_for_status(SCREEN_WAIT), 0) << pane_->capture();
+    expect_terminal_restored();
+}
+
 // A key at a disk prompt with the wrong disk in: the prompt comes again,
 // after every key, until the disk with the piece is in. Ctrl-F4 wraps round
-// from the last disk to the first.
+// from the last disk to the first; Ctrl-\ swaps as Ctrl-F4 does.
 TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
     start(demo_disks());
     go_to_install("ZARN");
@@ -502,7 +564,7 @@ TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
     ASSERT_TRUE(TmuxPane::poll([&] { return count_of(pane_->history(), prompt_for(2)) == 2; }, SCREEN_WAIT))
         << pane_->history();
     pane_->send_ctrl_f4();
-    pane_->send_ctrl_f4();  // disk 3: still not the one
+    pane_->send_ctrl_backslash();  // disk 3: still not the one
     answer_prompt(2, 0, 3);
     ASSERT_TRUE(TmuxPane::poll([&] { return count_of(pane_->history(), prompt_for(2)) == 3; }, SCREEN_WAIT))
         << pane_->history();

@@ -140,6 +140,7 @@ TEST(DosLauncher, HelpAndVersion) {
             << help << ": " << r.out;
         EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
         EXPECT_NE(r.out.find("image file or block device"), std::string::npos) << "a DISK may be an image";
+        EXPECT_NE(r.out.find("Ctrl-F4 or Ctrl-\\ puts the"), std::string::npos) << "both swap keys are named";
         EXPECT_EQ(r.err, "") << help;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <sstream>
@@ -69,6 +70,32 @@ void apply_sgr(std::string_view params, int& fg, int& bg) {
 
 bool tmux_available() { return run_program({.argv = {"tmux", "-V"}}).status == 0; }
 
+std::vector<std::pair<char, bool>> line_drawing_cells(std::string_view capture, int row) {
+    // tmux writes SO and SI only where the set changes, so a row can begin
+    // in the set that the row above left on: the state runs on from the top.
+    std::vector<std::pair<char, bool>> cells;
+    bool in_set = false;
+    int at_row = 1;
+    for (size_t i = 0; i < capture.size() && at_row <= row; ++i) {
+        const char c = capture[i];
+        if (c == '\n') {
+            ++at_row;
+        } else if (c == '\x0e') {
+            in_set = true;
+        } else if (c == '\x0f') {
+            in_set = false;
+        } else if (c == '\x1b') {
+            // ESC, then parameters up to the final byte (0x40-0x7E, '[' aside).
+            while (i + 1 < capture.size() && !(capture[i + 1] >= 0x40 && capture[i + 1] <= 0x7E && capture[i + 1] != '['))
+                ++i;
+            ++i;
+        } else if (at_row == row) {
+            cells.emplace_back(c, in_set);
+        }
+    }
+    return cells;
+}
+
 PaneScreen::PaneScreen(std::string_view capture) {
     int fg = DEFAULT_COLOUR;
     int bg = DEFAULT_COLOUR;
@@ -110,11 +137,15 @@ std::string PaneScreen::text(int row, int column, int count) const {
 
 std::string PaneScreen::dump() const {
     std::string out;
-    for (int row = 1; row <= ROWS; ++row) out += row_text(row) + "\n";
+    // Every row captured, at least the screen's 25 (a capture ends with a
+    // line feed, so its last row is empty).
+    const int rows = std::max(ROWS, static_cast<int>(rows_.size()) - 1);
+    for (int row = 1; row <= rows; ++row) out += row_text(row) + "\n";
     return out;
 }
 
-TmuxPane::TmuxPane(const std::string& name, const std::vector<std::string>& command, const std::string& dir) {
+TmuxPane::TmuxPane(const std::string& name, const std::vector<std::string>& command, const std::string& dir,
+                   const PaneOptions& options) {
     static std::atomic<int> serial{0};
     socket_ = "zarn-e2e-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     write_file(notes_.at("run.sh"), "stty -a > '" + notes_.at("before") + "'\n" +
@@ -125,8 +156,8 @@ TmuxPane::TmuxPane(const std::string& name, const std::vector<std::string>& comm
                                         "exec sleep 600\n");
     std::string line = "sh " + shell_quoted(notes_.at("run.sh"));
     for (const std::string& word : command) line += " " + shell_quoted(word);
-    started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", dir, "-e", "LC_ALL=C.UTF-8", "-e",
-                     "COLORTERM=", line})
+    started_ = tmux({"new-session", "-d", "-x", std::to_string(options.columns), "-y", std::to_string(options.rows),
+                     "-c", dir, "-e", "LC_ALL=C.UTF-8", "-e", "COLORTERM=" + options.colorterm, line})
                    .status == 0;
     if (started_) socket_path_ = display("#{socket_path}");
 }
@@ -143,6 +174,10 @@ RunResult TmuxPane::tmux(std::vector<std::string> args) {
 }
 
 std::string TmuxPane::capture() { return tmux({"capture-pane", "-p"}).out; }
+
+std::string TmuxPane::capture_with_escapes() { return tmux({"capture-pane", "-p", "-e"}).out; }
+
+std::string TmuxPane::capture_joined() { return tmux({"capture-pane", "-p", "-J"}).out; }
 
 PaneScreen TmuxPane::screen() { return PaneScreen(tmux({"capture-pane", "-p", "-e", "-N"}).out); }
 
@@ -165,6 +200,12 @@ void TmuxPane::send_bytes(const std::vector<std::string>& hex) {
 }
 
 void TmuxPane::send_ctrl_f4() { send_bytes({"1b", "5b", "31", "3b", "35", "53"}); }
+
+void TmuxPane::send_ctrl_backslash() { send_bytes({"1c"}); }
+
+void TmuxPane::resize(int columns, int rows) {
+    tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
 
 bool TmuxPane::poll(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -3,10 +3,11 @@
 // draws a code page 437 row and white-on-blue text, hides the cursor,
 // optionally runs a child program, waits for one key and ends.
 //
-//   term_demo [--pid-file FILE] [--child PROGRAM [ARG...]]
+//   term_demo [--pid-file FILE] [--changer] [--child PROGRAM [ARG...]]
 //
 // Row 1: the code page 437 test row. Row 3: "WHITE ON BLUE" in colour 15
-// on 1. From row 5 on, console output: "running child" and "child status N"
+// on 1. Rows 21 and 25: "ROW 21", "ROW 25 \xc4\xcd\xb3" in colour 14 on 4.
+// --changer: the disk changer's state is "A: disk 2 of 4". From row 5 on, console output: "running child" and "child status N"
 // around the child, "ready" before the key wait, "key N" after it. Row 24:
 // "drawn at exit", put there just before the end and never flushed by hand:
 // the session's end flushes it.
@@ -36,26 +37,24 @@ using namespace zarn::test;
 
 int main(int argc, char** argv) {
     std::string pid_file;
+    bool changer = false;
     std::vector<std::string> child;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pid-file" && i + 1 < argc) {
             pid_file = argv[++i];
+        } else if (arg == "--changer") {
+            changer = true;
         } else if (arg == "--child" && i + 1 < argc) {
             child.assign(argv + i + 1, argv + argc);
             break;
         } else {
-            std::fprintf(stderr, "usage: term_demo [--pid-file FILE] [--child PROGRAM [ARG...]]\n");
+            std::fprintf(stderr, "usage: term_demo [--pid-file FILE] [--changer] [--child PROGRAM [ARG...]]\n");
             return 2;
         }
     }
 
-    using zarn::host::SessionStart;
-    if (zarn::host::start_terminal_session(STDIN_FILENO, STDOUT_FILENO, [] { zarn::host::terminal_screen().flush(); }) !=
-        SessionStart::started) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, zarn::host::SESSION_NEEDS_TEXT);
-        return 1;
-    }
+    if (!zarn::host::start_terminal_session_or_explain([] { zarn::host::terminal_screen().flush(); })) return 1;
     zarn::host::TerminalScreen& screen = zarn::host::terminal_screen();
     zarn::host::TerminalConsole& console = zarn::host::terminal_console();
     screen.set_video_mode(3);
@@ -72,10 +71,17 @@ int main(int argc, char** argv) {
     screen.set_background_color(1);
     screen.set_text_position(3, 1);
     screen.put_text("WHITE ON BLUE");
+    screen.set_text_color(14);
+    screen.set_background_color(4);
+    screen.set_text_position(21, 1);
+    screen.put_text("ROW 21");
+    screen.set_text_position(25, 1);
+    screen.put_text("ROW 25 \xc4\xcd\xb3");
     screen.set_text_color(7);
     screen.set_background_color(0);
     screen.show_cursor(0);
     screen.set_text_position(5, 1);
+    if (changer) console.show_disk('A', 2, 4);
 
     if (!child.empty()) {
         console.print("running child\n");

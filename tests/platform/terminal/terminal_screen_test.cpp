@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <optional>
+
+#include "platform/terminal/cp437_narrow.h"
 #include "platform/terminal/cp437_unicode.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_resize.h"
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/terminal_style.h"
 
@@ -380,6 +386,276 @@ TEST(TerminalStyleDetection, ColortermNamesTrueColour) {
     EXPECT_FALSE(colorterm_has_true_color("yes"));
     EXPECT_FALSE(colorterm_has_true_color(""));
     EXPECT_FALSE(colorterm_has_true_color(nullptr));
+}
+
+}  // namespace
+}  // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// Every code page 437 glyph a box is drawn with has its line-drawing
+// character (double lines as the single line of the same shape) and an
+// ASCII one; shades and blocks likewise; other glyphs the nearest ASCII, or
+// '?' where none is near.
+TEST(NarrowGlyphs, NearestLineDrawingAndAsciiCharacters) {
+    struct Case {
+        uint8_t byte;
+        char line_drawing;
+        char ascii;
+    };
+    const Case cases[] = {
+        {0xC4, 'q', '-'}, {0xCD, 'q', '='}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'},
+        {0xDA, 'l', '+'}, {0xC9, 'l', '+'}, {0xD5, 'l', '+'}, {0xD6, 'l', '+'},
+        {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xB7, 'k', '+'}, {0xB8, 'k', '+'},
+        {0xC0, 'm', '+'}, {0xC8, 'm', '+'}, {0xD3, 'm', '+'}, {0xD4, 'm', '+'},
+        {0xD9, 'j', '+'}, {0xBC, 'j', '+'}, {0xBD, 'j', '+'}, {0xBE, 'j', '+'},
+        {0xC3, 't', '+'}, {0xCC, 't', '+'}, {0xC6, 't', '+'}, {0xC7, 't', '+'},
+        {0xB4, 'u', '+'}, {0xB9, 'u', '+'}, {0xB5, 'u', '+'}, {0xB6, 'u', '+'},
+        {0xC1, 'v', '+'}, {0xCA, 'v', '+'}, {0xCF, 'v', '+'}, {0xD0, 'v', '+'},
+        {0xC2, 'w', '+'}, {0xCB, 'w', '+'}, {0xD1, 'w', '+'}, {0xD2, 'w', '+'},
+        {0xC5, 'n', '+'}, {0xCE, 'n', '+'}, {0xD7, 'n', '+'}, {0xD8, 'n', '+'},
+        {0xB0, 'a', '.'}, {0xB1, 'a', ':'}, {0xB2, 'a', '#'},
+        {0xDB, '0', '#'}, {0xDC, '0', '#'}, {0xDD, '0', '#'}, {0xDE, '0', '#'}, {0xDF, '0', '#'},
+        {0x00, 0, ' '}, {0xFF, 0, ' '}, {0x80, 0, 'C'}, {0x82, 0, 'e'}, {0x9A, 0, 'U'}, {0xA4, 0, 'n'},
+        {0xF8, 'f', 'o'}, {0xF1, 'g', '+'}, {0xF3, 'y', '<'}, {0xF2, 'z', '>'}, {0x9C, '}', 'L'},
+        {0x18, '-', '^'}, {0x19, '.', 'v'}, {0x1A, '+', '>'}, {0x1B, ',', '<'}, {0x04, '`', '*'},
+        {0x01, 0, '?'}, {0x7F, 0, '?'}, {0xE2, 0, '?'}, {0xEC, 0, '?'},
+    };
+    for (const Case& c : cases) {
+        const NarrowGlyph g = narrow_glyph(c.byte);
+        EXPECT_EQ(g.line_drawing, c.line_drawing) << "byte " << int(c.byte);
+        EXPECT_EQ(g.ascii, c.ascii) << "byte " << int(c.byte);
+    }
+    for (int b = 0x20; b < 0x7F; ++b) {
+        EXPECT_EQ(narrow_glyph(static_cast<uint8_t>(b)).ascii, static_cast<char>(b));
+        EXPECT_EQ(narrow_glyph(static_cast<uint8_t>(b)).line_drawing, 0);
+    }
+    // Nothing a terminal could take as a control goes out.
+    for (int b = 0; b < 256; ++b) {
+        const char a = narrow_glyph(static_cast<uint8_t>(b)).ascii;
+        EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "byte " << b;
+    }
+}
+
+// A line-drawing set as terminfo gives xterm's ("acsc" pairs, enable,
+// switch in, switch out), but without the checkerboard.
+LineDrawingSet xterm_like_set() {
+    return line_drawing_set("``jjkkllmmnnqqttuuvvwwxx00", "\x1b)0", "\x1b(0", "\x1b(B");
+}
+
+// Without UTF-8: boxes in the line-drawing set (switched in once for a run
+// of them, enabled once), everything else as ASCII outside it, and every
+// flush ends outside the set.
+TEST_F(ScreenFlush, NarrowGlyphsUseTheLineDrawingSetOrAscii) {
+    struct Case {
+        const char* what;
+        LineDrawingSet set;
+        std::string text;
+        std::string first_flush;
+        std::string second_flush;   // the same text again, one row down
+    };
+    const Case cases[] = {
+        {"boxes in the set", xterm_like_set(), "\xc9\xcd\xbb-Z\xb3\xb0",
+         "\x1b)0\x1b(0lqk\x1b(B-Z\x1b(0x\x1b(B.", "\x1b(0lqk\x1b(B-Z\x1b(0x\x1b(B."},
+        {"no set: ASCII", LineDrawingSet{}, "\xc9\xcd\xbb-Z\xb3\xb0", "+=+-Z|.", "+=+-Z|."},
+        {"accents and the rest", xterm_like_set(), "\x82\x01\xdb", "e?\x1b)0\x1b(0" "0\x1b(B", "e?\x1b(0" "0\x1b(B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalStyle style;
+        style.utf8 = false;
+        style.narrow = true;
+        style.line_drawing = c.set;
+        TerminalScreen screen(sink, style);
+        start(screen);
+        screen.set_text_position(2, 1);
+        screen.put_text(c.text);
+        screen.set_text_position(20, 1);
+        screen.flush();
+        ASSERT_EQ(sink.writes.size(), 1u);
+        EXPECT_EQ(sink.writes[0], "\x1b[2;1H" + c.first_flush + "\x1b[20;1H");
+        screen.set_text_position(3, 1);
+        screen.put_text(c.text);
+        screen.set_text_position(20, 1);
+        screen.flush();
+        ASSERT_EQ(sink.writes.size(), 2u);
+        EXPECT_EQ(sink.writes[1], "\x1b[3;1H" + c.second_flush + "\x1b[20;1H");
+    }
+}
+
+TEST(LineDrawingSetFromTerminfo, PairsAndSequences) {
+    const LineDrawingSet set = line_drawing_set("qqxxa#", nullptr, "\x0e", "\x0f");
+    EXPECT_TRUE(set.has('q'));
+    EXPECT_TRUE(set.has('a'));
+    EXPECT_EQ(set.chars['a'], '#');   // this terminal's byte for the checkerboard
+    EXPECT_FALSE(set.has('l'));
+    EXPECT_EQ(set.enable, "");
+    // No way to switch in or out, or no pairs: no set at all.
+    EXPECT_FALSE(line_drawing_set("qq", nullptr, nullptr, "\x0f").has('q'));
+    EXPECT_FALSE(line_drawing_set("qq", nullptr, "\x0e", "").has('q'));
+    EXPECT_FALSE(line_drawing_set(nullptr, nullptr, "\x0e", "\x0f").has('q'));
+    // An odd last byte is no pair.
+    EXPECT_FALSE(line_drawing_set("qqx", nullptr, "\x0e", "\x0f").has('x'));
+}
+
+TEST(TerminfoCapabilities, FromTheEntryOfTheTerminalType) {
+    const TerminalCapabilities xterm = read_terminal_capabilities("xterm-256color");
+    EXPECT_TRUE(xterm.known);
+    EXPECT_TRUE(xterm.moves_cursor);
+    EXPECT_EQ(xterm.colors, 256);
+    EXPECT_TRUE(xterm.line_drawing.has('q'));
+    EXPECT_EQ(read_terminal_capabilities("xterm").colors, 8);
+    const TerminalCapabilities dumb = read_terminal_capabilities("dumb");
+    EXPECT_TRUE(dumb.known);
+    EXPECT_FALSE(dumb.moves_cursor);
+    EXPECT_FALSE(dumb.line_drawing.has('q'));
+    for (const char* none : {"no-such-terminal-type", "", static_cast<const char*>(nullptr)}) {
+        const TerminalCapabilities caps = read_terminal_capabilities(none);
+        EXPECT_FALSE(caps.known);
+        EXPECT_FALSE(caps.moves_cursor);
+    }
+}
+
+// Bright text colours as bold and the base colour, every other attribute
+// cleared first so that bold never stays on.
+TEST(ColorSequence, EightColorsMakeBrightBold) {
+    struct Case {
+        uint8_t fg, bg;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {15, 1, "\x1b[0;1;37;44m"}, {7, 1, "\x1b[0;37;44m"}, {0, 7, "\x1b[0;30;47m"},
+        {8, 0, "\x1b[0;1;30;40m"},  {14, 4, "\x1b[0;1;33;41m"}, {6, 4, "\x1b[0;33;41m"},
+        {9, 2, "\x1b[0;1;34;42m"},  {12, 3, "\x1b[0;1;31;46m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eight_color_sequence(c.fg, c.bg), c.sent) << int(c.fg) << " on " << int(c.bg);
+}
+
+TEST_F(ScreenFlush, EightColorTerminalGetsBoldForBrightAndPlainAfter) {
+    TerminalStyle style;
+    style.eight_colors = true;
+    TerminalScreen screen(sink, style);
+    start(screen);
+    screen.set_text_color(15);
+    screen.set_background_color(1);
+    screen.set_text_position(2, 1);
+    screen.put_text("B");
+    screen.set_text_color(7);
+    screen.put_text("n");
+    screen.flush();
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(sink.writes[0], "\x1b[2;1H\x1b[0;1;37;44mB\x1b[0;37;44mn");
+}
+
+TEST(TerminalStyleDetection, FromTerminfoLocaleAndVariables) {
+    TerminalCapabilities eight;
+    eight.known = eight.moves_cursor = true;
+    eight.colors = 8;
+    eight.line_drawing = xterm_like_set();
+    TerminalCapabilities many = eight;
+    many.colors = 256;
+    TerminalCapabilities none = eight;
+    none.colors = -1;
+    struct Case {
+        const char* what;
+        const TerminalCapabilities& caps;
+        bool utf8_locale;
+        const char* colorterm;
+        const char* code_page;
+        bool utf8, narrow, true_color, eight_colors;
+    };
+    const Case cases[] = {
+        {"UTF-8, 256 colours", many, true, nullptr, nullptr, true, false, false, false},
+        {"UTF-8, 8 colours", eight, true, nullptr, nullptr, true, false, false, true},
+        {"no colours named: 8", none, true, "", nullptr, true, false, false, true},
+        {"true colour over 8", eight, true, "truecolor", nullptr, true, false, true, false},
+        {"C locale: narrow", many, false, nullptr, nullptr, false, true, false, false},
+        {"code page 437 asked", many, false, nullptr, "437", false, false, false, false},
+        {"code page 437 asked in a UTF-8 locale", many, true, nullptr, "437", false, false, false, false},
+        {"another code page: narrow", many, false, nullptr, "850", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerminalStyle style = terminal_style_for(c.caps, c.utf8_locale, c.colorterm, c.code_page);
+        EXPECT_EQ(style.utf8, c.utf8);
+        EXPECT_EQ(style.narrow, c.narrow);
+        EXPECT_EQ(style.true_color, c.true_color);
+        EXPECT_EQ(style.eight_colors, c.eight_colors);
+        EXPECT_EQ(style.line_drawing.has('q'), c.narrow);
+    }
+}
+
+// A sink whose terminal has a size that the test changes.
+class SizedSink : public RecordingSink {
+public:
+    std::optional<TerminalSize> size() const override { return terminal; }
+    TerminalSize terminal{80, 25};
+};
+
+const std::string SETUP = "\x1b[0m\x1b[2J\x1b[1;25r\x1b[H";
+
+// A resize draws everything again; below 80x25 only the request shows, and
+// nothing more until the terminal is big enough again. A terminal of more
+// than 25 rows shows the line below the screen on row 26, in the default
+// colours, after which the cursor and colours are set again.
+TEST(ScreenResize, RedrawsForTheNewSizeAndAsksToEnlargeBelow80x25) {
+    watch_terminal_resizes();
+    take_terminal_resize();
+    SizedSink sink;
+    sink.terminal = {80, 30};
+    TerminalScreen screen(sink, TerminalStyle{true, false});
+    screen.set_line_below("A: disk 2 of 4  Ctrl-F4 or Ctrl-\\: next disk");
+    screen.set_video_mode(3);
+    screen.set_text_color(15);
+    screen.set_background_color(1);
+    screen.set_text_position(25, 79);
+    screen.put_text("Z");
+    screen.set_text_position(3, 4);
+    screen.flush();
+    ASSERT_EQ(sink.writes.size(), 2u);
+    EXPECT_EQ(sink.writes[0], SETUP);
+    const std::string below = "\x1b[26;1H\x1b[0mA: disk 2 of 4  Ctrl-F4 or Ctrl-\\: next disk\x1b[K";
+    EXPECT_EQ(sink.writes[1].rfind(below + "\x1b[1;1H\x1b[0;37;40m ", 0), 0u) << sink.writes[1];
+    EXPECT_NE(sink.writes[1].find("\x1b[25;1H"), std::string::npos) << sink.writes[1];
+    EXPECT_NE(sink.writes[1].find("\x1b[97;44mZ"), std::string::npos) << sink.writes[1];
+    EXPECT_EQ(sink.writes[1].substr(sink.writes[1].size() - 12), "\x1b[3;4H\x1b[?25h");
+
+    struct Step {
+        const char* what;
+        TerminalSize size;
+        bool resized;
+        std::string starts;   // the first write of the flush; "" none
+    };
+    const Step steps[] = {
+        {"narrower", {60, 20}, true, "\x1b[0m\x1b[r\x1b[2J\x1b[HPlease enlarge the terminal to at least 80x25 (now 60x20)"},
+        {"still small, nothing new", {60, 20}, false, ""},
+        {"one row short", {80, 24}, true, "\x1b[0m\x1b[r\x1b[2J\x1b[HPlease enlarge the terminal to at least 80x25 (now 80x24)"},
+        {"big enough, no row below", {80, 25}, true, SETUP},
+        {"taller: the row below again", {100, 26}, true, SETUP},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        sink.writes.clear();
+        sink.terminal = step.size;
+        if (step.resized) raise(SIGWINCH);
+        screen.flush();
+        if (step.starts.empty()) {
+            EXPECT_TRUE(sink.writes.empty());
+            continue;
+        }
+        ASSERT_FALSE(sink.writes.empty());
+        EXPECT_EQ(sink.writes[0], step.starts);
+        if (step.starts != SETUP) {
+            EXPECT_EQ(sink.writes.size(), 1u) << "the screen drawn on a small terminal";
+            continue;
+        }
+        ASSERT_EQ(sink.writes.size(), 2u);
+        TerminalModel model(false);
+        model.apply(sink.writes[1].substr(sink.writes[1].find(below) == 0 ? below.size() : 0));
+        expect_model_shows(model, screen.cells());
+        EXPECT_EQ(sink.writes[1].find(below) == 0, step.size.rows > 25) << sink.writes[1];
+    }
 }
 
 }  // namespace

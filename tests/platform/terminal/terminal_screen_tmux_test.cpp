@@ -3,15 +3,16 @@
 // check that the terminal is restored however the program ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -24,6 +25,7 @@ namespace {
 
 const std::string DEMO = TERM_DEMO_PATH;
 const std::string CHILD = TERM_CHILD_PATH;
+const std::string DOS = DOS_PATH;
 
 // What term_demo draws on row 1, as the glyphs it must show.
 const std::string CP437_TEST_ROW_GLYPHS =
@@ -50,83 +52,15 @@ std::set<std::string> sgr_before(const std::string& capture, const std::string& 
     return numbers;
 }
 
-// One tmux server on a socket of its own with one pane that runs a program
-// through a small wrapper: the wrapper notes `stty -a` before and after, the
-// program's exit status, then keeps the pane open.
-class Pane {
-public:
-    Pane(const std::string& test, int columns, int rows, bool true_color, const std::vector<std::string>& command) {
-        socket_ = "zarn-term-" + test + "-" + std::to_string(getpid());
-        write_file(dir_ + "/run.sh", "stty -a > '" + dir_ + "/before'\n" +
-                                         "\"$@\"\n" +
-                                         "echo $? > '" + dir_ + "/status.part'\n" +
-                                         "stty -a > '" + dir_ + "/after'\n" +
-                                         "mv '" + dir_ + "/status.part' '" + dir_ + "/status'\n" +
-                                         "exec sleep 600\n");
-        std::string line = "sh '" + dir_ + "/run.sh'";
-        for (std::string word : command) {
-            if (word == "@DIR@/pid") word = dir_ + "/pid";   // a file in the pane's own directory
-            line += " '" + word + "'";
-        }
-        started_ = tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows),
-                         "-e", "LC_ALL=C.UTF-8", "-e", std::string("COLORTERM=") + (true_color ? "truecolor" : ""),
-                         line}).status == 0;
-    }
-    ~Pane() {
-        // tmux leaves its socket file behind after kill-server.
-        const std::string socket_path = started_ ? display("#{socket_path}") : "";
-        tmux({"kill-server"});
-        if (!socket_path.empty()) unlink(socket_path.c_str());
-    }
+// The pid a program wrote into `path`; 0 when there is none.
+pid_t read_pid(const std::string& path) {
+    return static_cast<pid_t>(std::atoi(read_file(path).value_or("").c_str()));
+}
 
-    bool started() const { return started_; }
-    const std::string& dir() const { return dir_; }
-
-    RunResult tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-        return run_program({.argv = args, .env = {"TMUX=", "LC_ALL=C.UTF-8"}});
-    }
-    std::string capture(bool with_escapes = false) {
-        std::vector<std::string> args = {"capture-pane", "-p"};
-        if (with_escapes) args.push_back("-e");
-        return tmux(args).out;
-    }
-    std::string display(const std::string& format) {
-        std::string s = tmux({"display-message", "-p", format}).out;
-        while (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    void send_keys(const std::string& keys) { tmux({"send-keys", keys}); }
-
-    // Polls until the pane shows `text` (a few seconds at most).
-    bool wait_for_text(const std::string& text) {
-        return poll([&] { return capture().find(text) != std::string::npos; });
-    }
-    // Polls until the wrapper has noted the exit status; returns it, or -1.
-    int wait_for_status() {
-        const std::string path = dir_ + "/status";
-        if (!poll([&] { return access(path.c_str(), F_OK) == 0; })) return -1;
-        return std::atoi(read_file(path).value_or("").c_str());
-    }
-    std::string stty_before() { return read_file(dir_ + "/before").value_or(""); }
-    std::string stty_after() { return read_file(dir_ + "/after").value_or(""); }
-
-private:
-    template <typename Ready>
-    static bool poll(Ready ready) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < limit) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return ready();
-    }
-
-    TempDir temp_;
-    const std::string dir_ = temp_.path();
-    std::string socket_;
-    bool started_ = false;
-};
+// A pane of `columns` x `rows`, announcing true colour or not.
+PaneOptions pane_size(int columns, int rows, bool true_color = false) {
+    return PaneOptions{columns, rows, true_color ? "truecolor" : ""};
+}
 
 class TerminalEmulator : public ::testing::Test {
 protected:
@@ -135,9 +69,13 @@ protected:
     }
     static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
+    // The panes' working directory; the files the programs leave (their
+    // pid) go into a TempDir of each case's own.
+    TempDir work_;
+
     // The terminal as it was before the program: same modes, a visible
     // cursor, scrolling over the whole pane again.
-    static void expect_restored(Pane& pane, int rows) {
+    static void expect_restored(TmuxPane& pane, int rows) {
         EXPECT_FALSE(pane.stty_before().empty());
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
         EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
@@ -151,7 +89,7 @@ protected:
 TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
     for (bool true_color : {false, true}) {
         SCOPED_TRACE(true_color ? "true colour" : "16 colours");
-        Pane pane(test_name() + (true_color ? "-rgb" : "-ansi"), 80, 30, true_color, {DEMO});
+        TmuxPane pane(test_name() + (true_color ? "-rgb" : "-ansi"), {DEMO}, work_.path(), pane_size(80, 30, true_color));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
         std::stringstream rows(pane.capture());
@@ -159,7 +97,7 @@ TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
         std::getline(rows, first_row);
         EXPECT_EQ(first_row, CP437_TEST_ROW_GLYPHS);
 
-        const std::set<std::string> sgr = sgr_before(pane.capture(true), "WHITE ON BLUE");
+        const std::set<std::string> sgr = sgr_before(pane.capture_with_escapes(), "WHITE ON BLUE");
         if (true_color) {
             EXPECT_TRUE(sgr.count("38;2;255;255;255")) << ::testing::PrintToString(sgr);
             EXPECT_TRUE(sgr.count("48;2;0;0;170")) << ::testing::PrintToString(sgr);
@@ -181,7 +119,7 @@ TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
 }
 
 TEST_F(TerminalEmulator, CtrlCAtTheKeyWaitEndsTheProgramAndRestores) {
-    Pane pane(test_name(), 80, 30, false, {DEMO});
+    TmuxPane pane(test_name(), {DEMO}, work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
     pane.send_keys("C-c");
@@ -194,10 +132,12 @@ TEST_F(TerminalEmulator, CtrlCAtTheKeyWaitEndsTheProgramAndRestores) {
 TEST_F(TerminalEmulator, SignalsRestoreAndStillEndTheProgram) {
     for (int sig : {SIGTERM, SIGHUP, SIGILL, SIGABRT}) {
         SCOPED_TRACE(sig);
-        Pane pane(test_name() + "-" + std::to_string(sig), 80, 30, false, {DEMO, "--pid-file", "@DIR@/pid"});
+        TempDir files;
+        TmuxPane pane(test_name() + "-" + std::to_string(sig), {DEMO, "--pid-file", files.at("pid")}, work_.path(),
+                      pane_size(80, 30));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
-        const pid_t pid = static_cast<pid_t>(std::atoi(read_file(pane.dir() + "/pid").value_or("").c_str()));
+        const pid_t pid = read_pid(files.at("pid"));
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, sig), 0);
         EXPECT_EQ(pane.wait_for_status(), 128 + sig);
@@ -209,7 +149,7 @@ TEST_F(TerminalEmulator, SignalsRestoreAndStillEndTheProgram) {
 // wait for the next key read, and Ctrl-C ends the child, not the program.
 TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
     {
-        Pane pane(test_name() + "-output", 80, 25, false, {DEMO, "--child", CHILD, "write", "child says hi\\n", "", "4"});
+        TmuxPane pane(test_name() + "-output", {DEMO, "--child", CHILD, "write", "child says hi\\n", "", "4"}, work_.path(), pane_size(80, 25));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
         const std::string screen = pane.capture();
@@ -218,7 +158,7 @@ TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
         EXPECT_EQ(pane.wait_for_status(), 0);
     }
     {
-        Pane pane(test_name() + "-interrupt", 80, 25, false, {DEMO, "--child", CHILD, "sleep", "60"});
+        TmuxPane pane(test_name() + "-interrupt", {DEMO, "--child", CHILD, "sleep", "60"}, work_.path(), pane_size(80, 25));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("running child")) << pane.capture();
         pane.send_keys("q");
@@ -230,20 +170,279 @@ TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
     }
 }
 
-TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineAndStatus1) {
-    Pane pane(test_name(), 60, 20, false, {DEMO});
+// tmux does not resize a pane on request: the program says the size it
+// found (the line wraps in the narrow pane; -J joins it again).
+TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineWithItsSizeAndStatus1) {
+    struct Case {
+        int columns, rows;
+        const char* says;
+    };
+    const Case cases[] = {
+        {60, 20, "term_demo: needs a terminal of at least 80x25, this one is 60x20: enlarge the window and start again"},
+        {80, 24, "term_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        TmuxPane pane(test_name() + "-" + std::to_string(c.rows), {DEMO}, work_.path(), pane_size(c.columns, c.rows));
+        ASSERT_TRUE(pane.started());
+        EXPECT_EQ(pane.wait_for_status(), 1);
+        std::string shown = pane.capture_joined();
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        EXPECT_EQ(shown, c.says);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    }
+}
+
+// A terminal type that cannot move the cursor, or none at all: one line
+// naming TERM, status 1, the terminal untouched.
+TEST_F(TerminalEmulator, TerminalThatCannotMoveTheCursorIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"dumb", {"TERM=dumb"}, "term_demo: TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
+        {"unknown", {"TERM=no-such-terminal-type"},
+         "term_demo: TERM=no-such-terminal-type is a terminal type terminfo does not know; run it in a terminal such "
+         "as xterm"},
+        {"unset", {"-u", "TERM"},
+         "term_demo: TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command = {"env"};
+        command.insert(command.end(), c.env.begin(), c.env.end());
+        command.push_back(DEMO);
+        TmuxPane pane(test_name() + "-" + c.what, command, work_.path(), pane_size(80, 25));
+        ASSERT_TRUE(pane.started());
+        EXPECT_EQ(pane.wait_for_status(), 1);
+        std::string shown = pane.capture_joined();
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        EXPECT_EQ(shown, c.says);
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    }
+}
+
+// "chars" with the cells marked '^' in `marks` in the line-drawing set.
+std::vector<std::pair<char, bool>> cells_of(const std::string& chars, const std::string& marks) {
+    std::vector<std::pair<char, bool>> cells;
+    for (std::size_t i = 0; i < chars.size(); ++i) cells.emplace_back(chars[i], i < marks.size() && marks[i] == '^');
+    return cells;
+}
+
+// A locale without UTF-8 (LC_ALL=C): boxes, shades and blocks in the
+// terminal's line-drawing set, the rest as ASCII; nothing a UTF-8 terminal
+// would show as garbage.
+TEST_F(TerminalEmulator, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
+    TmuxPane pane(test_name(), {"env", "LC_ALL=C", DEMO}, work_.path(), pane_size(80, 25));
     ASSERT_TRUE(pane.started());
-    EXPECT_EQ(pane.wait_for_status(), 1);
-    std::string shown = pane.capture();
-    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-    EXPECT_EQ(shown, "term_demo: needs a terminal of at least 80x25");
-    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const std::string capture = pane.capture_with_escapes();
+    EXPECT_EQ(line_drawing_cells(capture, 1), cells_of("???`???+,-.-.?Cecaaa0lqkqxB{f?#",
+                                                       "   ^   ^^^^^^    ^^^^^^^^^ ^^  "))
+        << capture;
+    EXPECT_EQ(line_drawing_cells(capture, 25), cells_of("ROW 25 qqx", "       ^^^")) << capture;
+    const auto high = std::find_if(capture.begin(), capture.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    EXPECT_EQ(high, capture.end()) << "a byte above 127 on the terminal";
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    expect_restored(pane, 25);
+}
+
+// A terminal type of 8 colours: bright white is bold white.
+TEST_F(TerminalEmulator, EightColourTerminalShowsBrightAsBold) {
+    TmuxPane pane(test_name(), {"env", "TERM=screen", DEMO}, work_.path(), pane_size(80, 25));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const std::string capture = pane.capture_with_escapes();
+    const std::set<std::string> sgr = sgr_before(capture, "WHITE ON BLUE");
+    EXPECT_TRUE(sgr.count("1")) << ::testing::PrintToString(sgr);
+    EXPECT_FALSE(sgr.count("97")) << ::testing::PrintToString(sgr);
+    const PaneScreen screen(capture);
+    EXPECT_EQ(screen.at(3, 1).fg, 7);
+    EXPECT_EQ(screen.at(3, 1).bg, ANSI_BLUE);
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+}
+
+// Made smaller than 80x25, the terminal shows only the request to enlarge
+// it; back at 80x25 it shows the whole screen again, rows 21-25 included.
+TEST_F(TerminalEmulator, ResizeBelow80x25AsksToEnlargeAndBackRedrawsEverything) {
+    TmuxPane pane(test_name(), {DEMO}, work_.path(), pane_size(80, 25));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const std::string before = pane.capture_with_escapes();
+    ASSERT_NE(before.find("ROW 21"), std::string::npos) << before;
+
+    pane.resize(60, 20);
+    ASSERT_TRUE(pane.wait_for_text("Please enlarge the terminal to at least 80x25 (now 60x20)")) << pane.capture();
+    std::string small = pane.capture();
+    while (!small.empty() && small.back() == '\n') small.pop_back();
+    EXPECT_EQ(small, "Please enlarge the terminal to at least 80x25 (now 60x20)");
+
+    pane.resize(80, 25);
+    EXPECT_TRUE(pane.wait_for_text("ROW 25")) << pane.capture();
+    std::string after;
+    TmuxPane::poll([&] { return (after = pane.capture_with_escapes()) == before; }, TmuxPane::DEFAULT_WAIT);
+    EXPECT_EQ(after, before);
+    const PaneScreen screen(after);
+    EXPECT_EQ(screen.text(21, 1, 6), "ROW 21");
+    EXPECT_EQ(screen.text(25, 1, 10), "ROW 25 \u2500\u2550\u2502");
+    EXPECT_EQ(screen.at(25, 1).bg, 1);   // VGA background 4 is red, ANSI 1
+    EXPECT_EQ(pane.display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    expect_restored(pane, 25);
+}
+
+// A title set before the program, then the program's.
+std::vector<std::string> with_title_before(std::vector<std::string> command) {
+    command.insert(command.begin(), {"sh", "-c", "printf \"\\033]0;BEFORE\\007\"; exec \"$@\"", "sh"});
+    return command;
+}
+
+// On a terminal taller than 25 rows the changer's state and keys show on
+// row 26, and console output that scrolls rows 1-25 leaves it there. The
+// window title says which disk is in while the program runs and is the one
+// from before after it.
+TEST_F(TerminalEmulator, ChangerLineBelowTheScreenAndTheTitlePutBack) {
+    TmuxPane pane(test_name(), with_title_before({DEMO, "--changer", "--child", CHILD, "lines", "40"}), work_.path(), pane_size(80, 30));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const PaneScreen screen = pane.screen();
+    EXPECT_EQ(screen.row_text(26), "A: disk 2 of 4  Ctrl-F4 or Ctrl-\\: next disk" + std::string(36, ' '))
+        << screen.dump();
+    // Scrolled: line 40 came last of the child's lines, then two more lines.
+    EXPECT_EQ(screen.text(22, 1, 7), "line 40") << screen.dump();
+    EXPECT_EQ(screen.text(25, 1, 5), "     ") << screen.dump();
+    EXPECT_EQ(pane.display("#{pane_title}"), "A: disk 2 of 4");
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
+    expect_restored(pane, 30);
+}
+
+// A directory holding term_demo as DEMO.EXE, for dos to run from drive A.
+class DemoDisk {
+public:
+    DemoDisk() {
+        std::filesystem::create_directories(disk1_);
+        std::filesystem::create_directories(disk2_);
+        std::filesystem::copy_file(DEMO, disk1_ + "/demo.exe");
+        std::filesystem::permissions(disk1_ + "/demo.exe", std::filesystem::perms::owner_all);
+    }
+    // A changer of two disks, demo.exe on the first.
+    std::string mount() const { return "A=" + disk1_ + "," + disk2_; }
+
+private:
+    TempDir temp_;
+    const std::string disk1_ = temp_.path() + "/disk1";
+    const std::string disk2_ = temp_.path() + "/disk2";
+};
+
+pid_t parent_of(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::stringstream fields(stat.substr(end + 2));
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+bool gone(pid_t pid) {
+    return TmuxPane::poll([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, std::chrono::seconds(5));
+}
+
+// dos ended by a signal while its program runs: the program gets the signal
+// too, dos waits for it and ends with its status; nothing is left running
+// and the terminal is as it was (the program put it back itself).
+TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
+    struct Case {
+        const char* what;
+        int sig;            // sent to dos; 0: timeout sends SIGTERM
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+        {"SIGINT", SIGINT, 128 + SIGINT},
+        {"timeout 2 dos", 0, 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoDisk disk;
+        TempDir files;
+        std::vector<std::string> command = {DOS, "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")};
+        if (c.sig == 0) command.insert(command.begin(), {"timeout", "--foreground", "2"});
+        TmuxPane pane(test_name() + "-" + std::to_string(c.sig), with_title_before(command), work_.path(), pane_size(80, 30));
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+        const pid_t demo = read_pid(files.at("pid"));
+        ASSERT_GT(demo, 0);
+        const pid_t dos = parent_of(demo);
+        ASSERT_GT(dos, 1);
+        if (c.sig != 0) {
+            ASSERT_EQ(kill(dos, c.sig), 0);
+        }
+        EXPECT_EQ(pane.wait_for_status(), c.status);
+        EXPECT_TRUE(gone(demo)) << "the program was left running";
+        expect_restored(pane, 30);
+        EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
+    }
+}
+
+// `command`, then "AFTER" written by the shell; the status is the command's.
+std::vector<std::string> then_after(std::vector<std::string> command) {
+    command.insert(command.begin(), {"sh", "-c", "\"$@\"; status=$?; echo AFTER; exit $status", "sh"});
+    return command;
+}
+
+// The colours of the first cell that shows `text`; none when no row does.
+std::optional<Cell> cell_of(const PaneScreen& screen, int rows, const std::string& text) {
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= PaneScreen::COLUMNS; ++column) {
+            if (screen.text(row, column, static_cast<int>(text.size())) == text) return screen.at(row, column);
+        }
+    }
+    return std::nullopt;
+}
+
+// The program killed outright (SIGKILL, as the OOM killer does) cannot put
+// the terminal back; dos does: modes, visible cursor, scroll region, the
+// colours (what comes next is in the terminal's own), title.
+TEST_F(TerminalEmulator, DosRepairsTheTerminalAfterItsProgramIsKilled) {
+    DemoDisk disk;
+    TempDir files;
+    TmuxPane pane(test_name(),
+                  with_title_before(then_after(
+                      {DOS, "--mount", disk.mount(), "demo", "--changer", "--pid-file", files.at("pid")})),
+                  work_.path(), pane_size(80, 30));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "0");
+    EXPECT_EQ(pane.display("#{pane_title}"), "A: disk 2 of 4");
+    const pid_t demo = read_pid(files.at("pid"));
+    ASSERT_GT(demo, 0);
+    ASSERT_EQ(kill(demo, SIGKILL), 0);
+    EXPECT_EQ(pane.wait_for_status(), 128 + SIGKILL);
+    expect_restored(pane, 30);
+    EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
+    EXPECT_NE(pane.stty_after().find(" echo "), std::string::npos) << pane.stty_after();
+    const PaneScreen screen = pane.screen();
+    const std::optional<Cell> after = cell_of(screen, 30, "AFTER");
+    ASSERT_TRUE(after.has_value()) << screen.dump();
+    EXPECT_EQ(after->fg, DEFAULT_COLOUR);
+    EXPECT_EQ(after->bg, DEFAULT_COLOUR);
 }
 
 TEST(TerminalProgram, StandardOutputNotATerminalGetsOneLineAndStatus1) {
     const RunResult out = run_program({.argv = {DEMO}});
     EXPECT_EQ(out.status, 1);
-    EXPECT_EQ(out.out, "term_demo: needs a terminal of at least 80x25\n");
+    EXPECT_EQ(out.out, "term_demo: standard output is not a terminal\n");
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/terminal/terminal_screen.h"
@@ -27,6 +29,33 @@ const std::string DEMO = TERM_DEMO_PATH;
 // What set_video_mode(3) writes first.
 const std::string SCREEN_SETUP = "\x1b[0m\x1b[2J\x1b[1;25r\x1b[H";
 const std::string SCREEN_RESET = SCREEN_RESET_SEQUENCE;
+const std::string TITLE_SAVE = TITLE_SAVE_SEQUENCE;
+const std::string TITLE_RESTORE = TITLE_RESTORE_SEQUENCE;
+
+// A terminal type for the tests, whatever the environment they run in
+// gives: one that moves the cursor.
+const char* const TEST_TERM = "xterm-256color";
+
+// TERM as a test wants it while it runs, and back afterwards.
+class ScopedTerm {
+public:
+    explicit ScopedTerm(const char* value) {
+        if (const char* before = std::getenv("TERM")) before_ = before;
+        had_ = std::getenv("TERM") != nullptr;
+        if (value != nullptr) setenv("TERM", value, 1);
+        else unsetenv("TERM");
+    }
+    ~ScopedTerm() {
+        if (had_) setenv("TERM", before_.c_str(), 1);
+        else unsetenv("TERM");
+    }
+    ScopedTerm(const ScopedTerm&) = delete;
+    ScopedTerm& operator=(const ScopedTerm&) = delete;
+
+private:
+    std::string before_;
+    bool had_ = false;
+};
 
 // A pseudo-terminal of the given size, in the modes a fresh one has (a
 // cooked terminal with echo).
@@ -46,6 +75,12 @@ public:
     Pty& operator=(const Pty&) = delete;
 
     int slave() const { return slave_; }
+    void resize(int columns, int rows) const {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
     termios modes() const {
         termios t{};
         tcgetattr(slave_, &t);
@@ -91,17 +126,26 @@ TEST(TerminalSession, DoesNotStartWithoutATerminalOfAtLeast80x25AndChangesNothin
         const char* what;
         Output output;
         int columns, rows;
+        const char* term;
         SessionStart result;
+        const char* sent;   // to the terminal: only the request to resize, when it has a size
     };
     const Case cases[] = {
-        {"a pipe", pipe_end, 0, 0, SessionStart::not_a_terminal},
-        {"/dev/null", dev_null, 0, 0, SessionStart::not_a_terminal},
-        {"80x24", pty, 80, 24, SessionStart::too_small},
-        {"79x25", pty, 79, 25, SessionStart::too_small},
-        {"0x0 (size unknown)", pty, 0, 0, SessionStart::too_small},
+        {"a pipe", pipe_end, 0, 0, TEST_TERM, SessionStart::not_a_terminal, ""},
+        {"/dev/null", dev_null, 0, 0, TEST_TERM, SessionStart::not_a_terminal, ""},
+        {"80x24", pty, 80, 24, TEST_TERM, SessionStart::too_small, "\x1b[8;25;80t"},
+        {"79x25", pty, 79, 25, TEST_TERM, SessionStart::too_small, "\x1b[8;25;80t"},
+        {"120x20: only the rows grow", pty, 120, 20, TEST_TERM, SessionStart::too_small, "\x1b[8;25;120t"},
+        {"0x0 (size unknown)", pty, 0, 0, TEST_TERM, SessionStart::too_small, ""},
+        {"TERM=dumb", pty, 80, 25, "dumb", SessionStart::no_cursor_motion, ""},
+        {"TERM unknown", pty, 80, 25, "no-such-terminal-type", SessionStart::unknown_terminal, ""},
+        {"TERM empty", pty, 80, 25, "", SessionStart::unknown_terminal, ""},
+        {"TERM unset", pty, 80, 25, nullptr, SessionStart::unknown_terminal, ""},
+        {"TERM=dumb on a pipe: the output first", pipe_end, 0, 0, "dumb", SessionStart::not_a_terminal, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ScopedTerm term(c.term);
         Pty keys(80, 25);
         Pty screen_pty(c.columns, c.rows);
         int fds[2] = {-1, -1};
@@ -125,15 +169,55 @@ TEST(TerminalSession, DoesNotStartWithoutATerminalOfAtLeast80x25AndChangesNothin
         } else if (c.output == dev_null) {
             close(out);
         } else {
-            EXPECT_EQ(screen_pty.output(), "");
+            EXPECT_EQ(screen_pty.output(), c.sent);
         }
     }
+}
+
+// A terminal that takes the request to resize: the session starts once its
+// size has come.
+TEST(TerminalSession, StartsWhenTheTerminalResizesItselfOnRequest) {
+    ScopedTerm term(TEST_TERM);
+    Pty terminal(80, 24);
+    std::thread resizer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        terminal.resize(80, 25);
+    });
+    EXPECT_EQ(start_terminal_session(terminal.slave(), terminal.slave(), nullptr), SessionStart::started);
+    resizer.join();
+    end_terminal_session();
+    EXPECT_EQ(terminal.output(), "\x1b[8;25;80t" + TITLE_SAVE + TITLE_RESTORE + SCREEN_RESET);
+}
+
+TEST(TerminalSession, RefusalsSayWhatIsWrongInOneLine) {
+    struct Case {
+        SessionStart why;
+        const char* term;
+        int columns, rows;
+        const char* says;
+    };
+    const Case cases[] = {
+        {SessionStart::not_a_terminal, "xterm", 0, 0, "standard output is not a terminal"},
+        {SessionStart::no_cursor_motion, "dumb", 80, 25, "TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
+        {SessionStart::unknown_terminal, "vt999", 80, 25,
+         "TERM=vt999 is a terminal type terminfo does not know; run it in a terminal such as xterm"},
+        {SessionStart::unknown_terminal, nullptr, 80, 25,
+         "TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
+        {SessionStart::unknown_terminal, "", 80, 25,
+         "TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
+        {SessionStart::too_small, "xterm", 80, 24,
+         "needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
+        {SessionStart::too_small, "xterm", 132, 10,
+         "needs a terminal of at least 80x25, this one is 132x10: enlarge the window and start again"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(session_refusal(c.why, c.term, c.columns, c.rows), c.says);
 }
 
 // The terminal's modes while the session is on and after, and every byte
 // the terminal gets: nothing at the start, the screen from set_video_mode(3)
 // on, and at the end the last flush, then the restore, once.
 TEST(TerminalSession, RawKeysWhileOnAndTheRestoreAfterTheLastFlushAtTheEnd) {
+    ScopedTerm term(TEST_TERM);
     for (const int rows : {25, 50}) {
         SCOPED_TRACE(rows);
         Pty terminal(80, rows);
@@ -145,7 +229,7 @@ TEST(TerminalSession, RawKeysWhileOnAndTheRestoreAfterTheLastFlushAtTheEnd) {
 
         ASSERT_EQ(start_terminal_session(terminal.slave(), terminal.slave(), flush_screen), SessionStart::started);
         EXPECT_TRUE(raw_key_input(terminal.modes()));
-        EXPECT_EQ(terminal.output(), "");
+        EXPECT_EQ(terminal.output(), TITLE_SAVE);
         EXPECT_EQ(start_terminal_session(terminal.slave(), terminal.slave(), flush_screen), SessionStart::started);
 
         screen.set_video_mode(3);
@@ -161,6 +245,7 @@ TEST(TerminalSession, RawKeysWhileOnAndTheRestoreAfterTheLastFlushAtTheEnd) {
         ASSERT_GE(end.size(), SCREEN_RESET.size());
         EXPECT_EQ(end.substr(end.size() - SCREEN_RESET.size()), SCREEN_RESET) << "restore not last";
         EXPECT_EQ(end.find(SCREEN_RESET), end.size() - SCREEN_RESET.size()) << "restore twice";
+        EXPECT_EQ(end.find(TITLE_RESTORE), end.size() - SCREEN_RESET.size() - TITLE_RESTORE.size()) << end;
 
         end_terminal_session();
         restore_terminal();
@@ -189,6 +274,7 @@ TEST(TerminalSessionDeathTest, EveryWayOutRestoresTheTerminal) {
         {"input ended at a key wait", end_at_input_end, ::testing::ExitedWithCode(1),
          "no more input while waiting for a key", false},
     };
+    ScopedTerm term(TEST_TERM);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Pty terminal(80, 25);
@@ -209,9 +295,9 @@ TEST(TerminalSessionDeathTest, EveryWayOutRestoresTheTerminal) {
             c.ended, c.says);
         EXPECT_TRUE(same_modes(terminal.modes(), before));
         const std::string shown = terminal.output();
-        EXPECT_EQ(shown.rfind(SCREEN_SETUP, 0), 0u);
-        ASSERT_GE(shown.size(), SCREEN_RESET.size());
-        EXPECT_EQ(shown.substr(shown.size() - SCREEN_RESET.size()), SCREEN_RESET);
+        EXPECT_EQ(shown.rfind(TITLE_SAVE + SCREEN_SETUP, 0), 0u);
+        ASSERT_GE(shown.size(), TITLE_RESTORE.size() + SCREEN_RESET.size());
+        EXPECT_EQ(shown.substr(shown.size() - SCREEN_RESET.size() - TITLE_RESTORE.size()), TITLE_RESTORE + SCREEN_RESET);
         EXPECT_EQ(shown.find("unflushed") != std::string::npos, c.last_flush) << shown;
     }
 }
@@ -234,6 +320,7 @@ DemoRun run_demo(int columns, int rows, const std::string& prompt, const std::st
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return run;
     if (pid == 0) {
+        setenv("TERM", TEST_TERM, 1);
         execl(DEMO.c_str(), "term_demo", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -256,16 +343,20 @@ DemoRun run_demo(int columns, int rows, const std::string& prompt, const std::st
     return run;
 }
 
-TEST(TerminalSessionProgram, TooSmallATerminalGetsOneLineAndNothingElse) {
+// A terminal that stays too small: asked to resize, then one line with its
+// size, and nothing else.
+TEST(TerminalSessionProgram, TooSmallATerminalIsAskedToResizeThenGetsOneLine) {
     const DemoRun run = run_demo(80, 24, "", "");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.shown, "term_demo: needs a terminal of at least 80x25\r\n");
+    EXPECT_EQ(run.shown,
+              "\x1b[8;25;80tterm_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and "
+              "start again\r\n");
 }
 
 TEST(TerminalSessionProgram, NothingBeforeTheScreenAndTheRestoreAfterItsLastFlush) {
     const DemoRun run = run_demo(80, 25, "ready", "x");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.shown.rfind(SCREEN_SETUP, 0), 0u) << run.shown;
+    EXPECT_EQ(run.shown.rfind(TITLE_SAVE + SCREEN_SETUP, 0), 0u) << run.shown;
     // Blank cells are not sent: the words of "drawn at exit" come one by one.
     const std::size_t drawn = run.shown.find("exit", run.shown.find("drawn"));
     const std::size_t reset = run.shown.find(SCREEN_RESET);

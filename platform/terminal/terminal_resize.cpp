@@ -1,0 +1,58 @@
+#include "platform/terminal/terminal_resize.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace zarn::host {
+namespace {
+
+volatile sig_atomic_t resized = 0;
+int wake_pipe[2] = {-1, -1};
+
+void on_resize(int) {
+    const int saved_errno = errno;
+    resized = 1;
+    const char byte = 0;
+    // A full pipe already wakes the waiter.
+    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+}  // namespace
+
+std::optional<TerminalSize> terminal_size(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
+    return TerminalSize{size.ws_col, size.ws_row};
+}
+
+void watch_terminal_resizes() {
+    if (wake_pipe[0] >= 0) return;
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+int resize_wake_fd() { return wake_pipe[0]; }
+
+bool take_terminal_resize() {
+    if (wake_pipe[0] < 0) return false;
+    // Cleared before the pipe is drained: a resize in between leaves a byte
+    // behind or is drained here, so none is lost.
+    bool was = resized != 0;
+    resized = 0;
+    char drained[64];
+    while (read(wake_pipe[0], drained, sizeof drained) > 0) was = true;
+    return was;
+}
+
+}  // namespace zarn::host

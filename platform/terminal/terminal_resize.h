@@ -1,0 +1,30 @@
+// The terminal's size, and its changes: SIGWINCH only notes that the size
+// changed and wakes whoever waits (through a pipe that becomes readable), so
+// a key wait or a child program's output loop can have the screen drawn
+// again for the new size.
+#pragma once
+
+#include <optional>
+
+namespace zarn::host {
+
+struct TerminalSize {
+    int columns = 0;
+    int rows = 0;
+};
+
+// The size of terminal `fd` (TIOCGWINSZ); none when `fd` is not a terminal.
+std::optional<TerminalSize> terminal_size(int fd);
+
+// From now on SIGWINCH is noted. Once per process; later calls do nothing.
+void watch_terminal_resizes();
+
+// A descriptor that is readable while a resize is noted and not yet taken;
+// -1 before watch_terminal_resizes.
+int resize_wake_fd();
+
+// Whether the terminal was resized since the last call (and the note is
+// then cleared). Always false when resizes are not watched.
+bool take_terminal_resize();
+
+}  // namespace zarn::host

@@ -1,14 +1,15 @@
-// dos: the host machine. Mounts host directories as DOS drives and starts a
-// DOS program on them.
+// dos: the host machine. Mounts host directories and floppy images as DOS
+// drives and starts a DOS program on them.
 //
-//   dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] [--path DOSPATH]
+//   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH]
 //       [--code-page-437] PROGRAM [ARG...]
 //
-// Several directories for one letter make a disk changer; Ctrl-F4 (or Ctrl-\,
-// which desktops leave to the terminal) at a key wait puts the next one in.
-// The drive table travels to PROGRAM (and to every program it starts) in the
-// environment, PATH is the DOS path (--path, empty by default) for dos and
-// every program it starts, and COMSPEC names this system's `command`. A
+// A DISK is a host directory, or a FAT12/FAT16 image file or block device
+// (read-only). Several disks for one letter make a disk changer; Ctrl-F4 (or
+// Ctrl-\, which desktops leave to the terminal) at a key wait puts the next
+// one in. The drive table travels to PROGRAM (and to every program it starts)
+// in the environment, PATH is the DOS path (--path, empty by default) for dos
+// and every program it starts, and COMSPEC names this system's `command`. A
 // PROGRAM found on no drive that is one of this system's own programs runs
 // that one. Bad use: a message on stderr, status 2; otherwise dos ends with
 // PROGRAM's status. SIGINT, SIGTERM and SIGHUP go on to PROGRAM; when a
@@ -40,7 +41,7 @@ using namespace zarn::host;
 
 constexpr char NAME[] = "dos";
 constexpr char USAGE[] =
-    "dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] [--path DOSPATH] [--code-page-437] PROGRAM [ARG...]";
+    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--code-page-437] PROGRAM [ARG...]";
 
 enum Option { HELP = 'h', MOUNT = 256, DRIVE, PATH, CODE_PAGE_437, VERSION };
 
@@ -57,11 +58,13 @@ constexpr option LONG_OPTIONS[] = {
 void print_help() {
     std::printf(
         "usage: %s\n"
-        "Mounts host directories as DOS drives and runs PROGRAM on them.\n"
-        "  --mount X=DIR        make DIR the root of drive X\n"
+        "Mounts host directories and floppy images as DOS drives and runs PROGRAM on them.\n"
+        "  --mount X=DISK       make DISK the root of drive X: a directory, or a FAT12/FAT16\n"
+        "                       image file or block device (read-only: writes fail as on a\n"
+        "                       write-protected disk)\n"
         "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 or Ctrl-\\ puts the\n"
         "                       next one in (Ctrl-\\ where the desktop takes Ctrl-F4)\n"
-        "  (a comma in a directory's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
+        "  (a comma in a disk's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
         "  --path DOSPATH       the DOS search path, DOS directories separated by ';'\n"
         "                       (default: none; the host's PATH is not searched)\n"

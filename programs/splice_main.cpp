@@ -3,6 +3,7 @@
 //   splice ARCHIVE PIECE
 //
 // Appends the bytes of PIECE to ARCHIVE, both DOS paths on the drives of dos.
+// PIECE may be on an image; ARCHIVE is written on a host directory.
 // A piece whose name ends in "A" is the first one: it starts ARCHIVE afresh,
 // so an archive left by an earlier, interrupted run cannot spoil the join.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "base/command_line.h"
 #include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
 #include "platform/files/posix_files.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -36,36 +39,49 @@ bool is_first_piece(std::string_view piece) {
 }
 
 int splice(const DriveTable& table, const char* archive_name, const char* piece_name) {
-    const ResolvedPath piece_path = resolve_dos_path(table, piece_name);
-    int piece = -1;
-    struct stat piece_stat {};
-    if (piece_path.status == PathStatus::ok)
-        piece = open(piece_path.host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (piece < 0 || fstat(piece, &piece_stat) != 0 || !S_ISREG(piece_stat.st_mode)) {
-        if (piece >= 0) close(piece);
+    // The piece is read through its drive's back end (it may be on an
+    // image); the archive is written on a host directory.
+    const DrivePath piece_path = resolve_drive_path(table, piece_name);
+    std::unique_ptr<DriveFile> piece;
+    if (piece_path.status == PathStatus::ok && piece_path.kind == NodeKind::file)
+        piece = piece_path.files->open(piece_path);
+    if (piece == nullptr) {
         std::fprintf(stderr, "splice: piece not found - %s\n", piece_name);
         return 1;
     }
 
-    const ResolvedPath archive_path = resolve_dos_path(table, archive_name);
+    const DrivePath archive_path = resolve_drive_path(table, archive_name);
     if (archive_path.status != PathStatus::ok) {
-        close(piece);
         std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
         return 1;
     }
+    if (!archive_path.writable()) {
+        std::fprintf(stderr, "splice: write protect error writing drive %c - %s\n",
+                     drive_letter(archive_path.drive), archive_name);
+        return 1;
+    }
     struct stat archive_stat {};
-    if (stat(archive_path.host_path.c_str(), &archive_stat) == 0 && archive_stat.st_dev == piece_stat.st_dev &&
+    struct stat piece_stat {};
+    if (piece->descriptor() >= 0 && fstat(piece->descriptor(), &piece_stat) == 0 &&
+        stat(archive_path.host_path.c_str(), &archive_stat) == 0 && archive_stat.st_dev == piece_stat.st_dev &&
         archive_stat.st_ino == piece_stat.st_ino) {
-        close(piece);
         std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", piece_name);
         return 1;
     }
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (is_first_piece(piece_name) ? O_TRUNC : O_APPEND);
     const int archive = open(archive_path.host_path.c_str(), flags, 0666);
-    bool ok = archive >= 0 && copy_descriptor(piece, archive) == 0;
-    if (archive >= 0 && close(archive) != 0) ok = false;
-    close(piece);
-    if (!ok) {
+    if (archive < 0) {
+        std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
+        return 1;
+    }
+    const CopyOutcome outcome = copy_drive_file(*piece, archive);
+    const bool closed = close(archive) == 0;
+    if (outcome.read_failed) {
+        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive),
+                     piece_name);
+        return 1;
+    }
+    if (!outcome.ok() || !closed) {
         std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
         return 1;
     }

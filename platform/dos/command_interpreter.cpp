@@ -1,12 +1,13 @@
 #include "platform/dos/command_interpreter.h"
 
-#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos/copy_command.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
 
 namespace zarn::host {
 
@@ -58,11 +59,13 @@ int run_batch(HostDos& dos, Console& console, const FoundProgram& found,
         console.print("Batch files nested too deep\n");
         return 1;
     }
-    std::ifstream file(found.file, std::ios::binary);
-    if (!file) {
+    // Read through the drive's back end: the batch file may be on an image.
+    const std::optional<std::string> content = read_drive_file(resolve_drive_path(dos.table(), found.dos_path));
+    if (!content) {
         console.print("Batch file missing\n");
         return 1;
     }
+    std::istringstream file(*content);
     int status = 0;
     std::string text;
     while (std::getline(file, text)) {

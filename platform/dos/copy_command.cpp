@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
 #include "platform/files/posix_files.h"
 
 namespace zarn::host {
@@ -26,7 +27,9 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-std::string_view last_host_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+std::string_view last_dos_name(std::string_view below_root) {
+    return below_root.substr(below_root.rfind('\\') + 1);
+}
 
 std::string_view parent_host_dir(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -35,25 +38,25 @@ std::string_view parent_host_dir(std::string_view path) {
 
 }  // namespace
 
-int copy_into_place(int source, mode_t mode, const std::string& target) {
+CopyOutcome copy_into_place(DriveFile& source, const std::string& target) {
     std::string temp = std::string(parent_host_dir(target)) + "/.copy-XXXXXX";
     int out = -1;
     {
         const SignalsHeld held;
         out = mkstemp(temp.data());
-        if (out < 0) return errno;
+        if (out < 0) return {false, errno};
         remove_on_signal(std::span<const std::string>(&temp, 1));
     }
-    int error = copy_descriptor(source, out);
-    if (error == 0 && fchmod(out, mode & 0777) != 0) error = errno;
-    if (close(out) != 0 && error == 0) error = errno;
+    CopyOutcome outcome = copy_drive_file(source, out);
+    if (outcome.ok() && fchmod(out, source.mode() & 0777) != 0) outcome.write_error = errno;
+    if (close(out) != 0 && outcome.ok()) outcome.write_error = errno;
     {
         const SignalsHeld held;
-        if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
-        if (error != 0) unlink(temp.c_str());
+        if (outcome.ok() && rename(temp.c_str(), target.c_str()) != 0) outcome.write_error = errno;
+        if (!outcome.ok()) unlink(temp.c_str());
         keep_on_signal();
     }
-    return error;
+    return outcome;
 }
 
 int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console) {
@@ -65,10 +68,14 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         console.print("Too many parameters - " + std::string(args[2]) + "\n");
         return 1;
     }
-    const ResolvedPath source = resolve_dos_path(table, args[0]);
-    struct stat source_stat {};
-    if (source.status != PathStatus::ok ||
-        stat(source.host_path.c_str(), &source_stat) != 0 || !S_ISREG(source_stat.st_mode)) {
+    const DrivePath source = resolve_drive_path(table, args[0]);
+    if (source.status == PathStatus::damaged) {
+        // A directory on the way cannot be read (a damaged image).
+        console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n" +
+                      std::string(NOT_COPIED));
+        return 1;
+    }
+    if (source.status != PathStatus::ok || source.kind != NodeKind::file) {
         console.print("File not found - " + upper(args[0]) + "\n");
         return 1;
     }
@@ -76,22 +83,39 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     // Where the copy goes: a directory and a name in it.
     const std::string destination_given =
         args.size() == 2 ? std::string(args[1]) : std::string(1, drive_letter(table.current_drive)) + ":";
-    const ResolvedPath destination = resolve_dos_path(table, destination_given);
+    const DrivePath destination = resolve_drive_path(table, destination_given);
     if (destination.status != PathStatus::ok) {
         console.print("Invalid path - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
+    if (!destination.writable()) {
+        console.print(std::string("Write protect error writing drive ") + drive_letter(destination.drive) + "\n" +
+                      std::string(NOT_COPIED));
+        return 1;
+    }
     std::string target = destination.host_path;
     if (is_directory(target)) {
-        target = join_host_path(target, last_host_name(source.host_path));
+        target = join_host_path(target, last_dos_name(source.below_root));
     } else if (!is_directory(std::string(parent_host_dir(target)))) {
         console.print("Invalid directory - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
 
+    const std::unique_ptr<DriveFile> in = source.files->open(source);
+    if (in == nullptr && errno == ENOENT) {
+        // Gone, or no longer a regular file, since it was looked up.
+        console.print("File not found - " + upper(args[0]) + "\n");
+        return 1;
+    }
+    if (in == nullptr) {
+        console.print("Access denied - " + upper(args[0]) + "\n" + std::string(NOT_COPIED));
+        return 1;
+    }
+    struct stat source_stat {};
     struct stat target_stat {};
     const bool target_exists = stat(target.c_str(), &target_stat) == 0;
-    if (target_exists && target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
+    if (target_exists && in->descriptor() >= 0 && fstat(in->descriptor(), &source_stat) == 0 &&
+        target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
         console.print("File cannot be copied onto itself\n" + std::string(NOT_COPIED));
         return 1;
     }
@@ -102,26 +126,14 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         return 1;
     }
 
-    // Without waiting for a writer, should a FIFO have taken the file's
-    // place since it was looked at; then it is not the file looked at.
-    const int in = open(source.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) {
-        console.print("Access denied - " + upper(args[0]) + "\n" + std::string(NOT_COPIED));
-        return 1;
-    }
-    struct stat opened {};
-    if (fstat(in, &opened) != 0 || opened.st_dev != source_stat.st_dev || opened.st_ino != source_stat.st_ino) {
-        close(in);
-        console.print("File not found - " + upper(args[0]) + "\n");
-        return 1;
-    }
-    const int error = copy_into_place(in, source_stat.st_mode, target);
-    close(in);
-    if (error == 0) {
+    const CopyOutcome outcome = copy_into_place(*in, target);
+    if (outcome.ok()) {
         console.print(COPIED);
         return 0;
     }
-    if (error == ENOSPC || error == EDQUOT)
+    if (outcome.read_failed)
+        console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n");
+    else if (outcome.write_error == ENOSPC || outcome.write_error == EDQUOT)
         console.print("Insufficient disk space\n");
     else
         console.print("Access denied - " + upper(destination_given) + "\n");

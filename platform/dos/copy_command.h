@@ -8,25 +8,29 @@
 // onto regular files: a FIFO or a device is neither read nor replaced
 // ("File not found", "Access denied"). Messages go to the console as DOS writes
 // them ("        1 file(s) copied", "File not found - A:SPLICE.EXE").
+//
+// The source is read through its drive's back end, so it may be on an image;
+// a destination on an image is write-protected ("Write protect error writing
+// drive A"), and a source that cannot be read to its end ("Data error reading
+// drive A") leaves no file behind.
 #pragma once
-
-#include <sys/types.h>
 
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/console/console.h"
+#include "platform/dos/drive_files.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {
 
-// Copies what is left of the open `source` into a new file beside `target`
-// with permission bits `mode`, and renames it over `target`. Should SIGINT,
-// SIGTERM or SIGHUP end the program meanwhile, the new file is removed
-// first; on failure it is removed and `target` is as it was. 0 on success,
-// else the errno of what failed.
-int copy_into_place(int source, mode_t mode, const std::string& target);
+// Copies what is left of the open `source` into a new file beside host path
+// `target`, with the source's permission bits, and renames it over `target`.
+// Should SIGINT, SIGTERM or SIGHUP end the program meanwhile, the new file is
+// removed first; on failure (the source unreadable, a write failing) it is
+// removed and `target` is as it was.
+CopyOutcome copy_into_place(DriveFile& source, const std::string& target);
 
 // Returns 0 when the file was copied, 1 otherwise.
 int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console);

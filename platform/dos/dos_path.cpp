@@ -48,8 +48,8 @@ ResolvedPath refused(PathStatus status) {
     return out;
 }
 
-// Walks the names down from the drive's root directory `root`, taking the
-// host spelling of each name found.
+}  // namespace
+
 ResolvedPath walk_on_host(const std::string& root, const DosPathNames& parsed) {
     const std::vector<std::string>& names = parsed.names;
     std::string root_real;  // worked out when the first link is met
@@ -83,8 +83,6 @@ ResolvedPath walk_on_host(const std::string& root, const DosPathNames& parsed) {
     out.parent_exists = names.empty() || found_count + 1 >= names.size();
     return out;
 }
-
-}  // namespace
 
 std::string join_host_path(const std::string& dir, std::string_view name) {
     std::string out = dir;

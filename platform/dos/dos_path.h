@@ -26,6 +26,10 @@ struct ResolvedPath {
 // somewhere inside the same drive.
 ResolvedPath resolve_dos_path(const DriveTable& table, std::string_view path);
 
+// The walk of resolve_dos_path: the parsed names looked up from host
+// directory `root` down.
+ResolvedPath walk_on_host(const std::string& root, const DosPathNames& parsed);
+
 // Joins a host directory and a name with one "/".
 std::string join_host_path(const std::string& dir, std::string_view name);
 

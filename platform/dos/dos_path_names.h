@@ -17,6 +17,8 @@ enum class PathStatus {
     no_drive,        // the drive is not mounted (or no drive is current)
     bad_name,        // empty, a misplaced ":", or a NUL byte
     outside_mount,   // a symbolic link on the way leads out of the drive (or nowhere)
+    damaged,         // on an image: a directory on the way is damaged
+    not_ready,       // on an image: the image cannot be read or mounted now
 };
 
 struct DosPathNames {

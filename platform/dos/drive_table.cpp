@@ -1,10 +1,9 @@
 #include "platform/dos/drive_table.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
+
+#include "platform/dos/drive_files.h"
 
 namespace zarn::host {
 
@@ -20,21 +19,7 @@ const Drive* DriveTable::drive(int number) const {
 
 namespace {
 
-// The canonical absolute path of an existing directory, or "" when there is
-// no such directory.
-std::string canonical_directory(const std::string& dir) {
-    char resolved[PATH_MAX];
-    if (realpath(dir.c_str(), resolved) == nullptr) return {};
-    struct stat st {};
-    if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    return resolved;
-}
-
-}  // namespace
-
-namespace {
-
-// The directory names of a mount's "DIR[,DIR...]": a single comma separates
+// The disk names of a mount's "DISK[,DISK...]": a single comma separates
 // two, ",," is a comma in a name.
 std::vector<std::string> split_disks(std::string_view list) {
     std::vector<std::string> names(1);
@@ -58,6 +43,23 @@ bool within(std::string_view inner, std::string_view outer) {
     return inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/';
 }
 
+// How canonical disk `mine` and another drive's disk `theirs` overlap so
+// that writes through one drive could change the other's disk; "" when they
+// do not. Only a directory can be written: two images never overlap (the
+// same image on two drives is only ever read), an image does only when it
+// lies inside the other drive's directory.
+std::string overlap(const std::string& mine, const std::string& theirs) {
+    const bool my_image = disk_kind(mine) == DiskKind::image;
+    const bool their_image = disk_kind(theirs) == DiskKind::image;
+    if (my_image && their_image) return {};
+    if (my_image) return within(mine, theirs) ? "the image " + mine + " lies inside " + theirs : "";
+    if (their_image) return within(theirs, mine) ? "the image " + theirs + " lies inside " + mine : "";
+    if (mine == theirs) return mine + " is the same as " + theirs;
+    if (within(mine, theirs)) return mine + " lies inside " + theirs;
+    if (within(theirs, mine)) return theirs + " lies inside " + mine;
+    return {};
+}
+
 // 102400 -> "102,400".
 std::string grouped(size_t n) {
     const std::string digits = std::to_string(n);
@@ -74,7 +76,7 @@ std::string grouped(size_t n) {
 MountResult add_mount(DriveTable& table, std::string_view mount) {
     const std::string given(mount);
     if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
-        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory"};
+        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
     const int number = drive_number(mount[0]);
     const std::string drive_name = std::string(1, drive_letter(number)) + ":";
     if (table.drive(number) != nullptr) return {false, "drive " + drive_name + " is mounted twice"};
@@ -83,15 +85,17 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     if (names.size() > MAX_DISKS_A_DRIVE)
         return {false, "drive " + drive_name + " is given " + std::to_string(names.size()) +
                            " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
-    for (const std::string& dir : names)
-        if (dir.empty()) return {false, "bad mount '" + given + "': empty directory name"};
+    for (const std::string& disk : names)
+        if (disk.empty()) return {false, "bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
     for (const std::string& dir : names) {
-        std::string canonical = canonical_directory(dir);
+        std::string error;
+        std::string canonical = canonical_disk(dir, error);
         if (canonical.empty()) {
-            if (names.size() == 1) return {false, "no such directory: " + dir};
-            return {false, "no such directory: " + dir + " (in " + std::string(list) +
-                               ": commas separate a changer's disks; write a comma in a name as ,,)"};
+            if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
+                return {false, error + " (in " + std::string(list) +
+                                   ": commas separate a changer's disks; write a comma in a name as ,,)"};
+            return {false, error};
         }
         disks.push_back(std::move(canonical));
     }
@@ -100,15 +104,8 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         if (mounted == nullptr) continue;
         for (const std::string& disk : disks) {
             for (const std::string& theirs : mounted->disks) {
-                std::string how;
-                if (disk == theirs)
-                    how = disk + " is the same as " + theirs;
-                else if (within(disk, theirs))
-                    how = disk + " lies inside " + theirs;
-                else if (within(theirs, disk))
-                    how = theirs + " lies inside " + disk;
-                else
-                    continue;
+                const std::string how = overlap(disk, theirs);
+                if (how.empty()) continue;
                 const int low = std::min(other, number);
                 const int high = std::max(other, number);
                 return {false, std::string("drives ") + drive_letter(low) + ": and " + drive_letter(high) +

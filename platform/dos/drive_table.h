@@ -1,10 +1,12 @@
-// The table of DOS drives over host directories, as the `dos` launcher sets
-// it up and every program started under it inherits it.
+// The table of DOS drives over host directories and floppy images, as the
+// `dos` launcher sets it up and every program started under it inherits it.
 //
-// A drive is one host directory, or several (a disk changer: the first is in
-// the drive, swap_disk puts the next one in, wrapping round). Each drive has
-// its own current directory, kept as a DOS path below its root without a
-// leading backslash ("" is the root, "GAMES\ZARN" a subdirectory).
+// A drive's disk is a host directory or a FAT image (an image file or a
+// block device; see drive_files.h). A drive is one disk, or several (a disk
+// changer: the first is in the drive, swap_disk puts the next one in,
+// wrapping round). Each drive has its own current directory, kept as a DOS
+// path below its root without a leading backslash ("" is the root,
+// "GAMES\ZARN" a subdirectory).
 #pragma once
 
 #include <array>
@@ -20,7 +22,7 @@ namespace zarn::host {
 inline constexpr char DRIVE_TABLE_VARIABLE[] = "ZARN_DRIVES";
 
 struct Drive {
-    std::vector<std::string> disks;   // host directories; empty: not mounted
+    std::vector<std::string> disks;   // host directories or images; empty: not mounted
     int disk_in_drive = 0;            // index into disks
     std::string current_dir;          // DOS path below the root, "" = root
 
@@ -49,14 +51,18 @@ inline constexpr size_t MAX_DISKS_A_DRIVE = 1000;
 // for the drives' current directories, which grow the table later.
 inline constexpr size_t MAX_DRIVE_TABLE_BYTES = 100 * 1024;
 
-// "X=DIR[,DIR...]" as given to `dos --mount`; ",," stands for a comma in a
-// directory's name. Refuses a bad letter, a letter already mounted, a
-// directory that does not exist, a directory that is another drive's or lies
-// inside or around one of another drive's (a drive deleting its files would
-// delete the other's), more than MAX_DISKS_A_DRIVE disks, or a table whose
-// encoding would exceed MAX_DRIVE_TABLE_BYTES; and then leaves the table as
-// it was. Directories are stored as canonical absolute host paths (symbolic
-// links resolved). The first drive mounted becomes the current drive.
+// "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory or an
+// image; ",," stands for a comma in a name. Refuses a bad letter, a letter
+// already mounted, a disk that does not exist, an image that does not mount,
+// more than MAX_DISKS_A_DRIVE disks, or a table whose encoding would exceed
+// MAX_DRIVE_TABLE_BYTES; and then leaves the table as it was.
+// Two drives may not share a directory: a directory that is another drive's
+// or lies inside or around one of another drive's is refused (a drive
+// deleting its files would delete the other's), and so is an image lying
+// inside another drive's directory (that drive could replace or delete it).
+// The same image on two drives is allowed: neither can write it.
+// Disks are stored as canonical absolute host paths (symbolic links
+// resolved). The first drive mounted becomes the current drive.
 MountResult add_mount(DriveTable& table, std::string_view mount);
 
 // Puts the next disk of a changer into the drive, wrapping round, and goes

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
@@ -19,17 +20,13 @@ namespace zarn::host {
 
 namespace {
 
-// A drive's directory can be reached when it is a directory this user may
-// list and enter.
-bool root_reachable(const Drive& drive) {
-    return is_directory(drive.root()) && access(drive.root().c_str(), R_OK | X_OK) == 0;
-}
-
 int16_t error_code_of(PathStatus status) {
     switch (status) {
         case PathStatus::ok: return 0;
         case PathStatus::no_drive: return DOS_INVALID_DRIVE;
         case PathStatus::outside_mount: return DOS_ACCESS_DENIED;
+        case PathStatus::damaged: return DOS_READ_FAULT;
+        case PathStatus::not_ready: return DOS_DRIVE_NOT_READY;
         case PathStatus::bad_name: break;
     }
     return DOS_PATH_NOT_FOUND;
@@ -44,19 +41,17 @@ HostDos::HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space, 
       console_(console),
       free_space_(std::move(free_space)),
       stand_in_dir_(std::move(stand_in_dir)) {
-    files_.fill(-1);
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) start_dir_ = cwd;
 }
 
-HostDos::~HostDos() {
-    for (const int fd : files_)
-        if (fd >= 0) close(fd);
-}
+HostDos::~HostDos() = default;
 
 bool HostDos::reach_drive(int drive, bool writing) {
     const Drive* mounted = table_.drive(drive);
     if (mounted == nullptr) return false;
     for (int attempt = 0; attempt <= CRITICAL_RETRIES; ++attempt) {
-        if (root_reachable(*mounted)) return true;
+        if (disk_reachable(mounted->root())) return true;
         if (handler_ == nullptr) return false;
         // The device-error word as DOS builds it: ignore, retry and fail
         // allowed, bit 0 for a write, the drive (0 = A) in the low byte.
@@ -79,7 +74,7 @@ HostDos::CallPath HostDos::resolve_for_call(std::string_view path, bool writing)
     const int drive = path_drive(table_, path);
     if (table_.drive(drive) == nullptr) return {DOS_INVALID_DRIVE, {}};
     if (!reach_drive(drive, writing)) return {DOS_DRIVE_NOT_READY, {}};
-    ResolvedPath resolved = resolve_dos_path(table_, path);
+    DrivePath resolved = resolve_drive_path(table_, path);
     return {error_code_of(resolved.status), std::move(resolved)};
 }
 
@@ -94,30 +89,30 @@ int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
     const Drive* mounted = table_.drive(number);
     if (mounted == nullptr) return DOS_INVALID_DRIVE;
     if (!reach_drive(number, false)) return DOS_DRIVE_NOT_READY;
-    HostSpace space;
-    if (!free_space_(mounted->root(), space)) return DOS_DRIVE_NOT_READY;
-    info = dos_disk_free(space);
+    const std::shared_ptr<const DriveFiles> files = open_drive_files(mounted->root(), free_space_);
+    if (files == nullptr || !files->free_space(info)) return DOS_DRIVE_NOT_READY;
     return 0;
 }
 
 int16_t HostDos::change_directory(std::string_view path) {
     const CallPath call = resolve_for_call(path, false);
     if (call.error != 0) return -1;
-    const ResolvedPath& resolved = call.path;
-    if (!is_directory(resolved.host_path) || access(resolved.host_path.c_str(), X_OK) != 0) return -1;
+    const DrivePath& resolved = call.path;
+    if (resolved.kind != NodeKind::directory) return -1;
+    if (!resolved.host_path.empty() && access(resolved.host_path.c_str(), X_OK) != 0) return -1;
     table_.drives[resolved.drive - 1].current_dir = resolved.below_root;
     return 0;
 }
 
 int16_t HostDos::make_directory(std::string_view path) {
     const CallPath call = resolve_for_call(path, true);
-    if (call.error != 0) return -1;
+    if (call.error != 0 || !call.path.writable()) return -1;   // an image: write-protected
     return mkdir(call.path.host_path.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int16_t HostDos::delete_file(std::string_view path) {
     const CallPath call = resolve_for_call(path, true);
-    if (call.error != 0) return -1;
+    if (call.error != 0 || !call.path.writable()) return -1;   // an image: write-protected
     struct stat st {};
     if (lstat(call.path.host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
     return unlink(call.path.host_path.c_str()) == 0 ? 0 : -1;
@@ -126,36 +121,32 @@ int16_t HostDos::delete_file(std::string_view path) {
 int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
     const CallPath call = resolve_for_call(path, false);
     if (call.error != 0) return call.error;
-    const ResolvedPath& resolved = call.path;
+    const DrivePath& resolved = call.path;
     size_t slot = 0;
-    while (slot < files_.size() && files_[slot] >= 0) ++slot;
+    while (slot < files_.size() && files_[slot] != nullptr) ++slot;
     if (slot == files_.size()) return DOS_TOO_MANY_OPEN_FILES;
-    const int fd = open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (resolved.kind == NodeKind::missing)
+        return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    std::unique_ptr<DriveFile> file = resolved.files->open(resolved);
+    if (file == nullptr) {
         switch (errno) {
             case ENOENT: return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
             case ENOTDIR:
             case ENAMETOOLONG: return DOS_PATH_NOT_FOUND;
             case EMFILE:
             case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
-            default: return DOS_ACCESS_DENIED;
+            default: return DOS_ACCESS_DENIED;   // a directory among them: DOS opens none
         }
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // DOS opens no directory
-        close(fd);
-        return DOS_ACCESS_DENIED;
-    }
-    files_[slot] = fd;
+    files_[slot] = std::move(file);
     handle = static_cast<int16_t>(FIRST_FILE_HANDLE + slot);
     return 0;
 }
 
 int16_t HostDos::close_handle(int16_t handle) {
     const int slot = handle - FIRST_FILE_HANDLE;
-    if (slot < 0 || slot >= FILE_HANDLE_COUNT || files_[slot] < 0) return DOS_INVALID_HANDLE;
-    close(files_[slot]);
-    files_[slot] = -1;
+    if (slot < 0 || slot >= FILE_HANDLE_COUNT || files_[slot] == nullptr) return DOS_INVALID_HANDLE;
+    files_[slot].reset();
     return 0;
 }
 
@@ -189,10 +180,17 @@ void HostDos::pause_ms(uint16_t ms) {
 }
 
 int HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
-    // The child works where this program's current directory is, and gets
-    // the table as it is now.
+    // The child works where this program's current directory is, when that
+    // is a host directory; on an image there is none, and it works where
+    // this program started (children find their files through the table,
+    // not their working directory). It gets the table as it is now.
     const CallPath here = resolve_for_call(drive_prefix(table_.current_drive), false);
-    if (here.error != 0 || chdir(here.path.host_path.c_str()) != 0) return -1;
+    if (here.error != 0) return -1;
+    if (!here.path.host_path.empty()) {
+        if (chdir(here.path.host_path.c_str()) != 0) return -1;
+    } else if (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0) {
+        return -1;
+    }
     const std::vector<std::string> environment = environment_with_table(environ, table_);
     console_.flush();
     return console_.run_program(host_path, argv, &environment);

@@ -1,4 +1,5 @@
-// The DOS services over host directories: drives and paths from a DriveTable,
+// The DOS services over the drives' disks (host directories and FAT images,
+// through drive_files.h): drives and paths from a DriveTable,
 // keys, pauses, console output and child programs through a Console.
 //
 // - An unmounted drive does not exist: every call on it fails.
@@ -14,11 +15,14 @@
 // - A child gets this process's environment with the table as it is now in
 //   the drive table variable (this process's own environment is left alone),
 //   and the host working directory is set to the current directory of the
-//   current drive before it starts, so it sees the state as it is now; no
-//   host shell is used.
+//   current drive before it starts (when that drive is an image, to the
+//   directory this program started in), so it sees the state as it is now;
+//   no host shell is used.
+// - On an image every write fails, as on a write-protected disk.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +31,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/free_space.h"
 #include "platform/dos/program_search.h"
@@ -43,6 +48,7 @@ inline constexpr int16_t DOS_ACCESS_DENIED = 5;
 inline constexpr int16_t DOS_INVALID_HANDLE = 6;
 inline constexpr int16_t DOS_INVALID_DRIVE = 15;
 inline constexpr int16_t DOS_DRIVE_NOT_READY = 21;
+inline constexpr int16_t DOS_READ_FAULT = 30;   // a damaged image
 
 inline constexpr int CRITICAL_RETRIES = 5;
 inline constexpr int CRITICAL_END_STATUS = 3;
@@ -105,7 +111,7 @@ private:
     // DOS error code.
     struct CallPath {
         int16_t error = 0;
-        ResolvedPath path;
+        DrivePath path;
     };
     CallPath resolve_for_call(std::string_view path, bool writing);
     int run_host(const std::string& host_path, std::vector<std::string> argv);
@@ -117,7 +123,8 @@ private:
     CriticalErrorHandler handler_ = nullptr;
     ProgramEnd end_program_ = nullptr;
     int pending_scan_ = -1;
-    std::array<int, FILE_HANDLE_COUNT> files_;
+    std::string start_dir_;   // this program's working directory when it started
+    std::array<std::unique_ptr<DriveFile>, FILE_HANDLE_COUNT> files_;
 };
 
 // For a program's main: reads the drive table that `dos` left in the

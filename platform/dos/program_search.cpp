@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
 #include "platform/files/posix_files.h"
 
 namespace zarn::host {
@@ -47,17 +48,20 @@ std::string stand_in_name(std::string_view file_name) {
     return base;
 }
 
-FoundProgram classify(const ResolvedPath& found, const std::string& stand_in_dir) {
+FoundProgram classify(const DrivePath& found, const std::string& stand_in_dir) {
     FoundProgram out;
     out.file = found.host_path;
     out.dos_path = std::string(1, drive_letter(found.drive)) + ":\\" + found.below_root;
-    const std::string_view name = last_name(found.host_path);
+    const std::string_view name = last_name(found.below_root);
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && same_name_ignoring_case(name.substr(dot), ".BAT")) {
         out.kind = ProgramKind::batch;
         return out;
     }
-    if (!begins_with_mz(found.host_path) && access(found.host_path.c_str(), X_OK) == 0) {
+    // A file on an image is never run by the host itself: the host program
+    // of its name stands in for it.
+    if (!found.host_path.empty() && !begins_with_mz(found.host_path) &&
+        access(found.host_path.c_str(), X_OK) == 0) {
         out.kind = ProgramKind::host;
         out.run_path = found.host_path;
         return out;
@@ -80,8 +84,8 @@ std::optional<FoundProgram> find_in(const DriveTable& table, const std::string& 
     for (size_t i = 0; i < (has_extension ? 1 : PROGRAM_EXTENSIONS.size()); ++i) {
         std::string candidate = prefix + std::string(base);
         if (!has_extension) candidate += PROGRAM_EXTENSIONS[i];
-        const ResolvedPath resolved = resolve_dos_path(table, candidate);
-        if (resolved.status == PathStatus::ok && is_regular_file(resolved.host_path))
+        const DrivePath resolved = resolve_drive_path(table, candidate);
+        if (resolved.status == PathStatus::ok && resolved.kind == NodeKind::file)
             return classify(resolved, stand_in_dir);
     }
     return std::nullopt;

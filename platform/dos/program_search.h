@@ -7,7 +7,8 @@
 // A file found that the host cannot run (it begins with "MZ", the mark of a
 // DOS executable, or it is not executable) stands for the host program of the
 // same base name, lower case and without extension, in the directory of
-// stand-ins (the one that holds the running program).
+// stand-ins (the one that holds the running program). So does every file
+// found on an image, which the host never runs itself.
 #pragma once
 
 #include <optional>
@@ -28,7 +29,7 @@ enum class ProgramKind {
 struct FoundProgram {
     ProgramKind kind = ProgramKind::cannot_run;
     std::string dos_path;   // the file found, as a full DOS path ("A:\BIN\SPLICE.EXE")
-    std::string file;       // the file found, as a host path
+    std::string file;       // the file found, as a host path; "" on an image
     std::string run_path;   // the host program to run; "" for batch and cannot_run
 };
 

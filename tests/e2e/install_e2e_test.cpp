@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "screen/screen_texts.h"
+#include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -32,6 +33,7 @@ const std::string DOS = DOS_PATH;
 const std::string MKDISKS = MKDISKS_PATH;
 const fs::path DEMO_DISKS = DEMO_DISKS_DIR;
 const fs::path DEMO_GAME = DEMO_GAME_DIR;
+const fs::path DEMO_IMAGES = DEMO_IMAGES_DIR;
 
 // Waits are bounds, not delays: each returns as soon as the pane is ready.
 // Builds with sanitizers run the programs several times slower.
@@ -158,6 +160,33 @@ protected:
         }
         return all;
     }
+    // 1.44M images of the demo disks, made by mkfs.fat and mcopy, names in
+    // capitals as on real disks; with their bytes, to show them unchanged.
+    std::vector<fs::path> image_disks() {
+        std::vector<fs::path> images;
+        for (int disk = 1; disk <= 4; ++disk) {
+            const std::string name = "disk" + std::to_string(disk) + ".img";
+            EXPECT_TRUE(image_of_directory(temp_, DEMO_DISKS / ("disk" + std::to_string(disk)), name));
+            images.push_back(scratch_ / name);
+        }
+        remember_images(images);
+        return images;
+    }
+    // The demo disks as the build made them with mkdisks --images.
+    std::vector<fs::path> demo_images() {
+        std::vector<fs::path> images;
+        for (int disk = 1; disk <= 4; ++disk) images.push_back(DEMO_IMAGES / ("disk" + std::to_string(disk) + ".img"));
+        remember_images(images);
+        return images;
+    }
+    void remember_images(const std::vector<fs::path>& images) {
+        for (const fs::path& image : images) image_bytes_.push_back(read_file(image).value_or(""));
+    }
+    void expect_images_unchanged(const std::vector<fs::path>& images) {
+        for (size_t i = 0; i < images.size(); ++i) {
+            EXPECT_TRUE(read_file(images[i]) == image_bytes_[i]) << images[i] << " changed";
+        }
+    }
     static std::vector<fs::path> demo_disks() {
         std::vector<fs::path> disks;
         for (int disk = 1; disk <= 4; ++disk) disks.push_back(DEMO_DISKS / ("disk" + std::to_string(disk)));
@@ -227,6 +256,7 @@ protected:
 
     TempDir temp_;
     const fs::path scratch_ = temp_.path();
+    std::vector<std::string> image_bytes_;
     fs::path drive_c_;
     std::unique_ptr<TmuxPane> pane_;
 };
@@ -386,6 +416,53 @@ TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
     expect_game_installed_in(drive_c_ / "ZARN");
+}
+
+// Four floppy images in the changer, as a user's disk images come: the same
+// install, and the images are never written.
+TEST_F(InstallInTmux, FourImagesInstallThroughTheChanger) {
+    SKIP_WITHOUT_FAT_TOOLS();
+    const std::vector<fs::path> images = image_disks();
+    start(images);
+    go_to_install("ZARN");
+    answer_prompt(2, 1, 2);
+    answer_prompt(3, 1, 3);
+    answer_prompt(4, 1, 4);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_images_unchanged(images);
+    expect_terminal_restored();
+}
+
+// The demo images that mkdisks --images made, mounted where the build left
+// them, as the README's example does.
+TEST_F(InstallInTmux, DemoImagesInstallThroughTheChanger) {
+    const std::vector<fs::path> images = demo_images();
+    for (size_t i = 0; i < images.size(); ++i) ASSERT_FALSE(image_bytes_[i].empty()) << "no demo image " << images[i];
+    start(images);
+    go_to_install("ZARN");
+    answer_prompt(2, 1, 2);
+    answer_prompt(3, 1, 3);
+    answer_prompt(4, 1, 4);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_images_unchanged(images);
+}
+
+// A changer mixing images and directories.
+TEST_F(InstallInTmux, MixedChangerOfImagesAndDirectories) {
+    SKIP_WITHOUT_FAT_TOOLS();
+    const std::vector<fs::path> images = image_disks();
+    const std::vector<fs::path> dirs = demo_disks();
+    start({images[0], dirs[1], images[2], dirs[3]});
+    go_to_install("ZARN");
+    answer_prompt(2, 1, 2);
+    answer_prompt(3, 1, 3);
+    answer_prompt(4, 1, 4);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_images_unchanged(images);
 }
 
 // ESC on the opening screen: the closing message, written from row 20,

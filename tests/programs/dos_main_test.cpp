@@ -35,8 +35,8 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     };
     const Case cases[] = {
         {{}, "no drive mounted"},
-        {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory: " },
-        {{"--mount", "A=" + dir.at("f"), "X"}, "no such directory: "},
+        {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory or image: " },
+        {{"--mount", "A=" + dir.at("f"), "X"}, "f: too small for a boot sector"},   // a file is taken for an image
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
         {{"--mount", "A=" + d, "--mount", "C=" + d, "X"}, "drives A: and C: share a directory"},
         {{"--mount", "A=" + dir.path(), "--mount", "C=" + d, "X"}, "lies inside"},
@@ -135,10 +135,11 @@ TEST(DosLauncher, HelpAndVersion) {
     for (const char* help : {"--help", "-h", "--he"}) {
         const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
         EXPECT_EQ(r.status, 0) << help;
-        EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DIR[,DIR...] [--mount X=DIR]... [--drive X] "
+        EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] "
                                       "[--path DOSPATH] [--code-page-437] PROGRAM [ARG...]\n"))
             << help << ": " << r.out;
         EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
+        EXPECT_NE(r.out.find("image file or block device"), std::string::npos) << "a DISK may be an image";
         EXPECT_NE(r.out.find("Ctrl-F4 or Ctrl-\\ puts the"), std::string::npos) << "both swap keys are named";
         EXPECT_EQ(r.err, "") << help;
     }

@@ -1,9 +1,11 @@
 #include "platform/dos/copy_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -15,6 +17,29 @@ namespace zarn::test {
 namespace {
 
 using namespace zarn::host;
+
+// A source read from a host descriptor (a pipe here), as a directory drive's
+// file is read; `fail_after` bytes on, reads fail as a damaged image's do.
+class DescriptorSource final : public DriveFile {
+public:
+    explicit DescriptorSource(int fd, long fail_after = -1) : fd_(fd), fail_after_(fail_after) {}
+    long read(std::span<uint8_t> out) override {
+        if (fail_after_ >= 0 && given_ >= fail_after_) {
+            errno = EIO;
+            return -1;
+        }
+        const ssize_t got = ::read(fd_, out.data(), out.size());
+        if (got > 0) given_ += got;
+        return static_cast<long>(got);
+    }
+    uint64_t size() const override { return 0; }
+    unsigned mode() const override { return 0640; }
+
+private:
+    int fd_;
+    long fail_after_;
+    long given_ = 0;
+};
 
 // Waits up to five seconds for a name to appear in `dir`.
 bool wait_for_entry(const std::string& dir) {
@@ -39,7 +64,8 @@ TEST(CopyIntoPlace, ASignalDuringTheCopyLeavesNoNewFile) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[1]);
-            copy_into_place(fds[0], 0644, dir.at("c/target"));
+            DescriptorSource source(fds[0]);
+            copy_into_place(source, dir.at("c/target"));
             _exit(0);
         }
         close(fds[0]);
@@ -65,12 +91,33 @@ TEST(CopyIntoPlace, AfterTheCopyTheSignalsAreAsBefore) {
     close(fds[1]);
     struct sigaction before {};
     sigaction(SIGINT, nullptr, &before);
-    EXPECT_EQ(copy_into_place(fds[0], 0640, dir.at("target")), 0);
+    DescriptorSource source(fds[0]);
+    EXPECT_TRUE(copy_into_place(source, dir.at("target")).ok());
     close(fds[0]);
     EXPECT_EQ(read_file(dir.at("target")), "bytes");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.at("target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     struct sigaction after {};
     sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A source that fails part way leaves the old target as it was and no new
+// file beside it.
+TEST(CopyIntoPlace, ASourceThatFailsLeavesTheTargetAsItWas) {
+    TempDir dir;
+    write_file(dir.at("target"), "old");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "new bytes", 9), 9);
+    close(fds[1]);
+    DescriptorSource source(fds[0], 4);
+    const CopyOutcome outcome = copy_into_place(source, dir.at("target"));
+    close(fds[0]);
+    EXPECT_TRUE(outcome.read_failed);
+    EXPECT_EQ(read_file(dir.at("target")), "old");
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"target"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/dos/drive_table.h"
 #include "tests/support/drive_test_support.h"
+#include "tests/support/fat_images.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -25,11 +26,12 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     const Case cases[] = {
         {"1=" + d1, "bad mount"},           {"AA=" + d1, "bad mount"},
         {"A", "bad mount"},                 {"A=", "bad mount"},
-        {"A:" + d1, "bad mount"},           {"A=" + d1 + ",", "empty directory"},
-        {"A=," + d1, "empty directory"},    {"A=" + d1 + ",,," , "empty directory"},
-        {"A=" + dir.at("nope"), "no such directory"},
-        {"A=" + dir.at("plain.txt"), "no such directory"},
-        {"A=" + d1 + "," + dir.at("nope"), "no such directory"},
+        {"A:" + d1, "bad mount"},           {"A=" + d1 + ",", "empty disk name"},
+        {"A=," + d1, "empty disk name"},    {"A=" + d1 + ",,," , "empty disk name"},
+        {"A=" + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
+        // A file is taken for an image, and this one is none.
+        {"A=" + dir.at("plain.txt"), dir.at("plain.txt") + ": too small for a boot sector"},
+        {"A=" + d1 + "," + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
     };
     for (const Case& c : cases) {
         DriveTable table;
@@ -103,6 +105,46 @@ TEST(DriveTableMount, DrivesMayNotShareADirectory) {
     }
 }
 
+// Images are only read: the same image on two drives is harmless, but one
+// lying inside another drive's directory could be replaced or deleted
+// through that drive.
+TEST(DriveTableMount, AnImageMayBeSharedButNotLieInsideADirectory) {
+    SKIP_WITHOUT_FAT_TOOLS();
+    TempDir dir;
+    make_dirs(dir.at("disks"));
+    make_dirs(dir.at("c"));
+    ToolImage image(dir, "disks/disk1.img");
+    ASSERT_TRUE(image.format_floppy(1440));
+    const std::string img = image.path();
+    const std::string disks = dir.at("disks");
+    struct Case {
+        std::string first;    // mounted on A:
+        std::string second;   // then on C:
+        std::string refusal;  // "" when C: is mounted
+    };
+    const Case cases[] = {
+        {img, img, ""},
+        {img, dir.at("c") + "," + img, ""},
+        {img, dir.at("c"), ""},
+        {img, disks, "drives A: and C: share a directory: the image " + img + " lies inside " + disks},
+        {disks, img, "drives A: and C: share a directory: the image " + img + " lies inside " + disks},
+        {dir.at("c") + "," + img, disks, "drives A: and C: share a directory: the image " + img},   // a changer's other disk
+        {img, "/", "drives A: and C: share a directory: the image " + img + " lies inside /"},
+    };
+    for (const Case& c : cases) {
+        DriveTable table;
+        ASSERT_TRUE(add_mount(table, "A=" + c.first).ok) << c.first;
+        const MountResult second = add_mount(table, "C=" + c.second);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(second.ok) << c.second << ": " << second.error;
+            continue;
+        }
+        EXPECT_FALSE(second.ok) << c.second;
+        EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
+        EXPECT_EQ(table.drive(3), nullptr) << c.second;
+    }
+}
+
 TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {
     TempDir dir;
     make_dirs(dir.at("with,comma"));
@@ -120,7 +162,7 @@ TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {
     const std::string given = dir.at("with,comma");
     const MountResult refused = add_mount(other, "B=" + given);
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.error, "no such directory: comma (in " + given +
+    EXPECT_EQ(refused.error, "no such directory or image: comma (in " + given +
                                  ": commas separate a changer's disks; write a comma in a name as ,,)");
     EXPECT_EQ(other.drive(2), nullptr);
 }

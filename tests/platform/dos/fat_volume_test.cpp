@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files/posix_files.h"
+#include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,105 +22,6 @@ namespace zarn::test {
 namespace {
 
 using namespace zarn::host;
-
-// The tool's full path, sought in PATH and the system directories that a
-// user's PATH may leave out; "" when it is nowhere.
-std::string find_tool(const std::string& name) {
-    std::string dirs = getenv("PATH") != nullptr ? getenv("PATH") : "";
-    dirs += ":/usr/sbin:/sbin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-bool have_tools() {
-    static const bool found = [] {
-        for (const char* tool : {"mkfs.fat", "mformat", "mcopy", "mmd", "mdel", "mattrib", "mdir"}) {
-            if (find_tool(tool).empty()) return false;
-        }
-        return true;
-    }();
-    return found;
-}
-
-#define SKIP_WITHOUT_TOOLS()                                                                      \
-    if (!have_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mformat, mcopy, mmd, mdel, " \
-                                       "mattrib, mdir (mtools)"
-
-// Bytes that differ from file to file and from place to place.
-std::vector<uint8_t> pattern(std::size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (uint8_t& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-// An image file that the tools format and fill.
-class ToolImage {
-public:
-    explicit ToolImage(const TempDir& dir) : dir_(dir), path_(dir.at("disk.img")) {}
-    const std::string& path() const { return path_; }
-
-    // mkfs.fat [options...] -C IMAGE SIZE_KB
-    bool format(unsigned size_kb, std::vector<std::string> options = {}) {
-        std::vector<std::string> argv = {find_tool("mkfs.fat")};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {"-C", path_, std::to_string(size_kb)});
-        return tool(argv);
-    }
-    // One of the standard floppy formats of mtools: mformat -C -f SIZE_KB.
-    bool format_floppy(unsigned size_kb) {
-        return tool({find_tool("mformat"), "-C", "-i", path_, "-f", std::to_string(size_kb), "::"});
-    }
-    // A file with `content` as ::DOS_PATH ("SUB/NAME.EXT").
-    bool copy_in(const std::string& dos_path, const std::vector<uint8_t>& content) {
-        const std::string host = dir_.at("content");
-        std::ofstream(host, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        return tool({find_tool("mcopy"), "-i", path_, host, "::" + dos_path});
-    }
-    bool make_dir(const std::string& dos_path) { return tool({find_tool("mmd"), "-i", path_, "::" + dos_path}); }
-    bool remove(const std::string& dos_path) { return tool({find_tool("mdel"), "-i", path_, "::" + dos_path}); }
-    bool make_read_only(const std::string& dos_path) {
-        return tool({find_tool("mattrib"), "-i", path_, "+r", "::" + dos_path});
-    }
-    // The free bytes mdir reports ("1 455 616 bytes free"); -1 when it says none.
-    int64_t mdir_free_bytes() {
-        const RunResult out = run({find_tool("mdir"), "-i", path_, "::"});
-        const std::size_t end = out.out.find(" bytes free");
-        if (out.status != 0 || end == std::string::npos) return -1;
-        std::size_t start = out.out.rfind('\n', end) + 1;
-        std::string digits;
-        for (; start < end; ++start) {
-            if (out.out[start] >= '0' && out.out[start] <= '9') digits += out.out[start];
-        }
-        return digits.empty() ? -1 : std::stoll(digits);
-    }
-
-private:
-    static RunResult run(const std::vector<std::string>& argv) {
-        return run_program({.argv = argv, .env = {"MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=", "LC_ALL=C"}});
-    }
-    bool tool(const std::vector<std::string>& argv) {
-        const RunResult out = run(argv);
-        if (out.status == 0) return true;
-        std::string line;
-        for (const std::string& a : argv) line += a + " ";
-        ADD_FAILURE() << line << "-> " << out.status << "\n" << out.out;
-        return false;
-    }
-
-    const TempDir& dir_;
-    std::string path_;
-};
 
 FatVolume mount_ok(const std::string& path) {
     FatMount mount = open_fat_image(path);
@@ -168,7 +70,7 @@ const std::vector<Format>& formats() {
 }
 
 TEST(FatVolume, GeometryOfFreshlyFormattedImages) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     for (const Format& f : formats()) {
         SCOPED_TRACE(f.what);
         TempDir dir;
@@ -195,7 +97,7 @@ TEST(FatVolume, GeometryOfFreshlyFormattedImages) {
 class FloppyTree : public testing::Test {
 protected:
     void SetUp() override {
-        if (!have_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mtools";
+        if (!have_fat_tools()) GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mtools";
         ASSERT_TRUE(image.format(1440, {"-n", "INSTALL1"}));
         ASSERT_TRUE(image.copy_in("README.TXT", pattern(1000, 1)));
         ASSERT_TRUE(image.copy_in("Long File Name.txt", pattern(10, 2)));
@@ -322,7 +224,7 @@ TEST_F(FloppyTree, NamesAsTheEntrySpellsThem) {
 }
 
 TEST(FatVolume, FilesReadBackByteForByte) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     for (const Format& f : formats()) {
         SCOPED_TRACE(f.what);
         TempDir dir;
@@ -376,7 +278,7 @@ TEST(FatVolume, FilesReadBackByteForByte) {
 // The floppies of DOS 1.x have no parameter block in the boot sector: the
 // first FAT byte and the image size tell the format.
 TEST(FatVolume, OldFloppiesWithoutParameterBlock) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     struct Case {
         unsigned size_kb;
         uint8_t media;
@@ -424,49 +326,8 @@ TEST(FatVolume, OpeningWhatIsNoImage) {
     EXPECT_EQ(open_fat_image(dir.at("empty.img")).status, FatStatus::not_fat);
 }
 
-// Offsets in a 1.44M image: one reserved sector, two FATs of 9 sectors,
-// 14 sectors of root directory, one sector a cluster.
-constexpr std::size_t FLOPPY_BYTES = 1440 * 1024;
-constexpr std::size_t FLOPPY_FAT = 512;
-constexpr std::size_t FLOPPY_ROOT = 19 * 512;
-constexpr std::size_t FLOPPY_DATA = 33 * 512;
-
-std::size_t cluster_at(uint32_t cluster) { return FLOPPY_DATA + (cluster - 2) * std::size_t{512}; }
-
-// The directory entry called `name` ("NAME    EXT") in the directory at `at`.
-std::size_t entry_at(const std::vector<uint8_t>& image, std::size_t at, std::string_view name) {
-    for (std::size_t e = at; e + 32 <= image.size(); e += 32) {
-        if (std::equal(name.begin(), name.end(), image.begin() + static_cast<std::ptrdiff_t>(e))) return e;
-    }
-    ADD_FAILURE() << "no entry " << name;
-    return 0;
-}
-
-uint16_t get16(const std::vector<uint8_t>& image, std::size_t at) {
-    return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-}
-void put16(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
-    image[at] = static_cast<uint8_t>(value);
-    image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void put32(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
-    put16(image, at, value & 0xFFFF);
-    put16(image, at + 2, value >> 16);
-}
-
-// Sets a FAT12 entry of the first FAT.
-void set_fat12(std::vector<uint8_t>& image, uint32_t cluster, uint32_t value) {
-    const std::size_t at = FLOPPY_FAT + cluster + cluster / 2;
-    const uint16_t pair = get16(image, at);
-    put16(image, at, (cluster & 1) != 0 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value);
-}
-
-uint16_t first_cluster(const std::vector<uint8_t>& image, std::string_view name) {
-    return get16(image, entry_at(image, FLOPPY_ROOT, name) + 26);
-}
-
 TEST(FatVolume, DamagedImagesFailTheRightWay) {
-    SKIP_WITHOUT_TOOLS();
+    SKIP_WITHOUT_FAT_TOOLS();
     TempDir dir;
     ToolImage image(dir);
     ASSERT_TRUE(image.format(1440));
@@ -499,9 +360,9 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
         {"intact last file", nothing, Op::read, {"BIG.BIN"}, FatStatus::ok},
         {"random bytes", [](auto& i) { i = pattern(i.size(), 9); }, Op::mount, {}, FatStatus::not_fat},
         {"shorter than a boot sector", [](auto& i) { i.resize(100); }, Op::mount, {}, FatStatus::not_fat},
-        {"ends before the first cluster", [](auto& i) { i.resize(FLOPPY_DATA + 511); }, Op::mount, {},
+        {"ends before the first cluster", [](auto& i) { i.resize(FLOPPY_DATA_AT + 511); }, Op::mount, {},
          FatStatus::truncated},
-        {"ends before the root directory", [](auto& i) { i.resize(FLOPPY_ROOT); }, Op::mount, {},
+        {"ends before the root directory", [](auto& i) { i.resize(FLOPPY_ROOT_AT); }, Op::mount, {},
          FatStatus::truncated},
         {"zero sector size", [](auto& i) { put16(i, 11, 0); }, Op::mount, {}, FatStatus::bad_geometry},
         {"sector size 768", [](auto& i) { put16(i, 11, 768); }, Op::mount, {}, FatStatus::bad_geometry},
@@ -518,15 +379,15 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
          FatStatus::bad_chain},
         {"chain ends early", [&](auto& i) { set_fat12(i, file + 4u, 0xFFF); }, Op::read, {"FILE.BIN"},
          FatStatus::bad_chain},
-        {"size beyond the chain", [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT, "FILE    BIN") + 28, 5000 + 512); },
+        {"size beyond the chain", [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 28, 5000 + 512); },
          Op::read_head, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"size beyond the volume", [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT, "FILE    BIN") + 28, ~0u); },
+        {"size beyond the volume", [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 28, ~0u); },
          Op::read_head, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"start cluster past the end", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT, "FILE    BIN") + 26, 2849); },
+        {"start cluster past the end", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 2849); },
          Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"start cluster 1", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT, "FILE    BIN") + 26, 1); }, Op::read,
+        {"start cluster 1", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 1); }, Op::read,
          {"FILE.BIN"}, FatStatus::bad_chain},
-        {"data without a start cluster", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT, "FILE    BIN") + 26, 0); },
+        {"data without a start cluster", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 0); },
          Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
         {"free cluster in the chain", [&](auto& i) { set_fat12(i, file + 2u, 0); }, Op::read, {"FILE.BIN"},
          FatStatus::bad_chain},
@@ -545,14 +406,14 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
              set_fat12(i, sub, sub);
          },
          Op::list, {"SUB"}, FatStatus::bad_chain},
-        {"directory start past the end", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT, "SUB        ") + 26, 4000); },
+        {"directory start past the end", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "SUB        ") + 26, 4000); },
          Op::list, {"SUB"}, FatStatus::bad_chain},
         {"path through a damaged directory",
-         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT, "SUB        ") + 26, 4000); }, Op::read, {"SUB", "A"},
+         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "SUB        ") + 26, 4000); }, Op::read, {"SUB", "A"},
          FatStatus::bad_chain},
-        {"tail clusters cut off", [](auto& i) { i.resize(FLOPPY_BYTES - 10 * 1024); }, Op::read, {"BIG.BIN"},
+        {"tail clusters cut off", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read, {"BIG.BIN"},
          FatStatus::beyond_image},
-        {"tail clusters cut off, head still there", [](auto& i) { i.resize(FLOPPY_BYTES - 10 * 1024); }, Op::read_head,
+        {"tail clusters cut off, head still there", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read_head,
          {"BIG.BIN"}, FatStatus::ok},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos/fat_volume.h"
+#include "tests/support/fat_images.h"
 #include "tools/disks/disk_layout.h"
 
 namespace zarn::test {
@@ -30,12 +31,6 @@ uint32_t le(const Bytes& bytes, size_t at, size_t width) {
     uint32_t v = 0;
     for (size_t i = width; i-- > 0;) v = v << 8 | bytes[at + i];
     return v;
-}
-
-// The 12-bit FAT entry of `cluster` in the FAT that starts at `fat`.
-uint32_t fat12(const Bytes& image, size_t fat, uint32_t cluster) {
-    const uint32_t pair = le(image, fat + cluster * 3 / 2, 2);
-    return cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
 }
 
 host::FatMount mount(const Bytes& image) {
@@ -163,13 +158,13 @@ TEST(FatImageWriter, FilesReadBackInContiguousClustersWithTheFixedDate) {
         EXPECT_EQ(entry.first_cluster, next_cluster);
         for (uint32_t c = next_cluster; c < next_cluster + clusters; ++c) {
             const uint32_t expected_next = c + 1 == next_cluster + clusters ? 0xFFF : c + 1;
-            EXPECT_EQ(fat12(image.bytes, fat1, c), expected_next) << "cluster " << c;
+            EXPECT_EQ(fat12_entry(image.bytes, fat1, c), expected_next) << "cluster " << c;
         }
         next_cluster += clusters;
     }
-    EXPECT_EQ(fat12(image.bytes, fat1, 0), 0xFF0u);
-    EXPECT_EQ(fat12(image.bytes, fat1, 1), 0xFFFu);
-    EXPECT_EQ(fat12(image.bytes, fat1, next_cluster), 0u) << "the first free cluster";
+    EXPECT_EQ(fat12_entry(image.bytes, fat1, 0), 0xFF0u);
+    EXPECT_EQ(fat12_entry(image.bytes, fat1, 1), 0xFFFu);
+    EXPECT_EQ(fat12_entry(image.bytes, fat1, next_cluster), 0u) << "the first free cluster";
     EXPECT_TRUE(std::equal(image.bytes.begin() + fat1, image.bytes.begin() + fat2, image.bytes.begin() + fat2))
         << "the two FATs differ";
     EXPECT_EQ(volume.free_space().free_clusters, 2847 - (next_cluster - 2));

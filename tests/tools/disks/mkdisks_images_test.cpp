@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/disks/disk_layout.h"
@@ -70,19 +71,6 @@ std::set<std::string> names_in(const fs::path& dir) {
 std::string capitals(std::string name) {
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
-}
-
-// A tool on PATH or in the system directories where dosfstools puts fsck.fat
-// (not on every user's PATH); "" when there is none.
-std::string find_tool(const std::string& name) {
-    std::string dirs = getenv("PATH") != nullptr ? getenv("PATH") : "";
-    dirs += ":/usr/sbin:/sbin";
-    std::istringstream in(dirs);
-    for (std::string dir; std::getline(in, dir, ':');) {
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
 }
 
 const std::set<std::string> IMAGE_NAMES = {"disk1.img", "disk2.img", "disk3.img", "disk4.img"};

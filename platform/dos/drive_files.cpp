@@ -1,0 +1,338 @@
+#include "platform/dos/drive_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos/dos_path.h"
+#include "platform/files/posix_files.h"
+
+namespace zarn::host {
+
+namespace {
+
+std::string join_names(std::span<const std::string> names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += '\\';
+        out += name;
+    }
+    return out;
+}
+
+// ---- host directories ----
+
+class HostFile final : public DriveFile {
+public:
+    HostFile(int fd, uint64_t size, unsigned mode) : fd_(fd), size_(size), mode_(mode) {}
+    ~HostFile() override { close(fd_); }
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    long read(std::span<uint8_t> out) override {
+        while (true) {
+            const ssize_t got = ::read(fd_, out.data(), out.size());
+            if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+        }
+    }
+    uint64_t size() const override { return size_; }
+    unsigned mode() const override { return mode_; }
+    int descriptor() const override { return fd_; }
+
+private:
+    int fd_;
+    uint64_t size_;
+    unsigned mode_;
+};
+
+class DirectoryFiles final : public DriveFiles {
+public:
+    DirectoryFiles(std::string root, FreeSpaceQuery query) : root_(std::move(root)), query_(std::move(query)) {}
+
+    bool writable() const override { return true; }
+
+    DrivePath look_up(const DosPathNames& parsed) const override {
+        ResolvedPath resolved = walk_on_host(root_, parsed);
+        DrivePath out;
+        out.status = resolved.status;
+        if (out.status != PathStatus::ok) return out;
+        out.below_root = std::move(resolved.below_root);
+        out.host_path = std::move(resolved.host_path);
+        out.parent_exists = resolved.parent_exists;
+        struct stat st {};
+        if (stat(out.host_path.c_str(), &st) != 0)
+            out.kind = NodeKind::missing;
+        else if (S_ISREG(st.st_mode))
+            out.kind = NodeKind::file;
+        else if (S_ISDIR(st.st_mode))
+            out.kind = NodeKind::directory;
+        else
+            out.kind = NodeKind::other;
+        return out;
+    }
+
+    std::unique_ptr<DriveFile> open(const DrivePath& file) const override {
+        // Not blocking on a FIFO that took the file's place; regular files
+        // ignore the flag.
+        const int fd = ::open(file.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        int error = 0;
+        if (fstat(fd, &st) != 0)
+            error = errno;
+        else if (S_ISDIR(st.st_mode))
+            error = EISDIR;
+        else if (!S_ISREG(st.st_mode))
+            error = ENOENT;   // a FIFO or device that took the file's place is no file
+        else if (fcntl(fd, F_SETFL, 0) != 0)
+            error = errno;
+        if (error != 0) {
+            close(fd);
+            errno = error;
+            return nullptr;
+        }
+        return std::make_unique<HostFile>(fd, static_cast<uint64_t>(st.st_size), st.st_mode & 0777);
+    }
+
+    DriveListing list(const DrivePath& directory) const override {
+        DriveListing out;
+        DIR* stream = opendir(directory.host_path.c_str());
+        if (stream == nullptr) return out;
+        while (const dirent* entry = readdir(stream)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st {};
+            if (stat(join_host_path(directory.host_path, name).c_str(), &st) != 0) continue;
+            out.entries.push_back({std::string(name), S_ISDIR(st.st_mode),
+                                   S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0});
+        }
+        closedir(stream);
+        out.ok = true;
+        return out;
+    }
+
+    bool free_space(disk_free_info& info) const override {
+        HostSpace space;
+        if (!query_(root_, space)) return false;
+        info = dos_disk_free(space);
+        return true;
+    }
+
+private:
+    std::string root_;
+    FreeSpaceQuery query_;
+};
+
+// ---- FAT images ----
+
+class ImageFiles;
+
+class ImageFile final : public DriveFile {
+public:
+    ImageFile(std::shared_ptr<const DriveFiles> owner, const FatVolume& volume, const FatEntry& entry)
+        : owner_(std::move(owner)), volume_(volume), entry_(entry) {}
+
+    long read(std::span<uint8_t> out) override {
+        const FatRead got = volume_.read(entry_, offset_, out);
+        if (got.status != FatStatus::ok) {
+            errno = EIO;
+            return -1;
+        }
+        offset_ += got.count;
+        return static_cast<long>(got.count);
+    }
+    uint64_t size() const override { return entry_.size; }
+    unsigned mode() const override { return entry_.is_read_only() ? 0444 : 0644; }
+
+private:
+    std::shared_ptr<const DriveFiles> owner_;   // keeps the volume open
+    const FatVolume& volume_;
+    FatEntry entry_;
+    uint64_t offset_ = 0;
+};
+
+class ImageFiles final : public DriveFiles {
+public:
+    explicit ImageFiles(FatVolume volume) : volume_(std::move(volume)) {}
+
+    bool writable() const override { return false; }
+
+    DrivePath look_up(const DosPathNames& parsed) const override {
+        const std::vector<std::string>& names = parsed.names;
+        DrivePath out;
+        // Each name found takes the disk's spelling; the first one missing
+        // and those after it keep the name as given.
+        std::vector<std::string> spelled;
+        std::vector<std::string_view> prefix;
+        FatLookup found{FatStatus::ok, FatVolume::root()};
+        for (const std::string& name : names) {
+            prefix.push_back(name);
+            found = volume_.find(prefix);
+            if (found.status != FatStatus::ok) break;
+            spelled.emplace_back(found.entry.name_view());
+        }
+        switch (found.status) {
+            case FatStatus::ok:
+                out.kind = found.entry.is_directory() ? NodeKind::directory : NodeKind::file;
+                out.entry = found.entry;
+                out.parent_exists = true;
+                break;
+            case FatStatus::not_found:
+            case FatStatus::not_directory:
+                out.kind = NodeKind::missing;
+                out.parent_exists = found.status == FatStatus::not_found && spelled.size() + 1 == names.size();
+                break;
+            default:
+                out.status = PathStatus::damaged;
+                return out;
+        }
+        for (size_t i = spelled.size(); i < names.size(); ++i) spelled.push_back(names[i]);
+        out.below_root = join_names(spelled);
+        return out;
+    }
+
+    std::unique_ptr<DriveFile> open(const DrivePath& file) const override {
+        if (file.kind != NodeKind::file) {
+            errno = file.kind == NodeKind::directory ? EISDIR : ENOENT;
+            return nullptr;
+        }
+        return std::make_unique<ImageFile>(file.files, volume_, file.entry);
+    }
+
+    DriveListing list(const DrivePath& directory) const override {
+        DriveListing out;
+        if (directory.kind != NodeKind::directory) return out;
+        const FatListing listing = volume_.list(directory.entry);
+        if (listing.status != FatStatus::ok) return out;
+        for (const FatEntry& e : listing.entries)
+            out.entries.push_back({std::string(e.name_view()), e.is_directory(), e.is_directory() ? 0 : e.size});
+        out.ok = true;
+        return out;
+    }
+
+    bool free_space(disk_free_info& info) const override {
+        const FatSpace space = volume_.free_space();
+        const auto field = [](uint32_t n) { return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF)); };
+        info.total_clusters = field(space.total_clusters);
+        info.free_clusters = field(space.free_clusters);
+        info.sectors_per_cluster = space.sectors_per_cluster;
+        info.bytes_per_sector = space.bytes_per_sector;
+        return true;
+    }
+
+private:
+    FatVolume volume_;
+};
+
+}  // namespace
+
+bool DrivePath::writable() const { return files != nullptr && files->writable(); }
+
+DiskKind disk_kind(const std::string& disk) {
+    struct stat st {};
+    if (stat(disk.c_str(), &st) != 0) return DiskKind::none;
+    if (S_ISDIR(st.st_mode)) return DiskKind::directory;
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return DiskKind::image;
+    return DiskKind::none;
+}
+
+bool disk_reachable(const std::string& disk) {
+    switch (disk_kind(disk)) {
+        case DiskKind::directory: return access(disk.c_str(), R_OK | X_OK) == 0;
+        case DiskKind::image: return access(disk.c_str(), R_OK) == 0;
+        case DiskKind::none: break;
+    }
+    return false;
+}
+
+std::string canonical_disk(const std::string& given, std::string& error) {
+    char resolved[PATH_MAX];
+    const DiskKind kind = realpath(given.c_str(), resolved) != nullptr ? disk_kind(resolved) : DiskKind::none;
+    if (kind == DiskKind::none) {
+        error = "no such directory or image: " + given;
+        return {};
+    }
+    if (kind == DiskKind::image) {
+        const FatMount mount = open_fat_image(given);
+        if (!mount.volume) {
+            error = mount.reason;
+            return {};
+        }
+    }
+    error.clear();
+    return resolved;
+}
+
+std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, const FreeSpaceQuery& query,
+                                                   std::string* reason) {
+    switch (disk_kind(disk)) {
+        case DiskKind::directory: return std::make_shared<DirectoryFiles>(disk, query);
+        case DiskKind::image: {
+            FatMount mount = open_fat_image(disk);
+            if (mount.volume) return std::make_shared<ImageFiles>(std::move(*mount.volume));
+            if (reason != nullptr) *reason = mount.reason;
+            return nullptr;
+        }
+        case DiskKind::none: break;
+    }
+    if (reason != nullptr) *reason = "no such directory or image: " + disk;
+    return nullptr;
+}
+
+DrivePath resolve_drive_path(const DriveTable& table, std::string_view path) {
+    const DosPathNames parsed = parse_dos_path(table, path);
+    DrivePath out;
+    if (parsed.status != PathStatus::ok) {
+        out.status = parsed.status;
+        return out;
+    }
+    std::shared_ptr<const DriveFiles> files = open_drive_files(table.drive(parsed.drive)->root());
+    if (files == nullptr) {
+        out.status = PathStatus::not_ready;
+        return out;
+    }
+    out = files->look_up(parsed);
+    out.drive = parsed.drive;
+    out.files = std::move(files);
+    return out;
+}
+
+std::optional<std::string> read_drive_file(const DrivePath& file) {
+    if (file.status != PathStatus::ok || file.files == nullptr) return std::nullopt;
+    const std::unique_ptr<DriveFile> in = file.files->open(file);
+    if (in == nullptr) return std::nullopt;
+    std::string text;
+    std::array<uint8_t, 4096> buffer{};
+    while (true) {
+        const long got = in->read(buffer);
+        if (got < 0) return std::nullopt;
+        if (got == 0) return text;
+        text.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(got));
+    }
+}
+
+CopyOutcome copy_drive_file(DriveFile& in, int out) {
+    std::vector<uint8_t> buffer(64 * 1024);
+    CopyOutcome outcome;
+    while (true) {
+        const long got = in.read(buffer);
+        if (got < 0) {
+            outcome.read_failed = true;
+            return outcome;
+        }
+        if (got == 0) return outcome;
+        if (!write_all(out, buffer.data(), static_cast<size_t>(got))) {
+            outcome.write_error = errno != 0 ? errno : EIO;
+            return outcome;
+        }
+    }
+}
+
+}  // namespace zarn::host

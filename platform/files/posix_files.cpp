@@ -1,5 +1,6 @@
 #include "platform/files/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,11 +32,15 @@ sigset_t cleanup_set() {
     return set;
 }
 
+// A file is unlinked; a directory (which unlink refuses with EISDIR, or
+// EPERM on some systems) is removed when empty. Safe in a signal handler.
+void remove_path(const char* path) {
+    if (::unlink(path) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(path);
+}
+
 void remove_and_pass_on(int sig) {
     const int saved_errno = errno;
-    for (sig_atomic_t i = 0; i < removed_count; ++i) {
-        if (::unlink(removed_paths[i]) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(removed_paths[i]);
-    }
+    for (sig_atomic_t i = 0; i < removed_count; ++i) remove_path(removed_paths[i]);
     removed_count = 0;
     for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
         if (CLEANUP_SIGNALS[i] != sig) continue;
@@ -79,6 +84,10 @@ bool remove_on_signal(std::span<const std::string> paths) {
         replaced[i] = sigaction(CLEANUP_SIGNALS[i], &action, nullptr) == 0;
     }
     return true;
+}
+
+void remove_paths(std::span<const std::string> paths) {
+    for (const std::string& path : paths) remove_path(path.c_str());
 }
 
 void keep_on_signal() {
@@ -146,6 +155,20 @@ std::string running_program_dir() {
     const std::size_t slash = self.rfind('/');
     if (slash == std::string_view::npos) return {};
     return std::string(self.substr(0, slash == 0 ? 1 : slash));
+}
+
+bool list_directory(const std::string& dir, std::vector<std::string>& names) {
+    DIR* stream = opendir(dir.c_str());
+    if (stream == nullptr) return false;
+    errno = 0;
+    while (const dirent* entry = readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    closedir(stream);
+    errno = error;
+    return error == 0;
 }
 
 bool is_directory(const std::string& path) {

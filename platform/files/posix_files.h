@@ -1,7 +1,8 @@
 // Small file helpers over POSIX descriptors, shared by the platform and the
 // tools: the one place for writing a whole buffer, copying between
-// descriptors, reading a whole file, the running program's directory, and
-// removing temporary files when a signal ends the program.
+// descriptors, reading a whole file, listing a directory, the running
+// program's directory, and removing temporary files when a signal ends the
+// program.
 #pragma once
 
 #include <signal.h>
@@ -32,6 +33,10 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path);
 // The directory that holds the running program (symbolic links resolved);
 // "" when the host does not say.
 std::string running_program_dir();
+
+// The names in `dir` but "." and "..", in no particular order; false when
+// it cannot be read (errno tells why).
+bool list_directory(const std::string& dir, std::vector<std::string>& names);
 
 // `path` names a directory (following symbolic links).
 bool is_directory(const std::string& path);
@@ -66,5 +71,10 @@ bool remove_on_signal(std::span<const std::string> paths);
 
 // Forgets the paths: the signals act as they did before remove_on_signal.
 void keep_on_signal();
+
+// Removes the paths as the signal would: each file unlinked, each directory
+// removed when it is empty by then, in the order given. What cannot be
+// removed stays, without a word.
+void remove_paths(std::span<const std::string> paths);
 
 }  // namespace zarn

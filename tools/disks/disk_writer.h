@@ -1,7 +1,7 @@
 // Writing a disk set: OUTDIR/disk1 .. OUTDIR/disk4 with the files of
-// tools/disk_layout.h. The set is written into a fresh directory beside
-// OUTDIR and renamed into place only when every file is complete, so OUTDIR
-// never holds a half-written set.
+// tools/disks/disk_layout.h. The set is staged as tools/disks/staged_set.h
+// says: written into a fresh directory beside OUTDIR and renamed into place
+// only when every file is complete, so OUTDIR never holds a half-written set.
 //
 // OUTDIR may be missing, an empty directory, or an earlier disk set (a
 // directory holding nothing but disk1 .. disk4, each holding nothing but the
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tools/disks/disk_layout.h"
+#include "tools/disks/staged_set.h"
 
 namespace zarn {
 
@@ -37,10 +38,8 @@ OutputDirKind inspect_output_dir(const std::string& outdir);
 // afile is not a directory"); "" when it can.
 std::string output_dir_refusal(const std::string& outdir);
 
-// Removes what interrupted runs left beside OUTDIR: directories named
-// OUTDIR.mkdisks-XXXXXX that hold nothing but (part of) a disk set.
-// Anything else there is left alone.
-void clear_stale_staging(const std::string& outdir);
+// What a disk set's directory holds: disk1 .. disk4, each with its own files.
+const SetShape& disk_set_shape();
 
 // Called after each file of the set is written, with its path.
 using DiskFileWritten = std::function<void(const std::string& path)>;

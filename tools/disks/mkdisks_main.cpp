@@ -31,6 +31,7 @@
 #include "tools/disks/dos_stub.h"
 #include "tools/disks/fat_image_writer.h"
 #include "tools/disks/image_set_writer.h"
+#include "tools/disks/staged_set.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
@@ -163,13 +164,14 @@ int main(int argc, char** argv) {
     if (game_dir.empty() || out_dir.empty()) return bad_use("GAMEDIR and OUTDIR must not be empty");
 
     // Refuse a wrong OUTDIR before any work is done; clear what interrupted
-    // runs left beside it.
+    // runs of either kind left beside it.
     if (images) {
         if (inspect_image_output_dir(out_dir) == OutputDirKind::other) return failure(image_dir_refusal(out_dir));
     } else if (const std::string refusal = output_dir_refusal(out_dir); !refusal.empty()) {
         return failure(refusal);
     }
-    clear_stale_staging(out_dir);
+    const SetShape* const staged_shapes[] = {&disk_set_shape(), &image_set_shape()};
+    clear_stale_staging(out_dir, staged_shapes);
 
     std::string error;
     std::array<Program, 3> programs;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -136,6 +137,37 @@ TEST(PosixFiles, IsDirectoryAndIsRegularFileFollowSymbolicLinks) {
     EXPECT_FALSE(is_regular_file(dir.at("missing")));
     EXPECT_FALSE(is_regular_file(dir.at("dangling")));
     EXPECT_FALSE(is_regular_file("/dev/null"));
+}
+
+// In the order given: files unlinked, directories removed once empty; a
+// directory that still holds something stays, as does what it holds, and a
+// missing path is passed over.
+TEST(PosixFiles, RemovePathsRemovesFilesThenTheDirectoriesTheyEmptied) {
+    TempDir dir;
+    write_file(dir.at("set/a/one"), "1");
+    write_file(dir.at("set/two"), "2");
+    write_file(dir.at("kept/mine"), "m");
+    const std::vector<std::string> paths = {dir.at("set/a/one"), dir.at("set/missing"), dir.at("set/a"),
+                                            dir.at("set/two"),   dir.at("kept"),        dir.at("set")};
+    remove_paths(paths);
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(list_dir(dir.at("kept")), std::vector<std::string>{"mine"});
+}
+
+TEST(PosixFiles, ListDirectoryGivesEveryNameButTheDotsAndFailsOnAFile) {
+    TempDir dir;
+    write_file(dir.at("file"), "x");
+    make_dirs(dir.at("sub"));
+    ASSERT_EQ(symlink(dir.at("missing").c_str(), dir.at("dangling").c_str()), 0);
+    std::vector<std::string> names;
+    ASSERT_TRUE(list_directory(dir.path(), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "file", "sub"}));
+
+    std::vector<std::string> none;
+    EXPECT_FALSE(list_directory(dir.at("file"), none));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(PosixFiles, RunningProgramDirectoryHoldsThisTest) {

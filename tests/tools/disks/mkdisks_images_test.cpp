@@ -1,13 +1,16 @@
 // mkdisks --images run as a program: each image passes fsck.fat, mtools
 // list and copy back from it exactly the files of the directory set made
 // from the same game, two runs give the same bytes, a game too big fails as
-// for the directory set, and what it does with an existing OUTDIR. The demo
-// images the build made hold the demo disks' files.
+// for the directory set, what it does with an existing OUTDIR, and what a
+// signal or a killed run leaves. The demo images the build made hold the
+// demo disks' files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +26,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/disks/disk_layout.h"
+#include "tools/disks/fat_image_writer.h"
+#include "tools/disks/image_set_writer.h"
 
 namespace zarn::test {
 namespace {
@@ -324,6 +329,153 @@ TEST_F(MkdisksImages, UsesOnlyAMissingEmptyOrEarlierImageDirectory) {
     const RunResult over_images = mkdisks({"--programs", programs, game_a, scratch_ / "new"});
     EXPECT_EQ(over_images.status, 1) << over_images.out;
     expect_images_of(scratch_ / "new", reference_b);
+}
+
+// Every file of the set, 5000 bytes of words each: small enough for in-process writes.
+const Bytes& small_file() {
+    static const Bytes bytes = text(5000, 11);
+    return bytes;
+}
+
+zarn::DiskSetContents small_contents() {
+    zarn::DiskSetContents contents;
+    for (zarn::DiskFileContent& content : contents) content = {small_file(), 0644};
+    return contents;
+}
+
+// The image the FAT writer makes of a disk of small_contents().
+Bytes small_image(int disk) {
+    std::vector<std::string> names;
+    std::vector<zarn::FloppyFile> files;
+    names.reserve(zarn::DISK_FILES.size());
+    for (const zarn::DiskFile& file : zarn::DISK_FILES) {
+        if (file.disk != disk) continue;
+        names.push_back(zarn::floppy_name(file.name));
+        files.push_back({names.back(), small_file()});
+    }
+    const zarn::FloppyImage image = zarn::make_floppy_image(files, "ZARN DISK " + std::to_string(disk));
+    EXPECT_EQ(image.error, "");
+    return image.bytes;
+}
+
+// Writes the image set into `out` in a child process, which `sig` ends
+// once `after_images` images are written; how the child ended.
+int write_images_until_signal(const fs::path& out, int sig, int after_images) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int images = 0;
+        std::string error;
+        zarn::write_image_set(out.string(), small_contents(), error, [&](const std::string&) {
+            if (++images == after_images) raise(sig);
+        });
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return status;
+}
+
+// A signal while the images are written: the program ends by it, as it
+// would have, and leaves OUTDIR as it was (missing, or the earlier set)
+// with nothing beside it. The child raises the signal itself after a chosen
+// image, before the set is in place.
+TEST_F(MkdisksImages, ASignalWhileWritingLeavesNothingBehind) {
+    std::string error;
+    ASSERT_TRUE(zarn::write_image_set(scratch_ / "earlier", small_contents(), error)) << error;
+    // The staged write gives exactly the FAT writer's images.
+    std::array<Bytes, DISK_COUNT> earlier;
+    for (int disk = 1; disk <= DISK_COUNT; ++disk) {
+        earlier[static_cast<size_t>(disk - 1)] = read_bytes(scratch_ / "earlier" / disk_image_name(disk));
+        EXPECT_TRUE(earlier[static_cast<size_t>(disk - 1)] == small_image(disk)) << disk;
+    }
+    struct Case {
+        int sig;
+        int after_images;
+        const char* out;  // below scratch_
+    };
+    const Case cases[] = {
+        {SIGINT, 1, "new"},     {SIGTERM, 4, "new"},     {SIGHUP, 2, "new"},
+        {SIGINT, 2, "earlier"}, {SIGTERM, 4, "earlier"},
+    };
+    const std::set<std::string> before = names_in(scratch_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + " after " + std::to_string(c.after_images) + " into " + c.out);
+        const int status = write_images_until_signal(scratch_ / c.out, c.sig, c.after_images);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        EXPECT_EQ(names_in(scratch_), before);
+        EXPECT_EQ(names_in(scratch_ / "earlier"), IMAGE_NAMES);
+        for (int disk = 1; disk <= DISK_COUNT; ++disk)
+            EXPECT_TRUE(read_bytes(scratch_ / "earlier" / disk_image_name(disk)) == earlier[static_cast<size_t>(disk - 1)])
+                << disk;
+    }
+}
+
+// What runs of either kind left beside OUTDIR, killed where nothing could
+// clean up, goes with the next run: images whole or cut short, empty ones,
+// disk directories. Folders with anything else, or another OUTDIR's, stay.
+TEST_F(MkdisksImages, ClearsStaleStagingFoldersOfImagesAndDirectories) {
+    const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
+    const std::string programs = make_programs("programs", {2000, 1000, 1500});
+    // An image run killed after two images.
+    const int killed = write_images_until_signal(scratch_ / "out", SIGKILL, 2);
+    ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+    std::set<std::string> left;
+    for (const std::string& name : names_in(scratch_)) {
+        if (name.starts_with("out.mkdisks-")) left.insert(name);
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(names_in(scratch_ / *left.begin()), (std::set<std::string>{"disk1.img", "disk2.img"}));
+
+    const Bytes image = small_image(1);
+    const Bytes cut_short(image.begin(), image.begin() + 700);
+    const Bytes name_cut(image.begin(), image.begin() + 6);  // "MKD" of the maker's name
+    struct Folder {
+        const char* name;
+        std::vector<std::pair<const char*, Bytes>> files;  // a name ending in '/' is a directory
+        bool cleared;
+    };
+    const Folder folders[] = {
+        {"out.mkdisks-Cut001", {{"disk1.img", image}, {"disk2.img", cut_short}}, true},
+        {"out.mkdisks-Cut002", {{"disk3.img", name_cut}, {"disk4.img", {}}}, true},
+        {"out.mkdisks-Dir001", {{"disk1/", {}}, {"disk1/_.QX1", text(10, 1)}}, true},
+        {"out.mkdisks-Alien1", {{"disk1.img", noise(1000, 5)}}, false},
+        {"out.mkdisks-Large1", {{"disk2.img", [&] {
+                                     Bytes large = image;
+                                     large.push_back(0);
+                                     return large;
+                                 }()}},
+         false},
+        {"out.mkdisks-Extra1", {{"disk1.img", image}, {"notes.txt", text(10, 2)}}, false},
+        {"out.mkdisks-Mixed1", {{"disk1.img", image}, {"disk2/", {}}}, false},
+        {"out.mkdisks-Dirimg", {{"disk1.img/", {}}}, false},
+        {"other.mkdisks-Cut001", {{"disk1.img", image}}, false},
+    };
+    std::set<std::string> stays = {"game", "programs", "out"};
+    for (const Folder& folder : folders) {
+        fs::create_directory(scratch_ / folder.name);
+        for (const auto& [name, bytes] : folder.files) {
+            const std::string_view file = name;
+            if (file.ends_with('/')) {
+                fs::create_directory(scratch_ / folder.name / file.substr(0, file.size() - 1));
+            } else {
+                write_bytes(scratch_ / folder.name / file, bytes);
+            }
+        }
+        if (!folder.cleared) stays.insert(folder.name);
+    }
+    const RunResult run = mkdisks({"--images", "--programs", programs, game, scratch_ / "out"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(names_in(scratch_ / "out"), IMAGE_NAMES);
+    EXPECT_EQ(names_in(scratch_), stays);
+    EXPECT_EQ(names_in(scratch_ / "out.mkdisks-Extra1"), (std::set<std::string>{"disk1.img", "notes.txt"}));
+
+    // A run of the directory set clears an image run's leftovers too.
+    ASSERT_TRUE(WIFSIGNALED(write_images_until_signal(scratch_ / "dirs", SIGKILL, 3)));
+    const RunResult directories = mkdisks({"--programs", programs, game, scratch_ / "dirs"});
+    ASSERT_EQ(directories.status, 0) << directories.out;
+    stays.insert("dirs");
+    EXPECT_EQ(names_in(scratch_), stays);
 }
 
 // The demo images hold the demo disks' files: the same game and the same

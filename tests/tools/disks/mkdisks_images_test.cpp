@@ -24,6 +24,7 @@
 
 #include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
+#include "tests/tools/disks/mkdisks_games.h"
 #include "tests/support/temp_dir.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/fat_image_writer.h"
@@ -33,45 +34,8 @@ namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
-const std::string MKDISKS = MKDISKS_PATH;
 const std::vector<std::string> MTOOLS_ENV = {"MTOOLS_SKIP_CHECK=1"};
-
-Bytes noise(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (uint8_t& b : out) b = static_cast<uint8_t>(random());
-    return out;
-}
-
-Bytes text(size_t size, uint32_t seed) {
-    static const char* const WORDS[] = {"marsh ", "lamp ", "heron ", "reed ", "ferry ", "toll ", "the ", "\r\n"};
-    std::mt19937 random(seed);
-    Bytes out;
-    while (out.size() < size) {
-        const std::string_view word = WORDS[random() % std::size(WORDS)];
-        out.insert(out.end(), word.begin(), word.end());
-    }
-    out.resize(size);
-    return out;
-}
-
-Bytes read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& file, const Bytes& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
-}
 
 std::string capitals(std::string name) {
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -80,38 +44,8 @@ std::string capitals(std::string name) {
 
 const std::set<std::string> IMAGE_NAMES = {"disk1.img", "disk2.img", "disk3.img", "disk4.img"};
 
-struct Game {
-    Bytes exe, dat, fsd;
-};
-
-class MkdisksImages : public ::testing::Test {
+class MkdisksImages : public MkdisksTest {
 protected:
-    fs::path make_game(const std::string& name, const Game& game) {
-        const fs::path dir = scratch_ / name;
-        fs::create_directory(dir);
-        write_bytes(dir / "zarn.exe", game.exe);
-        write_bytes(dir / "zarn.dat", game.dat);
-        write_bytes(dir / "zarn.fsd", game.fsd);
-        return dir;
-    }
-
-    fs::path make_programs(const std::string& name, const std::array<size_t, 3>& sizes) {
-        const fs::path dir = scratch_ / name;
-        fs::create_directory(dir);
-        const char* const names[] = {"install", "expando", "splice"};
-        for (size_t i = 0; i < 3; ++i) {
-            write_bytes(dir / names[i], noise(sizes[i], 100 + static_cast<uint32_t>(i)));
-            fs::permissions(dir / names[i], fs::perms(0755));
-        }
-        return dir;
-    }
-
-    static RunResult mkdisks(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {MKDISKS};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_program({.argv = argv});
-    }
-
     // Each image is a sound floppy (fsck.fat when there is one) that holds
     // exactly the files of the same disk in the directory set `disks`, byte
     // for byte (mtools when there are).
@@ -153,9 +87,6 @@ protected:
             }
         }
     }
-
-    TempDir temp_;
-    const fs::path scratch_ = temp_.path();
 };
 
 struct FittingCase {

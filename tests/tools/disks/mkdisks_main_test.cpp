@@ -20,6 +20,7 @@
 
 #include "archive/archive_decoder.h"
 #include "tests/support/run_program.h"
+#include "tests/tools/disks/mkdisks_games.h"
 #include "tests/support/temp_dir.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
@@ -29,47 +30,8 @@ namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 using zarn::FLOPPY_BYTES;
 
-const std::string MKDISKS = MKDISKS_PATH;
-
-// Words: packs well, with literals and matches.
-Bytes text(size_t size, uint32_t seed) {
-    static const char* const WORDS[] = {"marsh ", "lamp ", "heron ", "reed ", "ferry ", "toll ", "the ", "a ", "\r\n"};
-    std::mt19937 random(seed);
-    Bytes out;
-    while (out.size() < size) {
-        const std::string_view word = WORDS[random() % std::size(WORDS)];
-        out.insert(out.end(), word.begin(), word.end());
-    }
-    out.resize(size);
-    return out;
-}
-
-// Noise: does not pack at all.
-Bytes noise(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (uint8_t& b : out) b = static_cast<uint8_t>(random());
-    return out;
-}
-
-Bytes read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& file, const Bytes& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
-}
 
 // What the decoder makes of a whole archive (length field included).
 Bytes expand(const Bytes& archive) {
@@ -97,40 +59,8 @@ mode_t mode_of(const fs::path& file) {
     return st.st_mode & 0777;
 }
 
-struct Game {
-    Bytes exe, dat, fsd;
-};
-
-class Mkdisks : public ::testing::Test {
+class Mkdisks : public MkdisksTest {
 protected:
-    fs::path make_game(const std::string& name, const Game& game) {
-        const fs::path dir = scratch_ / name;
-        fs::create_directory(dir);
-        write_bytes(dir / "zarn.exe", game.exe);
-        write_bytes(dir / "zarn.dat", game.dat);
-        write_bytes(dir / "zarn.fsd", game.fsd);
-        return dir;
-    }
-
-    // Three stand-ins for the host programs, of the given sizes, each with
-    // bytes of its own, executable.
-    fs::path make_programs(const std::string& name, const std::array<size_t, 3>& sizes) {
-        const fs::path dir = scratch_ / name;
-        fs::create_directory(dir);
-        const char* const names[] = {"install", "expando", "splice"};
-        for (size_t i = 0; i < 3; ++i) {
-            write_bytes(dir / names[i], noise(sizes[i], 100 + static_cast<uint32_t>(i)));
-            fs::permissions(dir / names[i], fs::perms(0755));
-        }
-        return dir;
-    }
-
-    static RunResult mkdisks(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {MKDISKS};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_program({.argv = argv});
-    }
-
     // Disk by disk: the files it holds, and that they fit a floppy.
     static void expect_layout(const fs::path& out) {
         EXPECT_EQ(names_in(out), (std::set<std::string>{"disk1", "disk2", "disk3", "disk4"}));
@@ -147,9 +77,6 @@ protected:
             EXPECT_LE(room, FLOPPY_BYTES) << disk;
         }
     }
-
-    TempDir temp_;
-    const fs::path scratch_ = temp_.path();
 };
 
 struct FittingCase {

@@ -1,0 +1,103 @@
+// What the mkdisks tests share: made-up game files that pack well or not at
+// all, writing a game and stand-in programs into a scratch folder, and
+// running the mkdisks program of this build.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace zarn::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// Words: packs well, with literals and matches.
+inline Bytes text(size_t size, uint32_t seed) {
+    static const char* const WORDS[] = {"marsh ", "lamp ", "heron ", "reed ", "ferry ", "toll ", "the ", "a ", "\r\n"};
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < size) {
+        const std::string_view word = WORDS[random() % std::size(WORDS)];
+        out.insert(out.end(), word.begin(), word.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+// Noise: does not pack at all.
+inline Bytes noise(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (uint8_t& b : out) b = static_cast<uint8_t>(random());
+    return out;
+}
+
+inline Bytes read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_bytes(const std::filesystem::path& file, const Bytes& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::set<std::string> names_in(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+struct Game {
+    Bytes exe, dat, fsd;
+};
+
+// A scratch folder for games, programs and disk sets, removed after each test.
+class MkdisksTest : public ::testing::Test {
+protected:
+    std::filesystem::path make_game(const std::string& name, const Game& game) {
+        const std::filesystem::path dir = scratch_ / name;
+        std::filesystem::create_directory(dir);
+        write_bytes(dir / "zarn.exe", game.exe);
+        write_bytes(dir / "zarn.dat", game.dat);
+        write_bytes(dir / "zarn.fsd", game.fsd);
+        return dir;
+    }
+
+    // Three stand-ins for the host programs, of the given sizes, each with
+    // bytes of its own, executable.
+    std::filesystem::path make_programs(const std::string& name, const std::array<size_t, 3>& sizes) {
+        const std::filesystem::path dir = scratch_ / name;
+        std::filesystem::create_directory(dir);
+        const char* const names[] = {"install", "expando", "splice"};
+        for (size_t i = 0; i < 3; ++i) {
+            write_bytes(dir / names[i], noise(sizes[i], 100 + static_cast<uint32_t>(i)));
+            std::filesystem::permissions(dir / names[i], std::filesystem::perms(0755));
+        }
+        return dir;
+    }
+
+    static RunResult mkdisks(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {MKDISKS_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_program({.argv = argv});
+    }
+
+    TempDir temp_;
+    const std::filesystem::path scratch_ = temp_.path();
+};
+
+}  // namespace zarn::test

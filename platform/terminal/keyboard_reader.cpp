@@ -56,11 +56,29 @@ int KeyReader::take_available_input() {
     }
 }
 
+int KeyReader::drop_buffered_input() {
+    int interrupts = 0;
+    for (std::size_t i = 0; i < length_; ++i) {
+        if (buffer_[i] == KEY_CTRL_C) ++interrupts;
+    }
+    length_ = 0;
+    return interrupts;
+}
+
+int KeyReader::drop_input_until_woken() {
+    int interrupts = drop_buffered_input();
+    if (!ended_ && wait_for_input()) {
+        interrupts += take_available_input();
+        interrupts += drop_buffered_input();
+    }
+    if (interrupts > 0) return KEY_CTRL_C;
+    return ended_ ? KEY_INPUT_ENDED : KEY_WOKEN;
+}
+
 bool KeyReader::wait_for_input() {
-    if (wake_fd_ < 0) return true;
     for (;;) {
         pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-        const int ready = poll(p, 2, -1);
+        const int ready = poll(p, wake_fd_ < 0 ? 1 : 2, -1);
         if (ready < 0 && errno == EINTR) continue;
         // The input first: a key that came with a resize is not held back.
         if (ready < 0 || p[0].revents != 0) return true;

@@ -41,6 +41,16 @@ public:
     // keyboard buffer).
     int take_available_input();
 
+    // Drops every byte the buffer holds; the result is how many of them were
+    // Ctrl-C.
+    int drop_buffered_input();
+
+    // For a wait that takes no key: drops what the buffer holds, waits until
+    // the input or the wake descriptor is readable, and drops what the input
+    // holds then. Returns KEY_CTRL_C when a Ctrl-C was among the bytes
+    // dropped, else KEY_INPUT_ENDED once the input has ended, else KEY_WOKEN.
+    int drop_input_until_woken();
+
     // True once the input has reached its end.
     bool ended() const { return ended_; }
 

@@ -44,15 +44,20 @@ void TerminalConsole::flush() { screen_.flush(); }
 
 int TerminalConsole::read_key() {
     keys_.wake_on(resize_wake_fd());
-    int key = KEY_WOKEN;
-    // A resize wakes the wait; the flush draws the screen for the new size.
-    while (key == KEY_WOKEN) {
+    for (;;) {
+        // A resize wakes the wait; the flush draws the screen for the new size.
         screen_.flush();
-        key = keys_.read_key();
+        // What is typed while the terminal asks to be enlarged answers a
+        // screen the user cannot see: it is dropped.
+        const int key = screen_.asks_to_enlarge() ? keys_.drop_input_until_woken() : keys_.read_key();
+        if (key == KEY_CTRL_C) end_by_interrupt();
+        if (key == KEY_INPUT_ENDED) end_at_input_end();
+        if (key == KEY_WOKEN) continue;
+        // A resize that came with the key is drawn now; a key typed as the
+        // terminal shrank is dropped too.
+        screen_.flush();
+        if (!screen_.asks_to_enlarge()) return key;
     }
-    if (key == KEY_CTRL_C) end_by_interrupt();
-    if (key == KEY_INPUT_ENDED) end_at_input_end();
-    return key;
 }
 
 void TerminalConsole::print(std::string_view text) {
@@ -108,12 +113,17 @@ int TerminalConsole::run_program(const std::string& host_path, const std::vector
         }
         const int ready = poll(watched, count, CHILD_CHECK_MS);
         if (ready <= 0) continue;
+        const bool shown_before = !screen_.asks_to_enlarge();
         if (resize_slot >= 0 && watched[resize_slot].revents != 0) screen_.flush();
         if (output_slot >= 0 && watched[output_slot].revents != 0) {
             output_open = take_output(output, screen_);
         }
         if (keys_slot >= 0 && watched[keys_slot].revents != 0) {
-            for (int n = keys_.take_available_input(); n > 0; --n) kill(-pid, SIGINT);
+            int interrupts = keys_.take_available_input();
+            // Keys typed while the terminal asks to be enlarged do not wait
+            // for the next key read.
+            if (!shown_before || screen_.asks_to_enlarge()) interrupts += keys_.drop_buffered_input();
+            for (; interrupts > 0; --interrupts) kill(-pid, SIGINT);
         }
     }
     // What the child wrote just before it ended.

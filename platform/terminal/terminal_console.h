@@ -21,7 +21,11 @@ public:
     void flush() override;
     // Flushes the screen first. Ctrl-C restores the terminal and ends the
     // program as SIGINT does; input that has ended restores it and ends the
-    // program with status 1.
+    // program with status 1. While the terminal shows the enlarge request
+    // the wait takes no key: what was typed ahead and what is typed then,
+    // up to the screen being drawn again, is dropped (the disk swap key
+    // too), since the user could not see what it would answer; Ctrl-C and
+    // the end of the input still end the program.
     int read_key() override;
     // Into the cells from the cursor, then flushed.
     void print(std::string_view text) override;
@@ -29,7 +33,8 @@ public:
     // Flushes, then starts the program with stdin from /dev/null and its
     // stdout and stderr on a pipe, whose bytes are written into the screen
     // as console output as they arrive. Keys typed meanwhile wait for the
-    // next read_key; Ctrl-C sends SIGINT to the program (and what it
+    // next read_key, but while the terminal shows the enlarge request those
+    // waiting are dropped; Ctrl-C sends SIGINT to the program (and what it
     // started), and this program goes on. Returns its exit status, 128 +
     // signal when a signal ended it, -1 when it could not be started.
     int run_program(const std::string& host_path, const std::vector<std::string>& argv,

@@ -80,6 +80,10 @@ public:
     // state). Shown at the next flush.
     void set_line_below(std::string_view line);
 
+    // True while the terminal shows the enlarge request in place of the
+    // screen (as of the last flush).
+    bool asks_to_enlarge() const { return active_ && too_small_; }
+
     const CellScreen& cells() const { return cells_; }
 
 private:

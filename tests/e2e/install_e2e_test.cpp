@@ -520,6 +520,26 @@ TEST_F(InstallInTmux, ResizeRedrawsTheOpeningScreenAndTheTitleIsPutBackAtTheEnd)
     expect_terminal_restored();
 }
 
+// C typed on the drive screen while the terminal asks to be enlarged picks
+// no drive: through a second small size and back at 80x25 the drive screen
+// is as it was. C typed once it is shown again picks drive C.
+TEST_F(InstallInTmux, KeysTypedWhileTheTerminalIsTooSmallAnswerNothing) {
+    start(demo_disks());
+    wait_for("Press any key to continue or ESC to quit.");
+    pane_->send_text("x");
+    wait_for("To continue, select an available drive.");
+    const std::string before = pane_->capture();
+    pane_->resize(60, 20);
+    wait_for("Please enlarge the terminal to at least 80x25 (now 60x20)");
+    pane_->send_text("c");
+    pane_->resize(70, 22);
+    wait_for("Please enlarge the terminal to at least 80x25 (now 70x22)");
+    pane_->resize(80, 25);
+    EXPECT_TRUE(TmuxPane::poll([&] { return pane_->capture() == before; }, SCREEN_WAIT)) << pane_->capture();
+    pane_->send_text("c");
+    wait_for("installed in and then press ENTER.");
+}
+
 // A locale that is not UTF-8: the opening screen's shades and frame come
 // from the terminal's line-drawing set, its texts as they are, and no byte
 // above 127 reaches the terminal (a UTF-8 terminal would show it as garbage).

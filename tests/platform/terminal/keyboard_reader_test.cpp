@@ -76,5 +76,32 @@ TEST_F(KeyPipe, TakeAvailableInputCountsCtrlCAndKeepsTheRest) {
     EXPECT_EQ(keys.read_key(), KEY_INPUT_ENDED);
 }
 
+// A wait that takes no key drops what was typed ahead and what comes in,
+// whole sequences included, and ends when the wake descriptor is readable;
+// Ctrl-C among the dropped bytes, and the end of the input, are still told.
+TEST_F(KeyPipe, DroppingInputTakesNoKeyButTellsCtrlCAndTheEnd) {
+    KeyReader keys(input());
+    InputPipe wake;
+    keys.wake_on(wake.fd());
+    type("x\x1b[A");
+    EXPECT_EQ(keys.read_key(), 'x');   // the arrow waits in the buffer
+    wake.type("w");
+    EXPECT_EQ(keys.drop_input_until_woken(), KEY_WOKEN);
+    type("c\x1b[1;5S\r");
+    EXPECT_EQ(keys.drop_input_until_woken(), KEY_WOKEN);
+    type("y");
+    EXPECT_EQ(keys.read_key(), 'y');
+    type("a\x03" "b");
+    EXPECT_EQ(keys.drop_input_until_woken(), KEY_CTRL_C);
+    type("z\x03" "\x03");
+    EXPECT_EQ(keys.read_key(), 'z');
+    EXPECT_EQ(keys.drop_buffered_input(), 2);
+    EXPECT_EQ(keys.drop_buffered_input(), 0);
+    type("q");
+    end_input();
+    EXPECT_EQ(keys.drop_input_until_woken(), KEY_INPUT_ENDED);
+    EXPECT_EQ(keys.read_key(), KEY_INPUT_ENDED);
+}
+
 }  // namespace
 }  // namespace zarn::test

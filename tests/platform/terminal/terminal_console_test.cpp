@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_title.h"
 #include "tests/support/input_pipe.h"
+#include "tests/support/recording_sink.h"
 
 namespace zarn::test {
 namespace {
@@ -26,12 +29,6 @@ std::vector<std::string> child_args(std::vector<std::string> args) {
     args.insert(args.begin(), "term_child");
     return args;
 }
-
-class RecordingSink : public OutputSink {
-public:
-    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-    std::vector<std::string> writes;
-};
 
 // The installer's situation after its script cleared the screen: white on
 // blue, cursor at (1, 1), output to a recording sink instead of a terminal.
@@ -47,8 +44,15 @@ protected:
         std::string text = screen.cells().row_text(r);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
+    // The terminal made `columns` x `rows`, and the resize noted (as
+    // SIGWINCH does); nothing is drawn before the next flush.
+    void resize_to(int columns, int rows) {
+        watch_terminal_resizes();
+        sink.terminal = TerminalSize{columns, rows};
+        raise(SIGWINCH);
+    }
 
-    RecordingSink sink;
+    SizedSink sink;
     InputPipe keys;
     TerminalScreen screen;
     TerminalConsole console;
@@ -131,6 +135,45 @@ TEST_F(TerminalConsoleTest, ReadKeyFlushesFirst) {
     EXPECT_NE(sink.writes.back().find("shown before the wait"), std::string::npos);
 }
 
+// While the terminal shows the enlarge request a key wait takes no key:
+// a letter, an arrow (its scan code too) and the swap key typed then are
+// dropped. Once the terminal is big enough and the screen drawn again, the
+// wait goes on and the next key is the one it returns.
+TEST_F(TerminalConsoleTest, KeysTypedWhileTheTerminalAsksToEnlargeAreDropped) {
+    resize_to(60, 20);
+    screen.flush();
+    ASSERT_TRUE(screen.asks_to_enlarge());
+    keys.type("c\x1b[A\x1b[1;5S\r");
+    std::thread grower([this] {
+        // Once the wait has read the keys: back to 80x25, and a key once the
+        // screen is drawn again (each step waits 5 s at most, so that a wait
+        // that returned early fails instead of hanging).
+        int pending = 1;
+        for (int ms = 0; ms < 5000 && pending > 0 && ioctl(keys.fd(), FIONREAD, &pending) == 0; ++ms) usleep(1000);
+        const int drawn_before = sink.write_count;
+        resize_to(80, 25);
+        for (int ms = 0; ms < 5000 && sink.write_count == drawn_before; ++ms) usleep(1000);
+        keys.type("y");
+    });
+    const int key = console.read_key();
+    grower.join();
+    EXPECT_EQ(key, 'y');
+    EXPECT_FALSE(screen.asks_to_enlarge());
+}
+
+// Keys typed while a child runs and the terminal asks to be enlarged do
+// not wait for the next key wait; Ctrl-C still interrupts the child.
+TEST_F(TerminalConsoleTest, KeysTypedDuringAChildWhileAskingToEnlargeAreDropped) {
+    resize_to(60, 20);
+    screen.flush();
+    keys.type("c\x03");
+    EXPECT_EQ(console.run_program(CHILD, child_args({"sleep", "60"}), nullptr), 128 + SIGINT);
+    resize_to(80, 25);
+    screen.flush();
+    keys.type("y");
+    EXPECT_EQ(console.read_key(), 'y');
+}
+
 TEST_F(TerminalConsoleTest, ShowDiskSetsTheTitle) {
     sink.writes.clear();
     console.show_disk('A', 2, 4);
@@ -147,6 +190,18 @@ TEST_F(TerminalConsoleDeathTest, CtrlCAtAKeyWaitEndsTheProgramAsSigint) {
 }
 
 TEST_F(TerminalConsoleDeathTest, EndOfInputAtAKeyWaitEndsWithStatus1) {
+    keys.end();
+    EXPECT_EXIT(console.read_key(), ::testing::ExitedWithCode(1), "no more input while waiting for a key");
+}
+
+// While the terminal asks to be enlarged, Ctrl-C and the end of the input
+// still end the program; the keys before them are dropped, not returned.
+TEST_F(TerminalConsoleDeathTest, CtrlCAndEndOfInputStillEndTheProgramWhileAskingToEnlarge) {
+    resize_to(60, 20);
+    screen.flush();
+    keys.type("c\r\x03");
+    EXPECT_EXIT(console.read_key(), ::testing::KilledBySignal(SIGINT), "");
+    keys.type("c\r");
     keys.end();
     EXPECT_EXIT(console.read_key(), ::testing::ExitedWithCode(1), "no more input while waiting for a key");
 }

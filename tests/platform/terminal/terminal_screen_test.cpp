@@ -17,18 +17,12 @@
 #include "platform/terminal/terminal_resize.h"
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/terminal_style.h"
+#include "tests/support/recording_sink.h"
 
 namespace zarn::test {
 namespace {
 
 using namespace zarn::host;
-
-// Records every write, so tests see how many there were and what each held.
-class RecordingSink : public OutputSink {
-public:
-    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-    std::vector<std::string> writes;
-};
 
 // Just enough of a terminal to check what the screen sends: cursor
 // positioning, SGR colours (16 ANSI and 24-bit), cursor visibility, clear and
@@ -585,13 +579,6 @@ TEST(TerminalStyleDetection, FromTerminfoLocaleAndVariables) {
         EXPECT_EQ(style.line_drawing.has('q'), c.narrow);
     }
 }
-
-// A sink whose terminal has a size that the test changes.
-class SizedSink : public RecordingSink {
-public:
-    std::optional<TerminalSize> size() const override { return terminal; }
-    TerminalSize terminal{80, 25};
-};
 
 const std::string SETUP = "\x1b[0m\x1b[2J\x1b[1;25r\x1b[H";
 

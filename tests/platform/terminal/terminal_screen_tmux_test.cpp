@@ -297,6 +297,33 @@ TEST_F(TerminalEmulator, ResizeBelow80x25AsksToEnlargeAndBackRedrawsEverything) 
     expect_restored(pane, 25);
 }
 
+// A key typed while the terminal asks to be enlarged answers nothing: it is
+// dropped, through a second resize that keeps the terminal small, and back
+// at 80x25 the screen is as it was before. The next key, typed once the
+// screen is shown, is the one the program's key wait returns.
+TEST_F(TerminalEmulator, KeysTypedWhileTooSmallAreDroppedAndTheWaitGoesOn) {
+    TmuxPane pane(test_name(), {DEMO}, work_.path(), pane_size(80, 25));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const std::string before = pane.capture_with_escapes();
+
+    pane.resize(60, 20);
+    ASSERT_TRUE(pane.wait_for_text("Please enlarge the terminal to at least 80x25 (now 60x20)")) << pane.capture();
+    pane.send_keys("x");
+    pane.resize(70, 22);
+    ASSERT_TRUE(pane.wait_for_text("Please enlarge the terminal to at least 80x25 (now 70x22)")) << pane.capture();
+    pane.resize(80, 25);
+    std::string after;
+    TmuxPane::poll([&] { return (after = pane.capture_with_escapes()) == before; }, TmuxPane::DEFAULT_WAIT);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(pane.capture().find("key "), std::string::npos) << pane.capture();
+
+    pane.send_keys("y");
+    EXPECT_TRUE(pane.wait_for_text("key 121")) << pane.capture();
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    expect_restored(pane, 25);
+}
+
 // A title set before the program, then the program's.
 std::vector<std::string> with_title_before(std::vector<std::string> command) {
     command.insert(command.begin(), {"sh", "-c", "printf \"\\033]0;BEFORE\\007\"; exec \"$@\"", "sh"});

@@ -70,8 +70,9 @@ struct Avx2Ops {
     template <int N>
     ZARN_AVX2 static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
         static_assert(N == 16);
-        const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(static_cast<short>(key)),
-                                           _mm256_broadcastw_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base))));
+        const __m128i from_base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+        const __m256i k =
+            _mm256_sub_epi16(_mm256_set1_epi16(static_cast<short>(key)), _mm256_broadcastw_epi16(from_base));
         const __m256i above = _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table)), k);
         return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(above))) / 2;
     }

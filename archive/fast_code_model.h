@@ -15,6 +15,8 @@
 //   every weight some rank has; what CodeModel::update finds by searching
 //   back through the run of equal weights. Entries of weights no rank has
 //   are stale and never read. Rebuilt after halving.
+// - total_weight: CodeModel::rank_tail[0], one more after each update, and
+//   set again by the rebuild after halving.
 #pragma once
 
 #include <array>
@@ -67,7 +69,8 @@ struct FastCodeModel {
 
     // The same rank with its tail, CodeModel::rank_tail[rank]. The rank lies
     // in the block found first: that block's last tail_in_block, 0, is never
-    // above the key less the block's tail.
+    // above the key less the block's tail. The block is at most 19 (block 19's
+    // tail is 0), so the 8 block tails from it on lie within block_tail.
     template <class Ops = PortableOps>
     FoundRank find_rank_and_tail(uint16_t key) const {
         const auto block = static_cast<unsigned>(Ops::template count_above<32>(block_tail.data(), key));

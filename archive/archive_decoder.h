@@ -260,9 +260,10 @@ struct ArchiveDecoder {
         const uint32_t total = codes.total();
         const auto offset = static_cast<uint32_t>(r.window >> OFFSET_SHIFT);   // target - lower
         const auto key = static_cast<uint16_t>(((offset + 1) * total - 1) / range);
-        const int rank = codes.find_rank<Ops>(key);
+        const FoundRank found = codes.find_rank_and_tail<Ops>(key);
+        const int rank = found.rank;
         const uint64_t reciprocal = codes.total_reciprocal();
-        const uint32_t tail = codes.rank_tail(rank);   // and rank_tail(rank - 1) is tail + the weight
+        const uint32_t tail = found.tail;   // and rank_tail(rank - 1) is tail + the weight
         const uint32_t below = divide_by_reciprocal(range * tail, reciprocal);
         r.upper = r.lower + divide_by_reciprocal(range * (tail + codes.rank_weight[rank]), reciprocal);
         r.lower += below;

@@ -22,6 +22,13 @@ struct PortableOps {
         return count;
     }
 
+    // How many of the `N` entries at `table` are above `key` - *`base`
+    // (*base <= key).
+    template <int N>
+    static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
+        return count_above<N>(table, static_cast<uint16_t>(key - *base));
+    }
+
     // Adds 1 to entries 0 to n - 1 of the `N` at `table` (0 <= n <= N).
     template <int N>
     static void add_below(uint16_t* table, int n) {
@@ -55,6 +62,19 @@ struct Avx2Ops {
                 _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 16)), k);
             return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high))));
         }
+    }
+
+    // The subtraction made on the broadcast key, so that `base` goes from
+    // memory straight into a vector; the 8 entries from `base` on must be
+    // readable.
+    template <int N>
+    ZARN_AVX2 static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
+        static_assert(N == 16);
+        const __m128i from_base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+        const __m256i k =
+            _mm256_sub_epi16(_mm256_set1_epi16(static_cast<short>(key)), _mm256_broadcastw_epi16(from_base));
+        const __m256i above = _mm256_cmpgt_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table)), k);
+        return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(above))) / 2;
     }
 
     template <int N>

@@ -27,6 +27,7 @@ void FastCodeModel::rebuild() {
         sum += rank_weight[r];
     }
     tail[0] = static_cast<uint16_t>(sum);
+    total_weight = sum;
     block_tail.fill(0);
     for (int b = 0; b < RANK_BLOCKS; ++b) block_tail[b] = tail[b * RANK_BLOCK + RANK_BLOCK - 1];
     for (int r = 0; r < PADDED_RANKS; ++r) tail_in_block[r] = static_cast<uint16_t>(tail[r] - block_tail[r / RANK_BLOCK]);

@@ -15,6 +15,8 @@
 //   every weight some rank has; what CodeModel::update finds by searching
 //   back through the run of equal weights. Entries of weights no rank has
 //   are stale and never read. Rebuilt after halving.
+// - total_weight: CodeModel::rank_tail[0], one more after each update, and
+//   set again by the rebuild after halving.
 #pragma once
 
 #include <array>
@@ -30,6 +32,12 @@ inline constexpr int RANK_BLOCK = 16;
 inline constexpr int RANK_BLOCKS = 20;                        // ranks 0-319
 inline constexpr int PADDED_RANKS = RANK_BLOCK * RANK_BLOCKS;
 
+// A rank and its tail.
+struct FoundRank {
+    int rank;
+    uint16_t tail;
+};
+
 struct FastCodeModel {
     alignas(32) std::array<uint16_t, 32> block_tail;
     alignas(32) std::array<uint16_t, PADDED_RANKS> tail_in_block;
@@ -37,13 +45,14 @@ struct FastCodeModel {
     std::array<uint16_t, CODE_COUNT + 1> rank_weight;    // entry 0 is the sentinel 0
     std::array<uint16_t, WEIGHT_LIMIT + 1> first_rank_of_weight;
     const uint64_t* reciprocals = nullptr;               // code_total_reciprocals()
+    uint32_t total_weight = 0;                           // CodeModel::rank_tail[0]
 
     // CodeModel::rank_tail[r], for r from 0 to 314.
     uint16_t rank_tail(int r) const {
         const auto rank = static_cast<unsigned>(r);
         return static_cast<uint16_t>(block_tail[rank / RANK_BLOCK] + tail_in_block[rank]);
     }
-    uint16_t total() const { return rank_tail(0); }
+    uint16_t total() const { return static_cast<uint16_t>(total_weight); }
     uint64_t total_reciprocal() const { return reciprocals[total()]; }
 
     // As CodeModel::reset.
@@ -55,10 +64,20 @@ struct FastCodeModel {
     // entries of the one block that holds the boundary.
     template <class Ops = PortableOps>
     int find_rank(uint16_t key) const {
+        return find_rank_and_tail<Ops>(key).rank;
+    }
+
+    // The same rank with its tail, CodeModel::rank_tail[rank]. The rank lies
+    // in the block found first: that block's last tail_in_block, 0, is never
+    // above the key less the block's tail. The block is at most 19 (block 19's
+    // tail is 0), so the 8 block tails from it on lie within block_tail.
+    template <class Ops = PortableOps>
+    FoundRank find_rank_and_tail(uint16_t key) const {
         const auto block = static_cast<unsigned>(Ops::template count_above<32>(block_tail.data(), key));
-        const auto in_block = static_cast<uint16_t>(key - block_tail[block]);
-        return static_cast<int>(block * RANK_BLOCK) +
-               Ops::template count_above<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], in_block);
+        const uint16_t base = block_tail[block];
+        const auto rank = block * RANK_BLOCK + static_cast<unsigned>(Ops::template count_above_less<RANK_BLOCK>(
+                                                   &tail_in_block[block * RANK_BLOCK], key, &block_tail[block]));
+        return {static_cast<int>(rank), static_cast<uint16_t>(base + tail_in_block[rank])};
     }
 
     // As CodeModel::update.
@@ -83,6 +102,7 @@ struct FastCodeModel {
         const unsigned block = first / RANK_BLOCK;
         Ops::template add_below<32>(block_tail.data(), static_cast<int>(block));
         Ops::template add_below<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], static_cast<int>(first % RANK_BLOCK));
+        ++total_weight;
     }
 
     // Halves every weight (rounding up) and rebuilds the tails and the

@@ -19,6 +19,7 @@ namespace {
 // The first difference between the fast model's tables and the plain
 // model's, or an empty string.
 std::string difference(const FastCodeModel& fast, const CodeModel& plain) {
+    if (fast.total() != plain.rank_tail[0]) return "total";
     for (int r = 0; r <= CODE_COUNT; ++r) {
         if (fast.rank_tail(r) != plain.rank_tail[r]) return "rank_tail " + std::to_string(r);
         if (fast.rank_weight[r] != plain.rank_weight[r]) return "rank_weight " + std::to_string(r);
@@ -108,8 +109,11 @@ void every_key_finds_its_rank() {
         fast.template update<Ops>(rank);
     }
     for (uint32_t key = 0; key < plain.rank_tail[0]; ++key) {
-        ASSERT_EQ(fast.template find_rank<Ops>(static_cast<uint16_t>(key)), plain.find_rank(static_cast<uint16_t>(key)))
-            << "key " << key;
+        const int rank = plain.find_rank(static_cast<uint16_t>(key));
+        ASSERT_EQ(fast.template find_rank<Ops>(static_cast<uint16_t>(key)), rank) << "key " << key;
+        const FoundRank found = fast.template find_rank_and_tail<Ops>(static_cast<uint16_t>(key));
+        ASSERT_EQ(found.rank, rank) << "key " << key;
+        ASSERT_EQ(found.tail, plain.rank_tail[rank]) << "key " << key;
     }
 }
 

@@ -81,6 +81,17 @@ void install_restore_handlers() {
     }
 }
 
+static_assert(SCREEN_ROWS == 25, "the line below the screen is row 26");
+
+// The screen's end on `fd`: the line below it cleared where the terminal has
+// one, then SCREEN_RESET_SEQUENCE. Safe in a signal handler.
+void write_screen_reset(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > SCREEN_ROWS)
+        write_all(fd, LINE_BELOW_CLEAR_SEQUENCE, sizeof LINE_BELOW_CLEAR_SEQUENCE - 1);
+    write_all(fd, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
+}
+
 bool big_enough(TerminalSize size) { return size.columns >= SCREEN_COLUMNS && size.rows >= SCREEN_ROWS; }
 
 // Asks the terminal to grow to at least 80x25 (xterm's window operation;
@@ -209,7 +220,7 @@ void restore_terminal() {
     const int out = screen_fd;
     if (out >= 0) {
         screen_fd = -1;
-        write_all(out, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
+        write_screen_reset(out);
     }
     leave_raw_input();
 }
@@ -231,9 +242,9 @@ void keep_launcher_terminal(int fd) {
 void end_launcher_terminal(bool program_killed) {
     if (program_killed && launcher_modes_kept) tcsetattr(launcher_fd, TCSANOW, &launcher_modes);
     if (program_killed && isatty(STDOUT_FILENO)) {
-        std::string reset = this_terminal().line_drawing.leave;
-        reset += SCREEN_RESET_SEQUENCE;
-        write_all(STDOUT_FILENO, reset.data(), reset.size());
+        const std::string& leave = this_terminal().line_drawing.leave;
+        write_all(STDOUT_FILENO, leave.data(), leave.size());
+        write_screen_reset(STDOUT_FILENO);
     }
     restore_window_title();
     forget_title_variable();

@@ -15,8 +15,16 @@ namespace zarn::host {
 // whole terminal (which homes the cursor, so its place is saved and put back
 // around it), colours and attributes reset, cursor shown. The cursor stays
 // where the program left it, so what comes next follows on from the last
-// screen as it would on DOS, and nothing scrolls away.
+// screen as it would on DOS, and nothing scrolls away. On a terminal taller
+// than 25 rows, row 26 (the disk changer's line) is blanked first.
 inline constexpr char SCREEN_RESET_SEQUENCE[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[0m\x1b[?25h";
+
+// Row 26 blanked, the cursor's place and attributes kept around it; written
+// before SCREEN_RESET_SEQUENCE on a terminal taller than 25 rows, where that
+// row shows the disk changer's line while the program runs and means nothing
+// once it has ended. The screen's set-up cleared the whole terminal, so
+// nothing else is there.
+inline constexpr char LINE_BELOW_CLEAR_SEQUENCE[] = "\x1b" "7" "\x1b[26;1H\x1b[0m\x1b[2K" "\x1b" "8";
 
 // The window title on the terminal's title stack: saved, and put back.
 inline constexpr char TITLE_SAVE_SEQUENCE[] = "\x1b[22;0t";

@@ -349,6 +349,9 @@ TEST_F(TerminalEmulator, ChangerLineBelowTheScreenAndTheTitlePutBack) {
     EXPECT_EQ(pane.wait_for_status(), 0);
     EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
     expect_restored(pane, 30);
+    // The changer's line goes with the program.
+    const PaneScreen after = pane.screen();
+    EXPECT_EQ(after.row_text(26), std::string(80, ' ')) << after.dump();
 }
 
 // A directory holding term_demo as DEMO.EXE, for dos to run from drive A.

@@ -242,10 +242,12 @@ TEST(TerminalSession, RawKeysWhileOnAndTheRestoreAfterTheLastFlushAtTheEnd) {
         EXPECT_TRUE(same_modes(terminal.modes(), before));
         const std::string end = terminal.output();
         EXPECT_EQ(end.rfind("\x1b[12;30HLAST", 0), 0u) << end;
-        ASSERT_GE(end.size(), SCREEN_RESET.size());
-        EXPECT_EQ(end.substr(end.size() - SCREEN_RESET.size()), SCREEN_RESET) << "restore not last";
+        // Below a taller screen the changer's row is blanked first.
+        const std::string reset = (rows > 25 ? std::string(LINE_BELOW_CLEAR_SEQUENCE) : "") + SCREEN_RESET;
+        ASSERT_GE(end.size(), reset.size());
+        EXPECT_EQ(end.substr(end.size() - reset.size()), reset) << "restore not last";
         EXPECT_EQ(end.find(SCREEN_RESET), end.size() - SCREEN_RESET.size()) << "restore twice";
-        EXPECT_EQ(end.find(TITLE_RESTORE), end.size() - SCREEN_RESET.size() - TITLE_RESTORE.size()) << end;
+        EXPECT_EQ(end.find(TITLE_RESTORE), end.size() - reset.size() - TITLE_RESTORE.size()) << end;
 
         end_terminal_session();
         restore_terminal();

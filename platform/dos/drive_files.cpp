@@ -217,11 +217,14 @@ public:
         return out;
     }
 
+    // The volume's own geometry, and no free cluster: an image cannot be
+    // written, so a program asking where it may write (the installer's drive
+    // survey) must not be offered it, however much room the volume has.
     bool free_space(disk_free_info& info) const override {
         const FatSpace space = volume_.free_space();
         const auto field = [](uint32_t n) { return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF)); };
         info.total_clusters = field(space.total_clusters);
-        info.free_clusters = field(space.free_clusters);
+        info.free_clusters = 0;
         info.sectors_per_cluster = space.sectors_per_cluster;
         info.bytes_per_sector = space.bytes_per_sector;
         return true;

@@ -212,8 +212,11 @@ TEST_F(ImageDrive, DosServicesReadTheImageAndNeverWriteIt) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.at("c/NEW")));
 }
 
-// The free space of an image is its free clusters in its own geometry.
-TEST(ImageDriveFreeSpace, FreeClustersInTheVolumesGeometry) {
+// An image drive reports its own geometry and no free cluster, since it
+// cannot be written (the installer's survey then offers no image, however
+// much room its volume has); the volume's own free clusters are as mtools
+// counts them.
+TEST(ImageDriveFreeSpace, TheVolumesGeometryAndNoFreeCluster) {
     SKIP_WITHOUT_FAT_TOOLS();
     struct Format {
         const char* what;
@@ -240,9 +243,13 @@ TEST(ImageDriveFreeSpace, FreeClustersInTheVolumesGeometry) {
         EXPECT_EQ(info.bytes_per_sector, 512);
         EXPECT_EQ(info.sectors_per_cluster, f.sectors_per_cluster);
         EXPECT_EQ(info.total_clusters, f.total_clusters);
+        EXPECT_EQ(info.free_clusters, 0);
+        const FatMount mount = open_fat_image(image.path());
+        ASSERT_TRUE(mount.volume.has_value()) << mount.reason;
         const uint32_t cluster = 512u * f.sectors_per_cluster;
-        EXPECT_EQ(info.free_clusters, f.total_clusters - (10000 + cluster - 1) / cluster);
-        EXPECT_EQ(int64_t{info.free_clusters} * cluster, image.mdir_free_bytes());
+        const FatSpace space = mount.volume->free_space();
+        EXPECT_EQ(space.free_clusters, f.total_clusters - (10000 + cluster - 1) / cluster);
+        EXPECT_EQ(int64_t{space.free_clusters} * cluster, image.mdir_free_bytes());
     }
 }
 

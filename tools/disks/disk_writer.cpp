@@ -33,7 +33,9 @@ const SetShape& disk_set_shape() {
     return shape;
 }
 
-OutputDirKind inspect_output_dir(const std::string& outdir) {
+OutputDirKind inspect_set_dir(
+    const std::string& outdir,
+    const std::function<bool(const std::string& dir, const std::vector<std::string>& names)>& is_earlier_set) {
     const std::string dir = without_trailing_slashes(outdir);
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
@@ -41,7 +43,13 @@ OutputDirKind inspect_output_dir(const std::string& outdir) {
     std::vector<std::string> names;
     if (!list_directory(dir, names)) return OutputDirKind::other;
     if (names.empty()) return OutputDirKind::empty;
-    return holds_part_of_set(dir, disk_set_shape()) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
+    return is_earlier_set(dir, names) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
+}
+
+OutputDirKind inspect_output_dir(const std::string& outdir) {
+    return inspect_set_dir(outdir, [](const std::string& dir, const std::vector<std::string>&) {
+        return holds_part_of_set(dir, disk_set_shape());
+    });
 }
 
 std::string output_dir_refusal(const std::string& outdir) {

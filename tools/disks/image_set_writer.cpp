@@ -63,17 +63,12 @@ bool may_be_own_image(const std::string& path) {
 }  // namespace
 
 OutputDirKind inspect_image_output_dir(const std::string& outdir) {
-    const std::string dir = without_trailing_slashes(outdir);
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
-    if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    std::vector<std::string> names;
-    if (!list_directory(dir, names)) return OutputDirKind::other;
-    if (names.empty()) return OutputDirKind::empty;
-    for (const std::string& name : names) {
-        if (disk_of_image(name) == 0 || !is_own_image(join(dir, name))) return OutputDirKind::other;
-    }
-    return OutputDirKind::earlier_disk_set;
+    return inspect_set_dir(outdir, [](const std::string& dir, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            if (disk_of_image(name) == 0 || !is_own_image(join(dir, name))) return false;
+        }
+        return true;
+    });
 }
 
 std::string image_dir_refusal(const std::string& outdir) {

@@ -89,25 +89,11 @@ protected:
     }
 };
 
-struct FittingCase {
-    const char* what;
-    std::array<size_t, 3> programs;
-    size_t exe, dat, fsd;
-    bool noisy_dat;
-};
-
-const FittingCase FITTING_CASES[] = {
-    {"small game, empty zarn.fsd", {2000, 1000, 1500}, 3000, 20000, 0, false},
-    // Disks 1 and 2 full to the last cluster, the rest of the second archive on disk 3.
-    {"second archive over three disks", {300'000, 20'000, 60'000}, 100'000, 2'600'000, 50'000, true},
-};
-
 TEST_F(MkdisksImages, ImagesHoldTheDirectorySetsFilesAndTwoRunsAreTheSame) {
     for (const FittingCase& c : FITTING_CASES) {
         SCOPED_TRACE(c.what);
-        const std::string tag = c.noisy_dat ? "big" : "small";
-        const Game game{text(c.exe, 1), c.noisy_dat ? noise(c.dat, 2) : text(c.dat, 2), text(c.fsd, 3)};
-        const fs::path game_dir = make_game("game-" + tag, game);
+        const std::string tag = c.spans ? "big" : "small";
+        const fs::path game_dir = make_game("game-" + tag, fitting_game(c));
         const std::string programs = make_programs("programs-" + tag, c.programs);
         const fs::path disks = scratch_ / ("disks-" + tag);
         const fs::path images = scratch_ / ("images-" + tag);

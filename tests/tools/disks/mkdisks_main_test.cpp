@@ -79,25 +79,11 @@ protected:
     }
 };
 
-struct FittingCase {
-    const char* what;
-    std::array<size_t, 3> programs;
-    size_t exe, dat, fsd;
-    bool spans;  // the second archive fills disks 1 and 2 and goes on to disk 3
-};
-
-const FittingCase FITTING_CASES[] = {
-    {"small game, empty zarn.fsd", {2000, 1000, 1500}, 3000, 20000, 0, false},
-    {"second archive over three disks", {300'000, 20'000, 60'000}, 100'000, 2'600'000, 50'000, true},
-};
-
 TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
     for (const FittingCase& c : FITTING_CASES) {
         SCOPED_TRACE(c.what);
         const std::string tag = c.spans ? "big" : "small";
-        // Text for the program and the sounds; noise for the data when it
-        // must span the disks.
-        const Game game{text(c.exe, 1), c.spans ? noise(c.dat, 2) : text(c.dat, 2), text(c.fsd, 3)};
+        const Game game = fitting_game(c);
         const fs::path game_dir = make_game("game-" + tag, game);
         const fs::path programs = make_programs("programs-" + tag, c.programs);
         const fs::path out = scratch_ / ("disks-" + tag);

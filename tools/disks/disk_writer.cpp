@@ -76,25 +76,26 @@ std::string output_dir_refusal(const std::string& outdir) {
     return {};
 }
 
-bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
-                    const DiskFileWritten& written) {
+SetOutcome write_disk_set(const std::string& outdir, const DiskSetContents& contents,
+                          const DiskFileWritten& written) {
     const OutputDirKind kind = inspect_output_dir(outdir);
     if (kind == OutputDirKind::other) {
-        error = output_dir_refusal(outdir);
-        if (error.empty()) error = without_trailing_slashes(outdir) + " cannot take a disk set";
-        return false;
+        const std::string refusal = output_dir_refusal(outdir);
+        return {refusal.empty() ? without_trailing_slashes(outdir) + " cannot take a disk set" : refusal};
     }
-    Staging staging;
-    if (!begin_staging(outdir, disk_set_shape(), staging, error)) return false;
+    const StagingBegun begun = begin_staging(outdir, disk_set_shape());
+    if (!begun.staging) return {begun.error};
+    const Staging& staging = *begun.staging;
     for (size_t i = 0; i < DISK_FILES.size(); ++i) {
         const std::string relative = relative_path(DISK_FILES[i]);
-        if (!write_staged_file(staging, relative, contents[i].bytes, contents[i].mode, error)) {
+        const SetOutcome file = write_staged_file(staging, relative, contents[i].bytes, contents[i].mode);
+        if (!file.ok()) {
             drop_staging(staging);
-            return false;
+            return file;
         }
         if (written) written(staged_path(staging, relative));
     }
-    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set, error);
+    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set);
 }
 
 }  // namespace zarn

@@ -54,9 +54,9 @@ const SetShape& disk_set_shape();
 using DiskFileWritten = std::function<void(const std::string& path)>;
 
 // Writes the set; on failure OUTDIR is as it was, nothing of the new set is
-// left, and `error` says what went wrong. Should SIGINT, SIGTERM or SIGHUP
+// left, and the error says what went wrong. Should SIGINT, SIGTERM or SIGHUP
 // end the program meanwhile, nothing of the new set is left either.
-bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
-                    const DiskFileWritten& written = {});
+SetOutcome write_disk_set(const std::string& outdir, const DiskSetContents& contents,
+                          const DiskFileWritten& written = {});
 
 }  // namespace zarn

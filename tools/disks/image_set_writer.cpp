@@ -85,15 +85,13 @@ const SetShape& image_set_shape() {
     return shape;
 }
 
-bool write_image_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
-                     const DiskFileWritten& written) {
+SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& contents,
+                           const DiskFileWritten& written) {
     const OutputDirKind kind = inspect_image_output_dir(outdir);
-    if (kind == OutputDirKind::other) {
-        error = image_dir_refusal(without_trailing_slashes(outdir));
-        return false;
-    }
-    Staging staging;
-    if (!begin_staging(outdir, image_set_shape(), staging, error)) return false;
+    if (kind == OutputDirKind::other) return {image_dir_refusal(without_trailing_slashes(outdir))};
+    const StagingBegun begun = begin_staging(outdir, image_set_shape());
+    if (!begun.staging) return {begun.error};
+    const Staging& staging = *begun.staging;
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
         std::vector<std::string> names;
         std::vector<FloppyFile> files;
@@ -105,15 +103,16 @@ bool write_image_set(const std::string& outdir, const DiskSetContents& contents,
         }
         const FloppyImage image = make_floppy_image(files, "ZARN DISK " + std::to_string(disk));
         const std::string_view name = disk_image_name(disk);
-        const bool ok = image.error.empty() && write_staged_file(staging, name, image.bytes, 0644, error);
-        if (!ok) {
-            if (!image.error.empty()) error = "cannot make " + staged_path(staging, name) + ": " + image.error;
+        const SetOutcome file = image.error.empty()
+                                    ? write_staged_file(staging, name, image.bytes, 0644)
+                                    : SetOutcome{"cannot make " + staged_path(staging, name) + ": " + image.error};
+        if (!file.ok()) {
             drop_staging(staging);
-            return false;
+            return file;
         }
         if (written) written(staged_path(staging, name));
     }
-    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set, error);
+    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set);
 }
 
 }  // namespace zarn

@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
             case DiskFileId::third_archive: content = {archives[2], 0644}; break;
         }
     }
-    if (!(images ? write_image_set(out_dir, contents, error) : write_disk_set(out_dir, contents, error)))
-        return failure(error);
+    const SetOutcome set = images ? write_image_set(out_dir, contents) : write_disk_set(out_dir, contents);
+    if (!set.ok()) return failure(set.error);
 
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
         std::string names;

@@ -282,8 +282,7 @@ int write_images_until_signal(const fs::path& out, int sig, int after_images) {
     if (pid < 0) return -1;
     if (pid == 0) {
         int images = 0;
-        std::string error;
-        zarn::write_image_set(out.string(), small_contents(), error, [&](const std::string&) {
+        zarn::write_image_set(out.string(), small_contents(), [&](const std::string&) {
             if (++images == after_images) raise(sig);
         });
         _exit(0);
@@ -298,8 +297,8 @@ int write_images_until_signal(const fs::path& out, int sig, int after_images) {
 // with nothing beside it. The child raises the signal itself after a chosen
 // image, before the set is in place.
 TEST_F(MkdisksImages, ASignalWhileWritingLeavesNothingBehind) {
-    std::string error;
-    ASSERT_TRUE(zarn::write_image_set(scratch_ / "earlier", small_contents(), error)) << error;
+    const zarn::SetOutcome first_set = zarn::write_image_set(scratch_ / "earlier", small_contents());
+    ASSERT_TRUE(first_set.ok()) << first_set.error;
     // The staged write gives exactly the FAT writer's images.
     std::array<Bytes, DISK_COUNT> earlier;
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {

@@ -274,8 +274,8 @@ TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
     zarn::DiskSetContents contents;
     for (zarn::DiskFileContent& content : contents) content = {bytes, 0644};
     fs::create_directories(scratch_ / "earlier");
-    std::string error;
-    ASSERT_TRUE(zarn::write_disk_set((scratch_ / "earlier").string(), contents, error)) << error;
+    const zarn::SetOutcome first_set = zarn::write_disk_set((scratch_ / "earlier").string(), contents);
+    ASSERT_TRUE(first_set.ok()) << first_set.error;
     struct Case {
         int sig;
         int after_files;
@@ -291,8 +291,7 @@ TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             int files = 0;
-            std::string child_error;
-            zarn::write_disk_set((scratch_ / c.out).string(), contents, child_error, [&](const std::string&) {
+            zarn::write_disk_set((scratch_ / c.out).string(), contents, [&](const std::string&) {
                 if (++files == c.after_files) raise(c.sig);
             });
             _exit(0);

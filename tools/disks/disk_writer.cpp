@@ -40,10 +40,10 @@ OutputDirKind inspect_set_dir(
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
     if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    std::vector<std::string> names;
-    if (!list_directory(dir, names)) return OutputDirKind::other;
-    if (names.empty()) return OutputDirKind::empty;
-    return is_earlier_set(dir, names) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
+    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    if (!names) return OutputDirKind::other;
+    if (names->empty()) return OutputDirKind::empty;
+    return is_earlier_set(dir, *names) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
 }
 
 OutputDirKind inspect_output_dir(const std::string& outdir) {
@@ -67,10 +67,7 @@ std::string output_dir_refusal(const std::string& outdir) {
         }
         return system_error("cannot look at " + dir);
     }
-    if (S_ISDIR(st.st_mode)) {
-        std::vector<std::string> names;
-        if (!list_directory(dir, names)) return system_error("cannot read " + dir);
-    }
+    if (S_ISDIR(st.st_mode) && !list_directory(dir)) return system_error("cannot read " + dir);
     if (inspect_output_dir(dir) == OutputDirKind::other)
         return dir + " exists and is neither empty nor an earlier disk set; it is left as it is";
     return {};

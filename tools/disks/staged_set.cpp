@@ -39,9 +39,9 @@ const SetEntry* find_entry(const SetShape& shape, std::string_view relative) {
 
 // `dir`, which is `prefix` in the set, holds nothing but the shape's entries.
 bool holds_entries(const std::string& dir, const std::string& prefix, const SetShape& shape) {
-    std::vector<std::string> names;
-    if (!list_directory(dir, names)) return false;
-    for (const std::string& name : names) {
+    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    if (!names) return false;
+    for (const std::string& name : *names) {
         const std::string path = join(dir, name);
         const std::string relative = prefix + name;
         const SetEntry* entry = find_entry(shape, relative);
@@ -172,9 +172,9 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
 
 void clear_stale_staging(const std::string& outdir, std::span<const SetShape* const> shapes) {
     const StagingPlace place = staging_place(outdir);
-    std::vector<std::string> names;
-    if (!list_directory(place.parent, names)) return;
-    for (const std::string& name : names) {
+    const std::optional<std::vector<std::string>> names = list_directory(place.parent);
+    if (!names) return;
+    for (const std::string& name : *names) {
         if (!is_staging_name(name, place.prefix)) continue;
         const std::string folder = join(place.parent, name);
         if (!is_kind(folder, S_IFDIR)) continue;

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/ascii_case.h"
+
 namespace zarn::host {
 namespace {
 
@@ -26,13 +28,6 @@ uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 uint32_t le32(const uint8_t* p) { return uint32_t{le16(p)} | uint32_t{le16(p + 2)} << 16; }
 
 bool power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // Bytes DOS never puts in a file name. An entry holding one is damage, and
 // passing it on could let a name such as "../../X" reach a host path.
@@ -269,8 +264,9 @@ FatLookup FatVolume::find(std::span<const std::string_view> names) const {
         if (!lookup.entry.is_directory()) return {FatStatus::not_directory, {}};
         const FatListing listing = list(lookup.entry);
         if (listing.status != FatStatus::ok) return {listing.status, {}};
-        const auto found = std::find_if(listing.entries.begin(), listing.entries.end(),
-                                        [&](const FatEntry& e) { return same_name(e.name_view(), name); });
+        const auto found = std::find_if(listing.entries.begin(), listing.entries.end(), [&](const FatEntry& e) {
+            return same_name_ignoring_case(e.name_view(), name);
+        });
         if (found == listing.entries.end()) return {FatStatus::not_found, {}};
         lookup.entry = *found;
     }

@@ -3,6 +3,8 @@
 // after them, and the version line.
 #pragma once
 
+#include <optional>
+
 namespace zarn {
 
 // Makes getopt_long's messages begin "NAME: " (it writes argv[0], which is
@@ -17,6 +19,14 @@ int print_version(const char* name);
 // message about bad use (getopt_long's or the tool's own). Returns 2, the
 // status of bad use.
 int suggest_help(const char* name);
+
+// The options of a tool that has only -h/--help and --version, read with
+// getopt_long under the tool's name. With help: `usage`, then `help`, on
+// standard output, and 0; with --version: the version line, and 0; with a
+// bad option: getopt_long's message, the hint to --help, and 2. No value
+// when none of these came: the operands begin at optind.
+std::optional<int> read_help_and_version(int argc, char** argv, const char* name, const char* usage,
+                                         const char* help);
 
 // True when the arguments are exactly one of the two spellings of help
 // ("-h", "--help") or exactly "--version": for the DOS-side programs, whose

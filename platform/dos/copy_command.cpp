@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 #include "platform/files/posix_files.h"
@@ -19,13 +20,6 @@ namespace {
 
 constexpr std::string_view COPIED = "        1 file(s) copied\n";
 constexpr std::string_view NOT_COPIED = "        0 file(s) copied\n";
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 std::string_view last_dos_name(std::string_view below_root) {
     return below_root.substr(below_root.rfind('\\') + 1);
@@ -76,7 +70,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         return 1;
     }
     if (source.status != PathStatus::ok || source.kind != NodeKind::file) {
-        console.print("File not found - " + upper(args[0]) + "\n");
+        console.print("File not found - " + to_ascii_upper(args[0]) + "\n");
         return 1;
     }
 
@@ -85,7 +79,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         args.size() == 2 ? std::string(args[1]) : std::string(1, drive_letter(table.current_drive)) + ":";
     const DrivePath destination = resolve_drive_path(table, destination_given);
     if (destination.status != PathStatus::ok) {
-        console.print("Invalid path - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
+        console.print("Invalid path - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
     if (!destination.writable()) {
@@ -97,18 +91,18 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     if (is_directory(target)) {
         target = join_host_path(target, last_dos_name(source.below_root));
     } else if (!is_directory(std::string(parent_host_dir(target)))) {
-        console.print("Invalid directory - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
+        console.print("Invalid directory - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
 
     const std::unique_ptr<DriveFile> in = source.files->open(source);
     if (in == nullptr && errno == ENOENT) {
         // Gone, or no longer a regular file, since it was looked up.
-        console.print("File not found - " + upper(args[0]) + "\n");
+        console.print("File not found - " + to_ascii_upper(args[0]) + "\n");
         return 1;
     }
     if (in == nullptr) {
-        console.print("Access denied - " + upper(args[0]) + "\n" + std::string(NOT_COPIED));
+        console.print("Access denied - " + to_ascii_upper(args[0]) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
     struct stat source_stat {};
@@ -122,7 +116,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     // A FIFO or a device is no file to replace: the rename would put a
     // regular file in its place.
     if (target_exists && !S_ISREG(target_stat.st_mode)) {
-        console.print("Access denied - " + upper(destination_given) + "\n" + std::string(NOT_COPIED));
+        console.print("Access denied - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
 
@@ -136,7 +130,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     else if (outcome.write_error == ENOSPC || outcome.write_error == EDQUOT)
         console.print("Insufficient disk space\n");
     else
-        console.print("Access denied - " + upper(destination_given) + "\n");
+        console.print("Access denied - " + to_ascii_upper(destination_given) + "\n");
     console.print(NOT_COPIED);
     return 1;
 }

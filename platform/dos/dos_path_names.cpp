@@ -6,8 +6,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Splits at separators, applying "." and ".." to `names` as it goes.
 void apply_names(std::string_view path, std::vector<std::string>& names) {
     size_t start = 0;
@@ -31,13 +29,6 @@ DosPathNames refused(PathStatus status) {
 }
 
 }  // namespace
-
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
-}
 
 int path_drive(const DriveTable& table, std::string_view path) {
     if (path.size() >= 2 && path[1] == ':') return drive_number(path[0]);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {
@@ -37,8 +38,5 @@ int path_drive(const DriveTable& table, std::string_view path);
 // ".." at the root stays at the root, so no path leaves its drive's root.
 // Names keep their spelling as given.
 DosPathNames parse_dos_path(const DriveTable& table, std::string_view path);
-
-// ASCII comparison ignoring case, as DOS compares names.
-bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace zarn::host

@@ -118,11 +118,10 @@ public:
         return out;
     }
 
-    bool free_space(disk_free_info& info) const override {
+    std::optional<disk_free_info> free_space() const override {
         HostSpace space;
-        if (!query_(root_, space)) return false;
-        info = dos_disk_free(space);
-        return true;
+        if (!query_(root_, space)) return std::nullopt;
+        return dos_disk_free(space);
     }
 
 private:
@@ -220,14 +219,15 @@ public:
     // The volume's own geometry, and no free cluster: an image cannot be
     // written, so a program asking where it may write (the installer's drive
     // survey) must not be offered it, however much room the volume has.
-    bool free_space(disk_free_info& info) const override {
+    std::optional<disk_free_info> free_space() const override {
         const FatSpace space = volume_.free_space();
         const auto field = [](uint32_t n) { return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF)); };
+        disk_free_info info{};
         info.total_clusters = field(space.total_clusters);
         info.free_clusters = 0;
         info.sectors_per_cluster = space.sectors_per_cluster;
         info.bytes_per_sector = space.bytes_per_sector;
-        return true;
+        return info;
     }
 
 private:
@@ -255,37 +255,27 @@ bool disk_reachable(const std::string& disk) {
     return false;
 }
 
-std::string canonical_disk(const std::string& given, std::string& error) {
+CanonicalDisk canonical_disk(const std::string& given) {
     char resolved[PATH_MAX];
     const DiskKind kind = realpath(given.c_str(), resolved) != nullptr ? disk_kind(resolved) : DiskKind::none;
-    if (kind == DiskKind::none) {
-        error = "no such directory or image: " + given;
-        return {};
-    }
+    if (kind == DiskKind::none) return {"", "no such directory or image: " + given};
     if (kind == DiskKind::image) {
         const FatMount mount = open_fat_image(given);
-        if (!mount.volume) {
-            error = mount.reason;
-            return {};
-        }
+        if (!mount.volume) return {"", mount.reason};
     }
-    error.clear();
-    return resolved;
+    return {resolved, ""};
 }
 
-std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, const FreeSpaceQuery& query,
-                                                   std::string* reason) {
+std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, const FreeSpaceQuery& query) {
     switch (disk_kind(disk)) {
         case DiskKind::directory: return std::make_shared<DirectoryFiles>(disk, query);
         case DiskKind::image: {
             FatMount mount = open_fat_image(disk);
             if (mount.volume) return std::make_shared<ImageFiles>(std::move(*mount.volume));
-            if (reason != nullptr) *reason = mount.reason;
             return nullptr;
         }
         case DiskKind::none: break;
     }
-    if (reason != nullptr) *reason = "no such directory or image: " + disk;
     return nullptr;
 }
 

@@ -95,8 +95,9 @@ public:
     virtual std::unique_ptr<DriveFile> open(const DrivePath& file) const = 0;
     // The entries of a directory a lookup found, without "." and "..".
     virtual DriveListing list(const DrivePath& directory) const = 0;
-    // Free space as a DOS free-space query reports it.
-    virtual bool free_space(disk_free_info& info) const = 0;
+    // Free space as a DOS free-space query reports it; no value when it
+    // cannot be asked.
+    virtual std::optional<disk_free_info> free_space() const = 0;
 };
 
 // What a disk path in the drive table is: a directory, an image (a regular
@@ -108,18 +109,24 @@ DiskKind disk_kind(const std::string& disk);
 // image this user may read.
 bool disk_reachable(const std::string& disk);
 
+// What canonical_disk makes of a disk name: its path, or why it does not mount.
+struct CanonicalDisk {
+    std::string path;    // "" when the disk does not mount
+    std::string error;   // one line when it does not, else ""
+    bool ok() const { return !path.empty(); }
+};
+
 // For `dos --mount`: the canonical absolute path (symbolic links resolved)
-// of a disk given as `given`, a directory or an image that mounts; "" and a
-// one-line `error` otherwise ("no such directory or image: X", or the
-// image's own reason, "X: ...").
-std::string canonical_disk(const std::string& given, std::string& error);
+// of a disk given as `given`, a directory or an image that mounts; else the
+// one-line error ("no such directory or image: X", or the image's own
+// reason, "X: ...").
+CanonicalDisk canonical_disk(const std::string& given);
 
 // The back end of a disk: a host directory (its free space asked through
 // `query`), else an image mounted now; nullptr when the disk is neither or
-// its image cannot be mounted (`reason` then says why, "NAME: ...").
+// its image cannot be mounted.
 std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk,
-                                                   const FreeSpaceQuery& query = query_host_free_space,
-                                                   std::string* reason = nullptr);
+                                                   const FreeSpaceQuery& query = query_host_free_space);
 
 // A DOS path looked up on the disk in its drive: parse_dos_path, then the
 // disk's back end. The status is not_ready when the disk cannot be opened.

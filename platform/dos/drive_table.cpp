@@ -89,15 +89,14 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         if (disk.empty()) return {false, "bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
     for (const std::string& dir : names) {
-        std::string error;
-        std::string canonical = canonical_disk(dir, error);
-        if (canonical.empty()) {
+        CanonicalDisk canonical = canonical_disk(dir);
+        if (!canonical.ok()) {
             if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
-                return {false, error + " (in " + std::string(list) +
+                return {false, canonical.error + " (in " + std::string(list) +
                                    ": commas separate a changer's disks; write a comma in a name as ,,)"};
-            return {false, error};
+            return {false, canonical.error};
         }
-        disks.push_back(std::move(canonical));
+        disks.push_back(std::move(canonical.path));
     }
     for (int other = 1; other <= DRIVE_COUNT; ++other) {
         const Drive* mounted = table.drive(other);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/ascii_case.h"
+
 namespace zarn::host {
 namespace {
 
@@ -26,13 +28,6 @@ uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 uint32_t le32(const uint8_t* p) { return uint32_t{le16(p)} | uint32_t{le16(p + 2)} << 16; }
 
 bool power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // Bytes DOS never puts in a file name. An entry holding one is damage, and
 // passing it on could let a name such as "../../X" reach a host path.
@@ -269,8 +264,9 @@ FatLookup FatVolume::find(std::span<const std::string_view> names) const {
         if (!lookup.entry.is_directory()) return {FatStatus::not_directory, {}};
         const FatListing listing = list(lookup.entry);
         if (listing.status != FatStatus::ok) return {listing.status, {}};
-        const auto found = std::find_if(listing.entries.begin(), listing.entries.end(),
-                                        [&](const FatEntry& e) { return same_name(e.name_view(), name); });
+        const auto found = std::find_if(listing.entries.begin(), listing.entries.end(), [&](const FatEntry& e) {
+            return same_name_ignoring_case(e.name_view(), name);
+        });
         if (found == listing.entries.end()) return {FatStatus::not_found, {}};
         lookup.entry = *found;
     }
@@ -294,13 +290,14 @@ namespace {
 struct Reading {
     FatStatus status = FatStatus::ok;
     std::string why;
+    FatGeometry geometry;   // when ok
 };
 
-Reading bad(const std::string& why) { return {FatStatus::bad_geometry, "bad disk geometry: " + why}; }
+Reading bad(const std::string& why) { return {FatStatus::bad_geometry, "bad disk geometry: " + why, {}}; }
 
-// Fills in the areas and the cluster count from the parameter block fields
-// and checks that they make a FAT12 or FAT16 volume.
-Reading lay_out(FatGeometry& g) {
+// `g` with the areas and the cluster count filled in from the parameter
+// block fields, when they make a FAT12 or FAT16 volume.
+Reading lay_out(FatGeometry g) {
     if (g.bytes_per_sector < 512 || g.bytes_per_sector > 4096 || !power_of_two(g.bytes_per_sector)) {
         return bad("sector size " + std::to_string(g.bytes_per_sector));
     }
@@ -323,23 +320,24 @@ Reading lay_out(FatGeometry& g) {
     g.cluster_count = (g.total_sectors - g.data_sector) / g.sectors_per_cluster;
     if (g.cluster_count == 0) return bad("no data clusters");
     if (g.cluster_count >= FAT16_CLUSTER_LIMIT) {
-        return {FatStatus::not_fat, std::to_string(g.cluster_count) + " clusters: not a FAT12 or FAT16 volume"};
+        return {FatStatus::not_fat, std::to_string(g.cluster_count) + " clusters: not a FAT12 or FAT16 volume", {}};
     }
     g.type = g.cluster_count < FAT12_CLUSTER_LIMIT ? FatType::fat12 : FatType::fat16;
     if (fat_bytes(g) > uint32_t{g.sectors_per_fat} * g.bytes_per_sector) {
         return bad(std::to_string(g.sectors_per_fat) + " sectors per FAT are too few for " +
                    std::to_string(g.cluster_count) + " clusters");
     }
-    return {};
+    return {FatStatus::ok, "", g};
 }
 
 // The geometry in the boot sector's BIOS parameter block.
-Reading read_parameter_block(const uint8_t* b, FatGeometry& g) {
+Reading read_parameter_block(const uint8_t* b) {
     // A DOS boot sector opens with a jump over the parameter block; its media
     // descriptor is F0 or F8..FF.
+    FatGeometry g;
     g.media = b[21];
     if ((b[0] != 0xEB && b[0] != 0xE9) || (g.media != 0xF0 && g.media < 0xF8)) {
-        return {FatStatus::not_fat, "not a FAT12 or FAT16 volume (no DOS boot sector)"};
+        return {FatStatus::not_fat, "not a FAT12 or FAT16 volume (no DOS boot sector)", {}};
     }
     g.bytes_per_sector = le16(b + 11);
     g.sectors_per_cluster = b[13];
@@ -348,7 +346,8 @@ Reading read_parameter_block(const uint8_t* b, FatGeometry& g) {
     g.root_entries = le16(b + 17);
     g.total_sectors = le16(b + 19) != 0 ? le16(b + 19) : le32(b + 32);
     g.sectors_per_fat = le16(b + 22);
-    if (g.sectors_per_fat == 0 && le32(b + 36) != 0) return {FatStatus::not_fat, "a FAT32 volume, not FAT12 or FAT16"};
+    if (g.sectors_per_fat == 0 && le32(b + 36) != 0)
+        return {FatStatus::not_fat, "a FAT32 volume, not FAT12 or FAT16", {}};
     return lay_out(g);
 }
 
@@ -370,12 +369,13 @@ constexpr OldFloppy OLD_FLOPPIES[] = {
 
 // The geometry of an old floppy whose FAT begins with its media descriptor
 // and whose image has that floppy's size exactly.
-bool read_old_floppy(const ByteSource& source, FatGeometry& g) {
+std::optional<FatGeometry> read_old_floppy(const ByteSource& source) {
     std::array<uint8_t, 3> fat{};
-    if (source.size() < 512 + fat.size() || !source.read_at(512, fat) || fat[1] != 0xFF || fat[2] != 0xFF) return false;
+    if (source.size() < 512 + fat.size() || !source.read_at(512, fat) || fat[1] != 0xFF || fat[2] != 0xFF)
+        return std::nullopt;
     for (const OldFloppy& f : OLD_FLOPPIES) {
         if (f.media != fat[0] || uint64_t{f.total_sectors} * 512 != source.size()) continue;
-        g = FatGeometry{};
+        FatGeometry g;
         g.media = f.media;
         g.bytes_per_sector = 512;
         g.sectors_per_cluster = f.sectors_per_cluster;
@@ -384,9 +384,11 @@ bool read_old_floppy(const ByteSource& source, FatGeometry& g) {
         g.root_entries = f.root_entries;
         g.total_sectors = f.total_sectors;
         g.sectors_per_fat = f.sectors_per_fat;
-        return lay_out(g).status == FatStatus::ok;
+        Reading laid_out = lay_out(g);
+        if (laid_out.status != FatStatus::ok) return std::nullopt;
+        return laid_out.geometry;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -401,9 +403,11 @@ FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
     }
     std::array<uint8_t, BOOT_SECTOR_BYTES> boot{};
     if (!source->read_at(0, boot)) return fail(FatStatus::io_error, "cannot read the boot sector");
-    FatGeometry g;
-    const Reading reading = read_parameter_block(boot.data(), g);
-    if (reading.status != FatStatus::ok && !read_old_floppy(*source, g)) return fail(reading.status, reading.why);
+    const Reading reading = read_parameter_block(boot.data());
+    const std::optional<FatGeometry> found =
+        reading.status == FatStatus::ok ? std::optional<FatGeometry>(reading.geometry) : read_old_floppy(*source);
+    if (!found) return fail(reading.status, reading.why);
+    const FatGeometry& g = *found;
 
     const uint64_t first_cluster_end = (uint64_t{g.data_sector} + g.sectors_per_cluster) * g.bytes_per_sector;
     if (image_size < first_cluster_end) {

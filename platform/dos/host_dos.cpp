@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "platform/files/posix_files.h"
@@ -90,7 +91,9 @@ int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
     if (mounted == nullptr) return DOS_INVALID_DRIVE;
     if (!reach_drive(number, false)) return DOS_DRIVE_NOT_READY;
     const std::shared_ptr<const DriveFiles> files = open_drive_files(mounted->root(), free_space_);
-    if (files == nullptr || !files->free_space(info)) return DOS_DRIVE_NOT_READY;
+    const std::optional<disk_free_info> space = files != nullptr ? files->free_space() : std::nullopt;
+    if (!space) return DOS_DRIVE_NOT_READY;
+    info = *space;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 #include "platform/files/posix_files.h"
@@ -42,10 +43,7 @@ std::string_view last_name(std::string_view path) {
 // "SPLICE.EXE" -> "splice".
 std::string stand_in_name(std::string_view file_name) {
     const size_t dot = file_name.rfind('.');
-    std::string base(file_name.substr(0, dot));
-    for (char& c : base)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return base;
+    return to_ascii_lower(file_name.substr(0, dot));
 }
 
 FoundProgram classify(const DrivePath& found, const std::string& stand_in_dir) {

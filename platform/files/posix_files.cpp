@@ -157,9 +157,10 @@ std::string running_program_dir() {
     return std::string(self.substr(0, slash == 0 ? 1 : slash));
 }
 
-bool list_directory(const std::string& dir, std::vector<std::string>& names) {
+std::optional<std::vector<std::string>> list_directory(const std::string& dir) {
     DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr) return false;
+    if (stream == nullptr) return std::nullopt;
+    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = readdir(stream)) {
         const std::string_view name = entry->d_name;
@@ -168,7 +169,8 @@ bool list_directory(const std::string& dir, std::vector<std::string>& names) {
     const int error = errno;
     closedir(stream);
     errno = error;
-    return error == 0;
+    if (error != 0) return std::nullopt;
+    return names;
 }
 
 bool is_directory(const std::string& path) {

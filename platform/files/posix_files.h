@@ -34,9 +34,9 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path);
 // "" when the host does not say.
 std::string running_program_dir();
 
-// The names in `dir` but "." and "..", in no particular order; false when
-// it cannot be read (errno tells why).
-bool list_directory(const std::string& dir, std::vector<std::string>& names);
+// The names in `dir` but "." and "..", in no particular order; no value
+// when it cannot be read (errno tells why).
+std::optional<std::vector<std::string>> list_directory(const std::string& dir);
 
 // `path` names a directory (following symbolic links).
 bool is_directory(const std::string& path);

@@ -236,6 +236,12 @@ protected:
         pane_->send_text("x");
     }
 
+    // At the prompts for disks 2, 3 and 4 of a changer in disk order: one
+    // Ctrl-F4 each puts that disk in.
+    void swap_in_each_disk() {
+        for (int disk = 2; disk <= 4; ++disk) answer_prompt(disk, 1, disk);
+    }
+
     // The terminal as it was before: the same modes and a visible cursor.
     void expect_terminal_restored() {
         EXPECT_FALSE(pane_->stty_before().empty());
@@ -356,9 +362,7 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
 
     // The install, with a disk swap at each prompt.
     pane_->send_text("y");
-    answer_prompt(2, 1, 2);
-    answer_prompt(3, 1, 3);
-    answer_prompt(4, 1, 4);
+    swap_in_each_disk();
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
 
     const std::string history = pane_->history();
@@ -410,9 +414,7 @@ TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
     for (int disk = 1; disk <= 4; ++disk) changer.push_back(disks / ("disk" + std::to_string(disk)));
     start(changer);
     go_to_install("ZARN");
-    answer_prompt(2, 1, 2);
-    answer_prompt(3, 1, 3);
-    answer_prompt(4, 1, 4);
+    swap_in_each_disk();
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
     expect_game_installed_in(drive_c_ / "ZARN");
@@ -425,9 +427,7 @@ TEST_F(InstallInTmux, FourImagesInstallThroughTheChanger) {
     const std::vector<fs::path> images = image_disks();
     start(images);
     go_to_install("ZARN");
-    answer_prompt(2, 1, 2);
-    answer_prompt(3, 1, 3);
-    answer_prompt(4, 1, 4);
+    swap_in_each_disk();
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
     expect_game_installed_in(drive_c_ / "ZARN");
@@ -442,9 +442,7 @@ TEST_F(InstallInTmux, DemoImagesInstallThroughTheChanger) {
     for (size_t i = 0; i < images.size(); ++i) ASSERT_FALSE(image_bytes_[i].empty()) << "no demo image " << images[i];
     start(images);
     go_to_install("ZARN");
-    answer_prompt(2, 1, 2);
-    answer_prompt(3, 1, 3);
-    answer_prompt(4, 1, 4);
+    swap_in_each_disk();
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     expect_game_installed_in(drive_c_ / "ZARN");
     expect_images_unchanged(images);
@@ -457,9 +455,7 @@ TEST_F(InstallInTmux, MixedChangerOfImagesAndDirectories) {
     const std::vector<fs::path> dirs = demo_disks();
     start({images[0], dirs[1], images[2], dirs[3]});
     go_to_install("ZARN");
-    answer_prompt(2, 1, 2);
-    answer_prompt(3, 1, 3);
-    answer_prompt(4, 1, 4);
+    swap_in_each_disk();
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     expect_game_installed_in(drive_c_ / "ZARN");
     expect_images_unchanged(images);
@@ -603,9 +599,7 @@ TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
 void InstallInTmux::expect_only_zarn_dat_failed(const std::vector<fs::path>& disks) {
     start(disks);
     go_to_install("ZARN");
-    answer_prompt(2, 1, 2);
-    answer_prompt(3, 1, 3);
-    answer_prompt(4, 1, 4);
+    swap_in_each_disk();
     EXPECT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 1) << pane_->capture();
     const std::string history = pane_->history();
     EXPECT_NE(history.find("Installation failed: zarn.dat could not be installed."), std::string::npos) << history;

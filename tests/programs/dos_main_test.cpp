@@ -20,6 +20,13 @@ using namespace zarn::host;
 
 std::string dos() { return bin_dir() + "/dos"; }
 
+// dos run with these arguments, its standard error apart.
+RunResult run_dos(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{dos()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program({.argv = argv, .merge_stderr = false});
+}
+
 TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     TempDir dir;
     make_dirs(dir.at("d"));
@@ -53,9 +60,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--mount", "A=" + d, "OLD"}, "cannot run A:\\OLD.EXE"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> argv{dos()};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const RunResult r = run_program({.argv = argv, .merge_stderr = false});
+        const RunResult r = run_dos(c.args);
         const std::string joined = ::testing::PrintToString(c.args);
         EXPECT_EQ(r.status, 2) << joined;
         EXPECT_EQ(r.out, "") << joined;
@@ -121,9 +126,7 @@ TEST(DosLauncher, OptionErrorsSayWhatAndPointToHelp) {
         {{"--mount", a, "--version=1", "X"}, "dos: option '--version' doesn't allow an argument"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> argv{dos()};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const RunResult r = run_program({.argv = argv, .merge_stderr = false});
+        const RunResult r = run_dos(c.args);
         const std::string joined = ::testing::PrintToString(c.args);
         EXPECT_EQ(r.status, 2) << joined;
         EXPECT_EQ(r.out, "") << joined;

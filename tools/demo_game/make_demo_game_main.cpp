@@ -1,12 +1,13 @@
 // make_demo_game OUTDIR: writes the demo game's three files into OUTDIR
 // (created when missing). Each file is written under a temporary name and
 // renamed, so an interrupted run leaves no partial file behind.
-#include <getopt.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/command_line.h"
@@ -17,31 +18,16 @@ namespace {
 
 constexpr char NAME[] = "make_demo_game";
 constexpr char USAGE[] = "usage: make_demo_game OUTDIR\n";
-
-constexpr option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
+constexpr char HELP[] =
+    "Writes the demo game (zarn.exe, zarn.dat, zarn.fsd) into OUTDIR.\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!zarn::open_standard_streams()) return 1;
-    zarn::name_option_messages(argv, NAME);
-    for (int option; (option = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr)) != -1;) {
-        switch (option) {
-            case 'h':
-                std::printf("%s"
-                            "Writes the demo game (zarn.exe, zarn.dat, zarn.fsd) into OUTDIR.\n"
-                            "  -h, --help  show this help\n"
-                            "  --version   show the version\n",
-                            USAGE);
-                return 0;
-            case 'V': return zarn::print_version(NAME);
-            default: return zarn::suggest_help(NAME);
-        }
-    }
+    if (const std::optional<int> ended = zarn::read_help_and_version(argc, argv, NAME, USAGE, HELP)) return *ended;
     if (argc - optind != 1 || argv[optind][0] == '\0') {
         std::fputs(USAGE, stderr);
         return zarn::suggest_help(NAME);

@@ -33,15 +33,23 @@ const SetShape& disk_set_shape() {
     return shape;
 }
 
-OutputDirKind inspect_output_dir(const std::string& outdir) {
+OutputDirKind inspect_set_dir(
+    const std::string& outdir,
+    const std::function<bool(const std::string& dir, const std::vector<std::string>& names)>& is_earlier_set) {
     const std::string dir = without_trailing_slashes(outdir);
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
     if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    std::vector<std::string> names;
-    if (!list_directory(dir, names)) return OutputDirKind::other;
-    if (names.empty()) return OutputDirKind::empty;
-    return holds_part_of_set(dir, disk_set_shape()) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
+    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    if (!names) return OutputDirKind::other;
+    if (names->empty()) return OutputDirKind::empty;
+    return is_earlier_set(dir, *names) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
+}
+
+OutputDirKind inspect_output_dir(const std::string& outdir) {
+    return inspect_set_dir(outdir, [](const std::string& dir, const std::vector<std::string>&) {
+        return holds_part_of_set(dir, disk_set_shape());
+    });
 }
 
 std::string output_dir_refusal(const std::string& outdir) {
@@ -59,34 +67,32 @@ std::string output_dir_refusal(const std::string& outdir) {
         }
         return system_error("cannot look at " + dir);
     }
-    if (S_ISDIR(st.st_mode)) {
-        std::vector<std::string> names;
-        if (!list_directory(dir, names)) return system_error("cannot read " + dir);
-    }
+    if (S_ISDIR(st.st_mode) && !list_directory(dir)) return system_error("cannot read " + dir);
     if (inspect_output_dir(dir) == OutputDirKind::other)
         return dir + " exists and is neither empty nor an earlier disk set; it is left as it is";
     return {};
 }
 
-bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
-                    const DiskFileWritten& written) {
+SetOutcome write_disk_set(const std::string& outdir, const DiskSetContents& contents,
+                          const DiskFileWritten& written) {
     const OutputDirKind kind = inspect_output_dir(outdir);
     if (kind == OutputDirKind::other) {
-        error = output_dir_refusal(outdir);
-        if (error.empty()) error = without_trailing_slashes(outdir) + " cannot take a disk set";
-        return false;
+        const std::string refusal = output_dir_refusal(outdir);
+        return {refusal.empty() ? without_trailing_slashes(outdir) + " cannot take a disk set" : refusal};
     }
-    Staging staging;
-    if (!begin_staging(outdir, disk_set_shape(), staging, error)) return false;
+    const StagingBegun begun = begin_staging(outdir, disk_set_shape());
+    if (!begun.staging) return {begun.error};
+    const Staging& staging = *begun.staging;
     for (size_t i = 0; i < DISK_FILES.size(); ++i) {
         const std::string relative = relative_path(DISK_FILES[i]);
-        if (!write_staged_file(staging, relative, contents[i].bytes, contents[i].mode, error)) {
+        const SetOutcome file = write_staged_file(staging, relative, contents[i].bytes, contents[i].mode);
+        if (!file.ok()) {
             drop_staging(staging);
-            return false;
+            return file;
         }
         if (written) written(staged_path(staging, relative));
     }
-    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set, error);
+    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set);
 }
 
 }  // namespace zarn

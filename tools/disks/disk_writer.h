@@ -16,6 +16,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/staged_set.h"
@@ -32,6 +33,14 @@ using DiskSetContents = std::array<DiskFileContent, DISK_FILES.size()>;
 
 enum class OutputDirKind { missing, empty, earlier_disk_set, other };
 
+// What OUTDIR is before a set is written there: missing, an empty
+// directory, a directory whose entries (`names`, never empty) make
+// `is_earlier_set` true, or other (anything else, or one that cannot be read).
+OutputDirKind inspect_set_dir(
+    const std::string& outdir,
+    const std::function<bool(const std::string& dir, const std::vector<std::string>& names)>& is_earlier_set);
+
+// inspect_set_dir for a disk set: an earlier one holds part of disk_set_shape().
 OutputDirKind inspect_output_dir(const std::string& outdir);
 
 // Why OUTDIR cannot take a disk set, in one line ("cannot create afile/sub:
@@ -45,9 +54,9 @@ const SetShape& disk_set_shape();
 using DiskFileWritten = std::function<void(const std::string& path)>;
 
 // Writes the set; on failure OUTDIR is as it was, nothing of the new set is
-// left, and `error` says what went wrong. Should SIGINT, SIGTERM or SIGHUP
+// left, and the error says what went wrong. Should SIGINT, SIGTERM or SIGHUP
 // end the program meanwhile, nothing of the new set is left either.
-bool write_disk_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
-                    const DiskFileWritten& written = {});
+SetOutcome write_disk_set(const std::string& outdir, const DiskSetContents& contents,
+                          const DiskFileWritten& written = {});
 
 }  // namespace zarn

@@ -63,17 +63,12 @@ bool may_be_own_image(const std::string& path) {
 }  // namespace
 
 OutputDirKind inspect_image_output_dir(const std::string& outdir) {
-    const std::string dir = without_trailing_slashes(outdir);
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
-    if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    std::vector<std::string> names;
-    if (!list_directory(dir, names)) return OutputDirKind::other;
-    if (names.empty()) return OutputDirKind::empty;
-    for (const std::string& name : names) {
-        if (disk_of_image(name) == 0 || !is_own_image(join(dir, name))) return OutputDirKind::other;
-    }
-    return OutputDirKind::earlier_disk_set;
+    return inspect_set_dir(outdir, [](const std::string& dir, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            if (disk_of_image(name) == 0 || !is_own_image(join(dir, name))) return false;
+        }
+        return true;
+    });
 }
 
 std::string image_dir_refusal(const std::string& outdir) {
@@ -90,15 +85,13 @@ const SetShape& image_set_shape() {
     return shape;
 }
 
-bool write_image_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
-                     const DiskFileWritten& written) {
+SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& contents,
+                           const DiskFileWritten& written) {
     const OutputDirKind kind = inspect_image_output_dir(outdir);
-    if (kind == OutputDirKind::other) {
-        error = image_dir_refusal(without_trailing_slashes(outdir));
-        return false;
-    }
-    Staging staging;
-    if (!begin_staging(outdir, image_set_shape(), staging, error)) return false;
+    if (kind == OutputDirKind::other) return {image_dir_refusal(without_trailing_slashes(outdir))};
+    const StagingBegun begun = begin_staging(outdir, image_set_shape());
+    if (!begun.staging) return {begun.error};
+    const Staging& staging = *begun.staging;
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
         std::vector<std::string> names;
         std::vector<FloppyFile> files;
@@ -110,15 +103,16 @@ bool write_image_set(const std::string& outdir, const DiskSetContents& contents,
         }
         const FloppyImage image = make_floppy_image(files, "ZARN DISK " + std::to_string(disk));
         const std::string_view name = disk_image_name(disk);
-        const bool ok = image.error.empty() && write_staged_file(staging, name, image.bytes, 0644, error);
-        if (!ok) {
-            if (!image.error.empty()) error = "cannot make " + staged_path(staging, name) + ": " + image.error;
+        const SetOutcome file = image.error.empty()
+                                    ? write_staged_file(staging, name, image.bytes, 0644)
+                                    : SetOutcome{"cannot make " + staged_path(staging, name) + ": " + image.error};
+        if (!file.ok()) {
             drop_staging(staging);
-            return false;
+            return file;
         }
         if (written) written(staged_path(staging, name));
     }
-    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set, error);
+    return finish_staging(staging, outdir, kind == OutputDirKind::earlier_disk_set);
 }
 
 }  // namespace zarn

@@ -40,10 +40,10 @@ std::string image_dir_refusal(const std::string& outdir);
 const SetShape& image_set_shape();
 
 // Writes the four images; on failure OUTDIR is as it was, nothing of the new
-// set is left, and `error` says what went wrong. Should SIGINT, SIGTERM or
+// set is left, and the error says what went wrong. Should SIGINT, SIGTERM or
 // SIGHUP end the program meanwhile, nothing of the new set is left either.
 // `written` is called after each image, with its path.
-bool write_image_set(const std::string& outdir, const DiskSetContents& contents, std::string& error,
-                     const DiskFileWritten& written = {});
+SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& contents,
+                           const DiskFileWritten& written = {});
 
 }  // namespace zarn

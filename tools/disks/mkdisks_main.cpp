@@ -82,11 +82,16 @@ std::string grouped(uint64_t n) {
 
 std::string join(const std::string& dir, std::string_view name) { return dir + "/" + std::string(name); }
 
-// The whole file, or no value and `error` saying why.
-std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string& error) {
+// The whole of a file, or why it could not be read.
+struct FileRead {
+    std::vector<uint8_t> bytes;
+    std::string error;  // "" when read
+};
+
+FileRead read_file(const std::string& path) {
     std::optional<std::vector<uint8_t>> bytes = read_whole_file(path);
-    if (!bytes) error = "cannot read " + path + ": " + std::strerror(errno);
-    return bytes;
+    if (!bytes) return {{}, "cannot read " + path + ": " + std::strerror(errno)};
+    return {std::move(*bytes), ""};
 }
 
 struct Program {
@@ -94,17 +99,19 @@ struct Program {
     mode_t mode = 0755;
 };
 
-bool read_program(const std::string& path, Program& program, std::string& error) {
+// An executable file and its permission bits, or why it cannot be one of the disk programs.
+struct ProgramRead {
+    Program program;
+    std::string error;  // "" when read
+};
+
+ProgramRead read_program(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) {
-        error = path + " is not an executable file";
-        return false;
-    }
-    program.mode = st.st_mode & 0777;
-    std::optional<std::vector<uint8_t>> bytes = read_file(path, error);
-    if (!bytes) return false;
-    program.bytes = std::move(*bytes);
-    return true;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
+        return {{}, path + " is not an executable file"};
+    FileRead file = read_file(path);
+    if (!file.error.empty()) return {{}, file.error};
+    return {{std::move(file.bytes), st.st_mode & 0777}, ""};
 }
 
 std::string layout_failure(const DiskLayout& layout, const std::array<std::vector<uint8_t>, 3>& archives) {
@@ -173,7 +180,6 @@ int main(int argc, char** argv) {
     const SetShape* const staged_shapes[] = {&disk_set_shape(), &image_set_shape()};
     clear_stale_staging(out_dir, staged_shapes);
 
-    std::string error;
     std::array<Program, 3> programs;
     if (stand_ins) {
         for (Program& program : programs) program.bytes = dos_stub_program();
@@ -185,17 +191,19 @@ int main(int argc, char** argv) {
                 is_directory(join(programs, STAGED_PROGRAMS)) ? join(programs, STAGED_PROGRAMS) : programs;
         }
         for (size_t i = 0; i < programs.size(); ++i) {
-            if (!read_program(join(programs_dir, DISK_PROGRAMS[i]), programs[i], error)) return failure(error);
+            ProgramRead read = read_program(join(programs_dir, DISK_PROGRAMS[i]));
+            if (!read.error.empty()) return failure(read.error);
+            programs[i] = std::move(read.program);
         }
     }
 
     std::array<std::vector<uint8_t>, 3> archives;
     for (size_t i = 0; i < GAME_FILES.size(); ++i) {
         const std::string path = join(game_dir, GAME_FILES[i]);
-        const std::optional<std::vector<uint8_t>> data = read_file(path, error);
-        if (!data) return failure(error);
-        if (data->size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
-        archives[i] = pack_archive(*data);
+        const FileRead data = read_file(path);
+        if (!data.error.empty()) return failure(data.error);
+        if (data.bytes.size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
+        archives[i] = pack_archive(data.bytes);
     }
 
     const DiskLayout layout = plan_disk_layout({programs[0].bytes.size(), programs[1].bytes.size(),
@@ -221,8 +229,8 @@ int main(int argc, char** argv) {
             case DiskFileId::third_archive: content = {archives[2], 0644}; break;
         }
     }
-    if (!(images ? write_image_set(out_dir, contents, error) : write_disk_set(out_dir, contents, error)))
-        return failure(error);
+    const SetOutcome set = images ? write_image_set(out_dir, contents) : write_disk_set(out_dir, contents);
+    if (!set.ok()) return failure(set.error);
 
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
         std::string names;

@@ -39,9 +39,9 @@ const SetEntry* find_entry(const SetShape& shape, std::string_view relative) {
 
 // `dir`, which is `prefix` in the set, holds nothing but the shape's entries.
 bool holds_entries(const std::string& dir, const std::string& prefix, const SetShape& shape) {
-    std::vector<std::string> names;
-    if (!list_directory(dir, names)) return false;
-    for (const std::string& name : names) {
+    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    if (!names) return false;
+    for (const std::string& name : *names) {
         const std::string path = join(dir, name);
         const std::string relative = prefix + name;
         const SetEntry* entry = find_entry(shape, relative);
@@ -93,58 +93,50 @@ std::string without_trailing_slashes(std::string path) {
 
 bool holds_part_of_set(const std::string& dir, const SetShape& shape) { return holds_entries(dir, "", shape); }
 
-bool begin_staging(const std::string& outdir, const SetShape& shape, Staging& staging, std::string& error) {
+StagingBegun begin_staging(const std::string& outdir, const SetShape& shape) {
     const std::string dir = without_trailing_slashes(outdir);
     std::string name = dir + std::string(STAGING_MARK) + std::string(TEMPLATE_LENGTH, 'X');
+    Staging staging;
     {
         // No signal between making the folder and having it removed by one.
         const SignalsHeld held;
-        if (mkdtemp(name.data()) == nullptr) {
-            error = system_error("cannot create a directory beside " + dir);
-            return false;
-        }
+        if (mkdtemp(name.data()) == nullptr) return {std::nullopt, system_error("cannot create a directory beside " + dir)};
         staging.folder = name;
         staging.paths = removal_order(name, shape);
         if (!remove_on_signal(staging.paths)) {
-            error = "cannot watch for signals while writing " + name;
             rmdir(name.c_str());
-            return false;
+            return {std::nullopt, "cannot watch for signals while writing " + name};
         }
     }
     if (chmod(staging.folder.c_str(), 0755) != 0) {
-        error = system_error("cannot set up " + staging.folder);
+        std::string error = system_error("cannot set up " + staging.folder);
         drop_staging(staging);
-        return false;
+        return {std::nullopt, std::move(error)};
     }
     for (const SetEntry& entry : shape.entries) {
         if (!entry.directory) continue;
         const std::string path = staged_path(staging, entry.path);
         if (mkdir(path.c_str(), 0755) != 0) {
-            error = system_error("cannot create " + path);
+            std::string error = system_error("cannot create " + path);
             drop_staging(staging);
-            return false;
+            return {std::nullopt, std::move(error)};
         }
     }
-    return true;
+    return {std::move(staging), ""};
 }
 
 std::string staged_path(const Staging& staging, std::string_view relative) { return join(staging.folder, relative); }
 
-bool write_staged_file(const Staging& staging, std::string_view relative, std::span<const uint8_t> bytes,
-                       mode_t mode, std::string& error) {
+SetOutcome write_staged_file(const Staging& staging, std::string_view relative, std::span<const uint8_t> bytes,
+                             mode_t mode) {
     const std::string path = staged_path(staging, relative);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = system_error("cannot create " + path);
-        return false;
-    }
+    if (fd < 0) return {system_error("cannot create " + path)};
+    SetOutcome outcome;
     const bool written = write_all(fd, bytes.data(), bytes.size()) && fchmod(fd, mode) == 0;
-    if (!written) error = system_error("cannot write " + path);
-    if (close(fd) != 0 && written) {
-        error = system_error("cannot write " + path);
-        return false;
-    }
-    return written;
+    if (!written) outcome.error = system_error("cannot write " + path);
+    if (close(fd) != 0 && written) outcome.error = system_error("cannot write " + path);
+    return outcome;
 }
 
 void drop_staging(const Staging& staging) {
@@ -152,7 +144,7 @@ void drop_staging(const Staging& staging) {
     keep_on_signal();
 }
 
-bool finish_staging(const Staging& staging, const std::string& outdir, bool replaces_earlier, std::string& error) {
+SetOutcome finish_staging(const Staging& staging, const std::string& outdir, bool replaces_earlier) {
     const std::string dir = without_trailing_slashes(outdir);
     if (!replaces_earlier) {
         // A missing OUTDIR is made by the rename; an empty one is replaced.
@@ -160,29 +152,29 @@ bool finish_staging(const Staging& staging, const std::string& outdir, bool repl
         // given up, nor comes between the rename and forgetting them.
         const SignalsHeld held;
         if (rename(staging.folder.c_str(), dir.c_str()) != 0) {
-            error = system_error("cannot rename " + staging.folder + " to " + dir);
+            SetOutcome failed{system_error("cannot rename " + staging.folder + " to " + dir)};
             drop_staging(staging);
-            return false;
+            return failed;
         }
         keep_on_signal();
-        return true;
+        return {};
     }
     // The two sets change places in one step; the earlier one then has the
     // folder's name and is removed as the folder is, on a signal too.
     if (renameat2(AT_FDCWD, staging.folder.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) != 0) {
-        error = system_error("cannot replace " + dir);
+        SetOutcome failed{system_error("cannot replace " + dir)};
         drop_staging(staging);
-        return false;
+        return failed;
     }
     drop_staging(staging);
-    return true;
+    return {};
 }
 
 void clear_stale_staging(const std::string& outdir, std::span<const SetShape* const> shapes) {
     const StagingPlace place = staging_place(outdir);
-    std::vector<std::string> names;
-    if (!list_directory(place.parent, names)) return;
-    for (const std::string& name : names) {
+    const std::optional<std::vector<std::string>> names = list_directory(place.parent);
+    if (!names) return;
+    for (const std::string& name : *names) {
         if (!is_staging_name(name, place.prefix)) continue;
         const std::string folder = join(place.parent, name);
         if (!is_kind(folder, S_IFDIR)) continue;

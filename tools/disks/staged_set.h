@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,26 +39,38 @@ struct SetShape {
 // does. False when `dir` or a directory in it cannot be read.
 bool holds_part_of_set(const std::string& dir, const SetShape& shape);
 
+// How writing a set, or a step of it, went.
+struct SetOutcome {
+    std::string error;  // "" when it went well, else one line saying why not
+    bool ok() const { return error.empty(); }
+};
+
 // A set being written.
 struct Staging {
     std::string folder;              // OUTDIR.mkdisks-XXXXXX
     std::vector<std::string> paths;  // the set's paths in the folder, then the folder: the order of removal
 };
 
+// What begin_staging did: the set begun, or why it was not.
+struct StagingBegun {
+    std::optional<Staging> staging;
+    std::string error;  // "" when begun
+};
+
 // Makes the folder beside `outdir` (mode 0755) with the shape's directories.
 // From then on SIGINT, SIGTERM and SIGHUP remove it, until finish_staging or
-// drop_staging. False when it cannot, with `error` saying why and nothing
+// drop_staging. No staging when it cannot, the error saying why and nothing
 // left.
-bool begin_staging(const std::string& outdir, const SetShape& shape, Staging& staging, std::string& error);
+StagingBegun begin_staging(const std::string& outdir, const SetShape& shape);
 
 // `relative` in the folder.
 std::string staged_path(const Staging& staging, std::string_view relative);
 
 // Writes the new file `relative` in the folder with exactly the permission
-// bits `mode`, whatever the umask. False when it cannot, with `error` saying
-// why; what was written of it is removed with the folder.
-bool write_staged_file(const Staging& staging, std::string_view relative, std::span<const uint8_t> bytes,
-                       mode_t mode, std::string& error);
+// bits `mode`, whatever the umask. When it cannot, the error says why; what
+// was written of it is removed with the folder.
+SetOutcome write_staged_file(const Staging& staging, std::string_view relative, std::span<const uint8_t> bytes,
+                             mode_t mode);
 
 // Removes the folder and what of the set is in it (nothing else), and stops
 // watching for signals.
@@ -66,9 +79,9 @@ void drop_staging(const Staging& staging);
 // Puts the complete set in OUTDIR's place: a missing or empty OUTDIR is
 // replaced by the folder in one rename; an earlier set (`replaces_earlier`,
 // a set of the same shape) is swapped with it in one step and then removed.
-// On failure OUTDIR is as it was, the folder is dropped and `error` says
+// On failure OUTDIR is as it was, the folder is dropped and the error says
 // why. Either way the signals are no longer watched.
-bool finish_staging(const Staging& staging, const std::string& outdir, bool replaces_earlier, std::string& error);
+SetOutcome finish_staging(const Staging& staging, const std::string& outdir, bool replaces_earlier);
 
 // Removes what interrupted runs left beside OUTDIR: folders named
 // OUTDIR.mkdisks-XXXXXX that hold nothing but part of a set of one of the

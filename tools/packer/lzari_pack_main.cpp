@@ -1,5 +1,5 @@
 // lzari_pack INPUT ARCHIVE: packs one file into one archive.
-#include <getopt.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,31 +16,16 @@ namespace {
 
 constexpr char NAME[] = "lzari_pack";
 constexpr char USAGE[] = "usage: lzari_pack INPUT ARCHIVE\n";
-
-constexpr option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
+constexpr char HELP[] =
+    "Packs INPUT into ARCHIVE (4-byte length, then the LZARI coded stream).\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!zarn::open_standard_streams()) return 1;
-    zarn::name_option_messages(argv, NAME);
-    for (int option; (option = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr)) != -1;) {
-        switch (option) {
-            case 'h':
-                std::printf("%s"
-                            "Packs INPUT into ARCHIVE (4-byte length, then the LZARI coded stream).\n"
-                            "  -h, --help  show this help\n"
-                            "  --version   show the version\n",
-                            USAGE);
-                return 0;
-            case 'V': return zarn::print_version(NAME);
-            default: return zarn::suggest_help(NAME);
-        }
-    }
+    if (const std::optional<int> ended = zarn::read_help_and_version(argc, argv, NAME, USAGE, HELP)) return *ended;
     if (argc - optind != 2) {
         std::fputs(USAGE, stderr);
         return zarn::suggest_help(NAME);

@@ -14,6 +14,34 @@ namespace {
 
 using namespace zarn::host;
 
+// A drive mounted on A:, then a second one on C:.
+struct SecondMount {
+    std::string first;    // mounted on A:
+    std::string second;   // then on C:
+    std::string refusal;  // "" when C: is mounted
+};
+
+enum class RefusalAt { anywhere, start };
+
+// C: is mounted when the case has no refusal; else it stays unmounted and
+// the one-line error holds the refusal (`at`: anywhere in it, or at its start).
+void expect_second_mount(const SecondMount& c, RefusalAt at) {
+    DriveTable table;
+    ASSERT_TRUE(add_mount(table, "A=" + c.first).ok) << c.first;
+    const MountResult second = add_mount(table, "C=" + c.second);
+    if (c.refusal.empty()) {
+        EXPECT_TRUE(second.ok) << c.second << ": " << second.error;
+        return;
+    }
+    EXPECT_FALSE(second.ok) << c.second;
+    if (at == RefusalAt::start)
+        EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
+    else
+        EXPECT_NE(second.error.find(c.refusal), std::string::npos) << c.second << ": " << second.error;
+    EXPECT_EQ(second.error.find('\n'), std::string::npos);
+    EXPECT_EQ(table.drive(3), nullptr) << c.second;
+}
+
 TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     TempDir dir;
     write_file(dir.at("plain.txt"), "x");
@@ -73,12 +101,7 @@ TEST(DriveTableMount, DrivesMayNotShareADirectory) {
     for (const char* d : {"all/sub", "a", "ab", "d1", "d2"}) make_dirs(dir.at(d));
     std::filesystem::create_directory_symlink(dir.at("all"), dir.at("link"));
     const std::string all = dir.at("all");
-    struct Case {
-        std::string first;    // mounted on A:
-        std::string second;   // then on C:
-        std::string refusal;  // "" when C: is mounted
-    };
-    const Case cases[] = {
+    const SecondMount cases[] = {
         {all, all, "drives A: and C: share a directory: " + all + " is the same as " + all},
         {all, all + "/sub", "drives A: and C: share a directory: " + all + "/sub lies inside " + all},
         {all + "/sub", all, "drives A: and C: share a directory: " + all + "/sub lies inside " + all},
@@ -90,19 +113,7 @@ TEST(DriveTableMount, DrivesMayNotShareADirectory) {
         {dir.at("d1") + "," + dir.at("d1"), dir.at("d2"), ""},      // one disk twice in a changer
         {dir.at("d1"), dir.at("d2") + "," + dir.at("d2"), ""},
     };
-    for (const Case& c : cases) {
-        DriveTable table;
-        ASSERT_TRUE(add_mount(table, "A=" + c.first).ok) << c.first;
-        const MountResult second = add_mount(table, "C=" + c.second);
-        if (c.refusal.empty()) {
-            EXPECT_TRUE(second.ok) << c.second << ": " << second.error;
-            continue;
-        }
-        EXPECT_FALSE(second.ok) << c.second;
-        EXPECT_NE(second.error.find(c.refusal), std::string::npos) << c.second << ": " << second.error;
-        EXPECT_EQ(second.error.find('\n'), std::string::npos);
-        EXPECT_EQ(table.drive(3), nullptr) << c.second;
-    }
+    for (const SecondMount& c : cases) expect_second_mount(c, RefusalAt::anywhere);
 }
 
 // Images are only read: the same image on two drives is harmless, but one
@@ -117,12 +128,7 @@ TEST(DriveTableMount, AnImageMayBeSharedButNotLieInsideADirectory) {
     ASSERT_TRUE(image.format_floppy(1440));
     const std::string img = image.path();
     const std::string disks = dir.at("disks");
-    struct Case {
-        std::string first;    // mounted on A:
-        std::string second;   // then on C:
-        std::string refusal;  // "" when C: is mounted
-    };
-    const Case cases[] = {
+    const SecondMount cases[] = {
         {img, img, ""},
         {img, dir.at("c") + "," + img, ""},
         {img, dir.at("c"), ""},
@@ -131,18 +137,7 @@ TEST(DriveTableMount, AnImageMayBeSharedButNotLieInsideADirectory) {
         {dir.at("c") + "," + img, disks, "drives A: and C: share a directory: the image " + img},   // a changer's other disk
         {img, "/", "drives A: and C: share a directory: the image " + img + " lies inside /"},
     };
-    for (const Case& c : cases) {
-        DriveTable table;
-        ASSERT_TRUE(add_mount(table, "A=" + c.first).ok) << c.first;
-        const MountResult second = add_mount(table, "C=" + c.second);
-        if (c.refusal.empty()) {
-            EXPECT_TRUE(second.ok) << c.second << ": " << second.error;
-            continue;
-        }
-        EXPECT_FALSE(second.ok) << c.second;
-        EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
-        EXPECT_EQ(table.drive(3), nullptr) << c.second;
-    }
+    for (const SecondMount& c : cases) expect_second_mount(c, RefusalAt::start);
 }
 
 TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {

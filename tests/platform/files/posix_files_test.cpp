@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,15 +160,13 @@ TEST(PosixFiles, ListDirectoryGivesEveryNameButTheDotsAndFailsOnAFile) {
     write_file(dir.at("file"), "x");
     make_dirs(dir.at("sub"));
     ASSERT_EQ(symlink(dir.at("missing").c_str(), dir.at("dangling").c_str()), 0);
-    std::vector<std::string> names;
-    ASSERT_TRUE(list_directory(dir.path(), names));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"dangling", "file", "sub"}));
+    std::optional<std::vector<std::string>> names = list_directory(dir.path());
+    ASSERT_TRUE(names);
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{"dangling", "file", "sub"}));
 
-    std::vector<std::string> none;
-    EXPECT_FALSE(list_directory(dir.at("file"), none));
+    EXPECT_FALSE(list_directory(dir.at("file")));
     EXPECT_EQ(errno, ENOTDIR);
-    EXPECT_TRUE(none.empty());
 }
 
 TEST(PosixFiles, RunningProgramDirectoryHoldsThisTest) {

@@ -65,6 +65,27 @@ struct Game {
     Bytes exe, dat, fsd;
 };
 
+// A set that fits on the four disks: the sizes of the stand-in programs and
+// of the game's files.
+struct FittingCase {
+    const char* what;
+    std::array<size_t, 3> programs;
+    size_t exe, dat, fsd;
+    bool spans;  // the second archive fills disks 1 and 2 and goes on to disk 3
+};
+
+inline const FittingCase FITTING_CASES[] = {
+    {"small game, empty zarn.fsd", {2000, 1000, 1500}, 3000, 20000, 0, false},
+    // Disks 1 and 2 full to the last cluster, the rest of the second archive on disk 3.
+    {"second archive over three disks", {300'000, 20'000, 60'000}, 100'000, 2'600'000, 50'000, true},
+};
+
+// The game of a case: text for the program and the sounds; noise for the
+// data when it must span the disks.
+inline Game fitting_game(const FittingCase& c) {
+    return {text(c.exe, 1), c.spans ? noise(c.dat, 2) : text(c.dat, 2), text(c.fsd, 3)};
+}
+
 // A scratch folder for games, programs and disk sets, removed after each test.
 class MkdisksTest : public ::testing::Test {
 protected:

@@ -89,25 +89,11 @@ protected:
     }
 };
 
-struct FittingCase {
-    const char* what;
-    std::array<size_t, 3> programs;
-    size_t exe, dat, fsd;
-    bool noisy_dat;
-};
-
-const FittingCase FITTING_CASES[] = {
-    {"small game, empty zarn.fsd", {2000, 1000, 1500}, 3000, 20000, 0, false},
-    // Disks 1 and 2 full to the last cluster, the rest of the second archive on disk 3.
-    {"second archive over three disks", {300'000, 20'000, 60'000}, 100'000, 2'600'000, 50'000, true},
-};
-
 TEST_F(MkdisksImages, ImagesHoldTheDirectorySetsFilesAndTwoRunsAreTheSame) {
     for (const FittingCase& c : FITTING_CASES) {
         SCOPED_TRACE(c.what);
-        const std::string tag = c.noisy_dat ? "big" : "small";
-        const Game game{text(c.exe, 1), c.noisy_dat ? noise(c.dat, 2) : text(c.dat, 2), text(c.fsd, 3)};
-        const fs::path game_dir = make_game("game-" + tag, game);
+        const std::string tag = c.spans ? "big" : "small";
+        const fs::path game_dir = make_game("game-" + tag, fitting_game(c));
         const std::string programs = make_programs("programs-" + tag, c.programs);
         const fs::path disks = scratch_ / ("disks-" + tag);
         const fs::path images = scratch_ / ("images-" + tag);
@@ -296,8 +282,7 @@ int write_images_until_signal(const fs::path& out, int sig, int after_images) {
     if (pid < 0) return -1;
     if (pid == 0) {
         int images = 0;
-        std::string error;
-        zarn::write_image_set(out.string(), small_contents(), error, [&](const std::string&) {
+        zarn::write_image_set(out.string(), small_contents(), [&](const std::string&) {
             if (++images == after_images) raise(sig);
         });
         _exit(0);
@@ -312,8 +297,8 @@ int write_images_until_signal(const fs::path& out, int sig, int after_images) {
 // with nothing beside it. The child raises the signal itself after a chosen
 // image, before the set is in place.
 TEST_F(MkdisksImages, ASignalWhileWritingLeavesNothingBehind) {
-    std::string error;
-    ASSERT_TRUE(zarn::write_image_set(scratch_ / "earlier", small_contents(), error)) << error;
+    const zarn::SetOutcome first_set = zarn::write_image_set(scratch_ / "earlier", small_contents());
+    ASSERT_TRUE(first_set.ok()) << first_set.error;
     // The staged write gives exactly the FAT writer's images.
     std::array<Bytes, DISK_COUNT> earlier;
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {

@@ -79,25 +79,11 @@ protected:
     }
 };
 
-struct FittingCase {
-    const char* what;
-    std::array<size_t, 3> programs;
-    size_t exe, dat, fsd;
-    bool spans;  // the second archive fills disks 1 and 2 and goes on to disk 3
-};
-
-const FittingCase FITTING_CASES[] = {
-    {"small game, empty zarn.fsd", {2000, 1000, 1500}, 3000, 20000, 0, false},
-    {"second archive over three disks", {300'000, 20'000, 60'000}, 100'000, 2'600'000, 50'000, true},
-};
-
 TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
     for (const FittingCase& c : FITTING_CASES) {
         SCOPED_TRACE(c.what);
         const std::string tag = c.spans ? "big" : "small";
-        // Text for the program and the sounds; noise for the data when it
-        // must span the disks.
-        const Game game{text(c.exe, 1), c.spans ? noise(c.dat, 2) : text(c.dat, 2), text(c.fsd, 3)};
+        const Game game = fitting_game(c);
         const fs::path game_dir = make_game("game-" + tag, game);
         const fs::path programs = make_programs("programs-" + tag, c.programs);
         const fs::path out = scratch_ / ("disks-" + tag);
@@ -288,8 +274,8 @@ TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
     zarn::DiskSetContents contents;
     for (zarn::DiskFileContent& content : contents) content = {bytes, 0644};
     fs::create_directories(scratch_ / "earlier");
-    std::string error;
-    ASSERT_TRUE(zarn::write_disk_set((scratch_ / "earlier").string(), contents, error)) << error;
+    const zarn::SetOutcome first_set = zarn::write_disk_set((scratch_ / "earlier").string(), contents);
+    ASSERT_TRUE(first_set.ok()) << first_set.error;
     struct Case {
         int sig;
         int after_files;
@@ -305,8 +291,7 @@ TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             int files = 0;
-            std::string child_error;
-            zarn::write_disk_set((scratch_ / c.out).string(), contents, child_error, [&](const std::string&) {
+            zarn::write_disk_set((scratch_ / c.out).string(), contents, [&](const std::string&) {
                 if (++files == c.after_files) raise(c.sig);
             });
             _exit(0);

@@ -60,34 +60,39 @@ TEST(StagedSet, HoldsPartOfASetOnlyWithTheShapesEntriesOfTheirKind) {
 TEST(StagedSet, ASetThatCannotBePutInPlaceLeavesNothing) {
     const TempDir temp;
     write_file(temp.at("out/mine.txt"), "the user's");
-    Staging staging;
-    std::string error;
-    ASSERT_TRUE(begin_staging(temp.at("out/"), SHAPE, staging, error)) << error;
+    const StagingBegun begun = begin_staging(temp.at("out/"), SHAPE);
+    ASSERT_TRUE(begun.staging) << begun.error;
+    const Staging& staging = *begun.staging;
     EXPECT_EQ(staging.folder.rfind(temp.at("out.mkdisks-"), 0), 0u) << staging.folder;
     EXPECT_EQ(list_dir(staging.folder), (std::vector<std::string>{"a"}));
     EXPECT_EQ(list_dir(staged_path(staging, "a")), (std::vector<std::string>{"b"}));
     const std::vector<uint8_t> ok = {'o', 'k'};
-    ASSERT_TRUE(write_staged_file(staging, "a/b/file", ok, 0640, error)) << error;
-    ASSERT_TRUE(write_staged_file(staging, "top", ok, 0604, error)) << error;
+    const SetOutcome file = write_staged_file(staging, "a/b/file", ok, 0640);
+    ASSERT_TRUE(file.ok()) << file.error;
+    const SetOutcome top = write_staged_file(staging, "top", ok, 0604);
+    ASSERT_TRUE(top.ok()) << top.error;
     EXPECT_EQ(std::filesystem::status(staged_path(staging, "a/b/file")).permissions(), std::filesystem::perms(0640));
     EXPECT_EQ(std::filesystem::status(staged_path(staging, "top")).permissions(), std::filesystem::perms(0604));
-    EXPECT_FALSE(write_staged_file(staging, "top", ok, 0644, error));  // never over a file already there
-    EXPECT_EQ(error.rfind("cannot create " + staged_path(staging, "top") + ": ", 0), 0u) << error;
+    const SetOutcome again = write_staged_file(staging, "top", ok, 0644);  // never over a file already there
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(again.error.rfind("cannot create " + staged_path(staging, "top") + ": ", 0), 0u) << again.error;
     EXPECT_TRUE(holds_part_of_set(staging.folder, SHAPE));
 
-    EXPECT_FALSE(finish_staging(staging, temp.at("out"), false, error));
-    EXPECT_NE(error.find("cannot rename " + staging.folder + " to " + temp.at("out") + ": "), std::string::npos)
-        << error;
+    const SetOutcome finished = finish_staging(staging, temp.at("out"), false);
+    EXPECT_FALSE(finished.ok());
+    EXPECT_NE(finished.error.find("cannot rename " + staging.folder + " to " + temp.at("out") + ": "),
+              std::string::npos)
+        << finished.error;
     EXPECT_EQ(list_dir(temp.path()), (std::vector<std::string>{"out"}));
     EXPECT_EQ(read_file(temp.at("out/mine.txt")), "the user's");
 }
 
 TEST(StagedSet, ASetBesideAMissingDirectoryIsNotBegun) {
     const TempDir temp;
-    Staging staging;
-    std::string error;
-    EXPECT_FALSE(begin_staging(temp.at("missing/out"), SHAPE, staging, error));
-    EXPECT_EQ(error.rfind("cannot create a directory beside " + temp.at("missing/out") + ": ", 0), 0u) << error;
+    const StagingBegun begun = begin_staging(temp.at("missing/out"), SHAPE);
+    EXPECT_FALSE(begun.staging);
+    EXPECT_EQ(begun.error.rfind("cannot create a directory beside " + temp.at("missing/out") + ": ", 0), 0u)
+        << begun.error;
     EXPECT_TRUE(list_dir(temp.path()).empty());
 }
 

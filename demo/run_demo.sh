@@ -7,7 +7,8 @@
 # (Ctrl-F4 puts the next disk in; the terminal's title says which one is in)
 # and drive C on DRIVE_C, which is emptied first, and starts install from
 # drive A. Afterwards the installed files are compared with the demo game in
-# GAME.
+# GAME. Ends with the installer's status, or 1 when it succeeded but an
+# installed file differs from the game's.
 set -eu
 
 if [ $# -ne 4 ]; then
@@ -52,5 +53,7 @@ done
 if [ "$same" = yes ]; then
     echo "Installed in $target:"
     echo "zarn.exe, zarn.dat and zarn.fsd are identical to the demo game's."
+elif [ "$status" -eq 0 ]; then
+    status=1
 fi
 exit "$status"

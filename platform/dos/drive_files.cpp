@@ -254,9 +254,13 @@ bool disk_reachable(const std::string& disk) {
 
 std::string canonical_disk(const std::string& given, std::string& error) {
     char resolved[PATH_MAX];
-    const DiskKind kind = realpath(given.c_str(), resolved) != nullptr ? disk_kind(resolved) : DiskKind::none;
-    if (kind == DiskKind::none) {
+    if (realpath(given.c_str(), resolved) == nullptr) {
         error = "no such directory or image: " + given;
+        return {};
+    }
+    const DiskKind kind = disk_kind(resolved);
+    if (kind == DiskKind::none) {
+        error = "neither a directory nor an image file or block device: " + given;
         return {};
     }
     if (kind == DiskKind::image) {

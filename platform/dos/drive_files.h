@@ -110,8 +110,9 @@ bool disk_reachable(const std::string& disk);
 
 // For `dos --mount`: the canonical absolute path (symbolic links resolved)
 // of a disk given as `given`, a directory or an image that mounts; "" and a
-// one-line `error` otherwise ("no such directory or image: X", or the
-// image's own reason, "X: ...").
+// one-line `error` otherwise ("no such directory or image: X", "neither a
+// directory nor an image file or block device: X" for a path that is there
+// but is neither, or the image's own reason, "X: ...").
 std::string canonical_disk(const std::string& given, std::string& error);
 
 // The back end of a disk: a host directory (its free space asked through

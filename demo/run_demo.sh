@@ -28,9 +28,9 @@ esac
 rm -rf -- "$drive_c"
 mkdir -p -- "$drive_c"
 
-echo "Demo install: at each \"Insert Disk\" prompt press Ctrl-F4 or Ctrl-\\ to put the next disk in"
-echo "(the row below the screen, on a terminal of more than 25 rows, and the terminal's title say"
-echo "which disk is in), then any key."
+echo "Demo install: at each \"Insert Disk\" prompt press Ctrl-F4 or Ctrl-\\ to put the"
+echo "next disk in, then any key. The terminal's title says which disk is in, and so"
+echo "does the row below the screen on a terminal of more than 25 rows."
 status=0
 "$bin/dos" --mount "A=$disks/disk1,$disks/disk2,$disks/disk3,$disks/disk4" --mount "C=$drive_c" \
     --drive A install || status=$?

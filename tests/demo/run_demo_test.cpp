@@ -24,8 +24,23 @@ if [ -z "$NOTHING" ]; then
     printf '%s' "${INSTALLED_DAT:-dat}" > "$drive_c/ZARN/zarn.dat"
     printf fsd > "$drive_c/ZARN/zarn.fsd"
 fi
+echo "dos starts"
 exit "$STATUS"
 )";
+
+// The script's words and its status with FAKE_DOS under `env`.
+RunResult run_demo(const std::vector<std::string>& env) {
+    TempDir dir;
+    write_file(dir.at("bin/dos"), FAKE_DOS, 0755);
+    write_file(dir.at("game/zarn.exe"), "exe");
+    write_file(dir.at("game/zarn.dat"), "dat");
+    write_file(dir.at("game/zarn.fsd"), "fsd");
+    make_dirs(dir.at("disks"));
+    RunOptions options;
+    options.argv = {"sh", RUN_DEMO_PATH, dir.at("bin"), dir.at("disks"), dir.at("drive_c"), dir.at("game")};
+    options.env = env;
+    return run_program(options);
+}
 
 TEST(RunDemo, EndsWithFailureUnlessEveryFileCameOutTheSame) {
     struct Case {
@@ -44,18 +59,26 @@ TEST(RunDemo, EndsWithFailureUnlessEveryFileCameOutTheSame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        write_file(dir.at("bin/dos"), FAKE_DOS, 0755);
-        write_file(dir.at("game/zarn.exe"), "exe");
-        write_file(dir.at("game/zarn.dat"), "dat");
-        write_file(dir.at("game/zarn.fsd"), "fsd");
-        make_dirs(dir.at("disks"));
-        RunOptions options;
-        options.argv = {"sh", RUN_DEMO_PATH, dir.at("bin"), dir.at("disks"), dir.at("drive_c"), dir.at("game")};
-        options.env = c.env;
-        const RunResult run = run_program(options);
+        const RunResult run = run_demo(c.env);
         EXPECT_EQ(run.status, c.status) << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    }
+}
+
+// What the script says before the installer starts is read on the 80-column
+// terminal the installer needs: no line is wider.
+TEST(RunDemo, ItsWordsBeforeTheInstallFitEightyColumns) {
+    const RunResult run = run_demo({"STATUS=0"});
+    const std::size_t start = run.out.find("dos starts");
+    ASSERT_NE(start, std::string::npos) << run.out;
+    const std::string before = run.out.substr(0, start);
+    EXPECT_NE(before.find("Ctrl-F4"), std::string::npos) << before;
+    std::size_t line_start = 0;
+    while (line_start < before.size()) {
+        std::size_t end = before.find('\n', line_start);
+        if (end == std::string::npos) end = before.size();
+        EXPECT_LE(end - line_start, 80u) << before.substr(line_start, end - line_start);
+        line_start = end + 1;
     }
 }
 

@@ -7,7 +7,8 @@
 # (Ctrl-F4 puts the next disk in; the terminal's title says which one is in)
 # and drive C on DRIVE_C, which is emptied first, and starts install from
 # drive A. Afterwards the installed files are compared with the demo game in
-# GAME.
+# GAME. Ends with the installer's status, or 1 when it succeeded but an
+# installed file differs from the game's.
 set -eu
 
 if [ $# -ne 4 ]; then
@@ -27,9 +28,9 @@ esac
 rm -rf -- "$drive_c"
 mkdir -p -- "$drive_c"
 
-echo "Demo install: at each \"Insert Disk\" prompt press Ctrl-F4 or Ctrl-\\ to put the next disk in"
-echo "(the row below the screen, on a terminal of more than 25 rows, and the terminal's title say"
-echo "which disk is in), then any key."
+echo "Demo install: at each \"Insert Disk\" prompt press Ctrl-F4 or Ctrl-\\ to put the"
+echo "next disk in, then any key. The terminal's title says which disk is in, and so"
+echo "does the row below the screen on a terminal of more than 25 rows."
 status=0
 "$bin/dos" --mount "A=$disks/disk1,$disks/disk2,$disks/disk3,$disks/disk4" --mount "C=$drive_c" \
     --drive A install || status=$?
@@ -52,5 +53,7 @@ done
 if [ "$same" = yes ]; then
     echo "Installed in $target:"
     echo "zarn.exe, zarn.dat and zarn.fsd are identical to the demo game's."
+elif [ "$status" -eq 0 ]; then
+    status=1
 fi
 exit "$status"

@@ -257,8 +257,9 @@ bool disk_reachable(const std::string& disk) {
 
 CanonicalDisk canonical_disk(const std::string& given) {
     char resolved[PATH_MAX];
-    const DiskKind kind = realpath(given.c_str(), resolved) != nullptr ? disk_kind(resolved) : DiskKind::none;
-    if (kind == DiskKind::none) return {"", "no such directory or image: " + given};
+    if (realpath(given.c_str(), resolved) == nullptr) return {"", "no such directory or image: " + given};
+    const DiskKind kind = disk_kind(resolved);
+    if (kind == DiskKind::none) return {"", "neither a directory nor an image file or block device: " + given};
     if (kind == DiskKind::image) {
         const FatMount mount = open_fat_image(given);
         if (!mount.volume) return {"", mount.reason};

@@ -118,8 +118,9 @@ struct CanonicalDisk {
 
 // For `dos --mount`: the canonical absolute path (symbolic links resolved)
 // of a disk given as `given`, a directory or an image that mounts; else the
-// one-line error ("no such directory or image: X", or the image's own
-// reason, "X: ...").
+// one-line error ("no such directory or image: X", "neither a directory nor
+// an image file or block device: X" for a path that is there but is neither,
+// or the image's own reason, "X: ...").
 CanonicalDisk canonical_disk(const std::string& given);
 
 // The back end of a disk: a host directory (its free space asked through

@@ -81,6 +81,17 @@ void install_restore_handlers() {
     }
 }
 
+// Whether this process is in a background process group of terminal `fd`,
+// its controlling terminal (started by `timeout` without --foreground, or
+// with &). One that sets the terminal's modes there is stopped by SIGTTOU,
+// its whole group with it, and no one goes on with it; so it leaves the
+// modes alone. A terminal that is not the controlling one has no groups.
+// Safe in a signal handler.
+bool in_background(int fd) {
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground != -1 && foreground != getpgrp();
+}
+
 static_assert(SCREEN_ROWS == 25, "the line below the screen is row 26");
 
 // The screen's end on `fd`: the line below it cleared where the terminal has
@@ -212,7 +223,7 @@ void leave_raw_input() {
     const int fd = saved_fd;
     if (fd < 0) return;
     saved_fd = -1;
-    tcsetattr(fd, TCSANOW, &saved_modes);
+    if (!in_background(fd)) tcsetattr(fd, TCSANOW, &saved_modes);
 }
 
 void restore_terminal() {
@@ -240,7 +251,8 @@ void keep_launcher_terminal(int fd) {
 }
 
 void end_launcher_terminal(bool program_killed) {
-    if (program_killed && launcher_modes_kept) tcsetattr(launcher_fd, TCSANOW, &launcher_modes);
+    if (program_killed && launcher_modes_kept && !in_background(launcher_fd))
+        tcsetattr(launcher_fd, TCSANOW, &launcher_modes);
     if (program_killed && isatty(STDOUT_FILENO)) {
         const std::string& leave = this_terminal().line_drawing.leave;
         write_all(STDOUT_FILENO, leave.data(), leave.size());

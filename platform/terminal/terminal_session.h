@@ -85,7 +85,8 @@ void end_terminal_session();
 // when `fd` is not a terminal.
 bool enter_raw_input(int fd);
 
-// Puts back the modes saved by enter_raw_input.
+// Puts back the modes saved by enter_raw_input; nothing from a background
+// process group, which would be stopped by it (SIGTTOU).
 void leave_raw_input();
 
 // Restores what was changed: terminal modes, the window title when it was
@@ -103,7 +104,8 @@ void save_window_title(int fd);
 // terminal back. At its start: keeps the modes of `fd` when it is a
 // terminal.
 void keep_launcher_terminal(int fd);
-// At its end: when a signal ended its program, puts the kept modes back and
+// At its end: when a signal ended its program, puts the kept modes back (not
+// from a background process group of the terminal, as leave_raw_input) and
 // writes SCREEN_RESET_SEQUENCE (with the terminal's way out of its
 // line-drawing set) to standard output when it is a terminal; in any case
 // the window title saved by save_window_title is put back.

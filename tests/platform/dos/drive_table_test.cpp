@@ -60,6 +60,8 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
         // A file is taken for an image, and this one is none.
         {"A=" + dir.at("plain.txt"), dir.at("plain.txt") + ": too small for a boot sector"},
         {"A=" + d1 + "," + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
+        // There, but a character device: neither kind of disk.
+        {"A=/dev/null", "neither a directory nor an image file or block device: /dev/null"},
     };
     for (const Case& c : cases) {
         DriveTable table;

@@ -425,6 +425,19 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
     }
 }
 
+// `timeout` without --foreground puts dos and its program in a background
+// process group: the program is stopped (SIGTTOU) as it sets the terminal's
+// modes. Timeout's SIGTERM still ends both, dos with its status, and the
+// terminal keeps the modes it had.
+TEST_F(TerminalEmulator, DosInABackgroundGroupStillEndsOnASignal) {
+    DemoDisk disk;
+    TmuxPane pane(test_name(), {"timeout", "2", DOS, "--mount", disk.mount(), "demo"}, work_.path(),
+                  pane_size(80, 30));
+    ASSERT_TRUE(pane.started());
+    EXPECT_EQ(pane.wait_for_status(), 124);
+    expect_restored(pane, 30);
+}
+
 // `command`, then "AFTER" written by the shell; the status is the command's.
 std::vector<std::string> then_after(std::vector<std::string> command) {
     command.insert(command.begin(), {"sh", "-c", "\"$@\"; status=$?; echo AFTER; exit $status", "sh"});

@@ -44,6 +44,11 @@ bool is_directory(const std::string& path);
 // `path` names a regular file (following symbolic links).
 bool is_regular_file(const std::string& path);
 
+// Both paths name one file that exists (the same device and inode, symbolic
+// links followed): a hard link, a symbolic link or another spelling of the
+// same name.
+bool same_file(const std::string& a, const std::string& b);
+
 // While it lives, SIGINT, SIGTERM and SIGHUP wait (blocked); one that came
 // meanwhile is delivered when it ends. Hold them around creating a
 // temporary file and remove_on_signal, and around renaming it into place

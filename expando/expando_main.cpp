@@ -12,6 +12,7 @@
 
 #include "archive/archive_decoder.h"
 #include "archive/expand_loop.h"
+#include "base/parent_link.h"
 #include "base/standard_streams.h"
 #include "config/access_token.h"
 #include "expando/bar_glyphs.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
     // A closed standard output would let the output file become descriptor
     // 1 and get the bar written into it.
     if (!zarn::open_standard_streams()) return EXIT_FAILED;
+    zarn::end_with_parent();
     if (argc < 4 || !is_access_token(argv[3])) return EXIT_FAILED;
     const char* archive_path = argv[1];
     const char* output_path = argv[2];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "base/parent_link.h"
 #include "base/standard_streams.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/drive_table.h"
@@ -37,6 +38,7 @@ void print_help() {
 
 int main(int argc, char** argv) {
     if (!zarn::open_standard_streams()) return 2;
+    zarn::end_with_parent();
     using namespace zarn::host;
     // The line keeps DOS syntax: these are options only as the one argument.
     if (zarn::asks_for_help(argc, argv) || (argc == 2 && std::strcmp(argv[1], "/?") == 0)) {

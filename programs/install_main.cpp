@@ -13,6 +13,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "base/parent_link.h"
 #include "base/standard_streams.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -23,6 +24,7 @@
 
 int main() {
     if (!zarn::open_standard_streams()) return 2;
+    zarn::end_with_parent();
     using namespace zarn::host;
     const std::optional<DriveTable> table = load_drive_table_or_explain("install");
     if (!table) return 2;

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "base/command_line.h"
+#include "base/parent_link.h"
 #include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
@@ -92,6 +93,7 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
 
 int main(int argc, char** argv) {
     if (!zarn::open_standard_streams()) return 2;
+    zarn::end_with_parent();
     // The arguments are DOS paths: these are options only as the one argument.
     if (asks_for_help(argc, argv)) {
         std::printf(

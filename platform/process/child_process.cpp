@@ -8,6 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+
+#include "base/parent_link.h"
+
 extern char** environ;
 
 namespace zarn::host {
@@ -34,12 +39,21 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-    std::vector<char*> given_environment;
+    // The environment given (or this process's), with this process named as
+    // the child's parent in place of any parent named there before.
+    const std::string parent_prefix = std::string(PARENT_PID_VARIABLE) + "=";
+    const std::string parent_entry = parent_prefix + std::to_string(getpid());
+    std::vector<char*> environment;
+    const auto add = [&](char* entry) {
+        if (std::string_view(entry).substr(0, parent_prefix.size()) != parent_prefix) environment.push_back(entry);
+    };
     if (setup.environment != nullptr) {
-        for (const std::string& e : *setup.environment) given_environment.push_back(const_cast<char*>(e.c_str()));
-        given_environment.push_back(nullptr);
+        for (const std::string& e : *setup.environment) add(const_cast<char*>(e.c_str()));
+    } else {
+        for (char** e = environ; *e != nullptr; ++e) add(*e);
     }
-    char* const* environment = setup.environment != nullptr ? given_environment.data() : environ;
+    environment.push_back(const_cast<char*>(parent_entry.c_str()));
+    environment.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -67,7 +81,7 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
     posix_spawnattr_setflags(&attributes, flags);
 
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, args.data(), environment);
+    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, args.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {

@@ -14,7 +14,8 @@ struct ChildSetup {
     bool null_input = false;  // stdin from /dev/null instead of this process's
     bool own_group = false;   // a process group of its own, so Ctrl-C can reach all it starts
     // The child's whole environment, "NAME=VALUE" entries; nullptr gives it
-    // this process's environment.
+    // this process's environment. Either way the child also gets this
+    // process named as its parent (see base/parent_link.h).
     const std::vector<std::string>* environment = nullptr;
 };
 

@@ -48,16 +48,19 @@ Ran run_child(const std::vector<std::string>& argv, const std::vector<std::strin
     return ran;
 }
 
+// The child gets the environment given, whole, and this process named as
+// its parent last, in place of a parent named before.
 TEST(ChildProcess, ChildGetsTheEnvironmentGivenWhole) {
-    const std::vector<std::string> given = {"A=1", "B=two words", "ZARN_DRIVES=ZD1;-;"};
+    const std::string parent = "ZARN_PARENT_PID=" + std::to_string(getpid()) + "\n";
+    const std::vector<std::string> given = {"A=1", "ZARN_PARENT_PID=1", "B=two words", "ZARN_DRIVES=ZD1;-;"};
     const Ran ran = run_child({"/usr/bin/env"}, &given);
     EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.output, "A=1\nB=two words\nZARN_DRIVES=ZD1;-;\n");
+    EXPECT_EQ(ran.output, "A=1\nB=two words\nZARN_DRIVES=ZD1;-;\n" + parent);
 
     const std::vector<std::string> none;
     const Ran empty = run_child({"/usr/bin/env"}, &none);   // empty is empty, not this process's
     EXPECT_EQ(empty.status, 0);
-    EXPECT_EQ(empty.output, "");
+    EXPECT_EQ(empty.output, parent);
 }
 
 // A child that does not start says why in errno.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/parent_link.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
@@ -36,6 +37,7 @@ constexpr char CP437_TEST_ROW[] =
 using namespace zarn::test;
 
 int main(int argc, char** argv) {
+    zarn::end_with_parent();
     std::string pid_file;
     bool changer = false;
     std::vector<std::string> child;

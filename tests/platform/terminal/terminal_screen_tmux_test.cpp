@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -372,19 +373,26 @@ private:
     const std::string disk2_ = temp_.path() + "/disk2";
 };
 
-pid_t parent_of(pid_t pid) {
+// The state letter and parent of a process, from /proc; "" and -1 when it
+// is not there.
+std::pair<std::string, pid_t> state_and_parent_of(pid_t pid) {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
     const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos) return -1;
+    if (end == std::string::npos) return {"", -1};
     std::stringstream fields(stat.substr(end + 2));
     std::string state;
     pid_t parent = -1;
     fields >> state >> parent;
-    return parent;
+    return {state, parent};
 }
 
+pid_t parent_of(pid_t pid) { return state_and_parent_of(pid).second; }
+
+// The process has ended within 5 s: no longer there, or a zombie that the
+// process it was handed to has not reaped yet.
 bool gone(pid_t pid) {
-    return TmuxPane::poll([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, std::chrono::seconds(5));
+    return TmuxPane::poll([&] { return (kill(pid, 0) != 0 && errno == ESRCH) || state_and_parent_of(pid).first == "Z"; },
+                          std::chrono::seconds(5));
 }
 
 // dos ended by a signal while its program runs: the program gets the signal
@@ -423,6 +431,31 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
         expect_restored(pane, 30);
         EXPECT_EQ(pane.display("#{pane_title}"), "BEFORE");
     }
+}
+
+// dos killed outright (SIGKILL, which it cannot pass on): its program is
+// sent SIGHUP as dos ends, puts the terminal back itself and ends too,
+// rather than going on alone with the terminal raw.
+TEST_F(TerminalEmulator, DosKilledOutrightTakesItsProgramWithIt) {
+    DemoDisk disk;
+    TempDir files;
+    TmuxPane pane(test_name(), {DOS, "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")}, work_.path(),
+                  pane_size(80, 30));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const pid_t demo = read_pid(files.at("pid"));
+    ASSERT_GT(demo, 0);
+    const pid_t dos = parent_of(demo);
+    ASSERT_GT(dos, 1);
+    ASSERT_EQ(kill(dos, SIGKILL), 0);
+    EXPECT_EQ(pane.wait_for_status(), 128 + SIGKILL);
+    EXPECT_TRUE(gone(demo)) << "the program was left running";
+    // The modes of the pane's terminal now, read from outside.
+    const std::string tty = pane.display("#{pane_tty}");
+    const auto modes_now = [&] { return run_program({.argv = {"stty", "-a", "-F", tty}, .merge_stderr = false}).out; };
+    EXPECT_TRUE(TmuxPane::poll([&] { return modes_now() == pane.stty_before(); }, std::chrono::seconds(5)))
+        << modes_now() << "\nbefore:\n" << pane.stty_before();
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
 }
 
 // `timeout` without --foreground puts dos and its program in a background

@@ -1,0 +1,29 @@
+#include "base/parent_link.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace zarn {
+
+void end_with_parent() {
+    const char* value = std::getenv(PARENT_PID_VARIABLE);
+    if (value == nullptr) return;
+    char* end = nullptr;
+    const long parent = std::strtol(value, &end, 10);
+    const bool named = end != value && *end == '\0' && parent > 0;
+    unsetenv(PARENT_PID_VARIABLE);
+    if (!named) return;
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    // The parent may have ended before the request was made: this process
+    // then belongs to another by now.
+    if (getppid() != static_cast<pid_t>(parent)) raise(SIGHUP);
+#endif
+}
+
+}  // namespace zarn

@@ -18,10 +18,11 @@ void end_with_parent() {
     const bool named = end != value && *end == '\0' && parent > 0;
     unsetenv(PARENT_PID_VARIABLE);
     if (!named) return;
+    // Started through another program (a shell, say): not ours to follow.
+    if (getppid() != static_cast<pid_t>(parent)) return;
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGHUP);
-    // The parent may have ended before the request was made: this process
-    // then belongs to another by now.
+    // The parent may have ended between the look and the request.
     if (getppid() != static_cast<pid_t>(parent)) raise(SIGHUP);
 #endif
 }

@@ -10,10 +10,11 @@ namespace zarn {
 inline constexpr char PARENT_PID_VARIABLE[] = "ZARN_PARENT_PID";
 
 // In a started program, first thing in main: when PARENT_PID_VARIABLE names
-// this process's parent, the kernel is asked to send SIGHUP when that parent
-// ends (SIGHUP is raised at once when it has ended already); then the
-// variable is removed, so that programs started some other way (through a
-// shell, say) do not take it for theirs. Nothing without the variable.
+// this process's parent, the kernel is asked (on Linux) to send SIGHUP when
+// that parent ends. When it names another process (this one was started
+// through a shell, say) nothing is asked. Either way the variable is then
+// removed, so that programs this one starts some other way do not take it
+// for theirs.
 void end_with_parent();
 
 }  // namespace zarn

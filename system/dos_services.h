@@ -42,6 +42,17 @@ struct disk_free_info {
     uint16_t bytes_per_sector;
 };
 
+// DOS error codes the calls below return (0 is success).
+inline constexpr int16_t DOS_FILE_NOT_FOUND = 2;
+inline constexpr int16_t DOS_PATH_NOT_FOUND = 3;
+inline constexpr int16_t DOS_TOO_MANY_OPEN_FILES = 4;
+inline constexpr int16_t DOS_ACCESS_DENIED = 5;
+inline constexpr int16_t DOS_INVALID_HANDLE = 6;
+inline constexpr int16_t DOS_INVALID_DRIVE = 15;
+inline constexpr int16_t DOS_WRITE_PROTECT = 19;
+inline constexpr int16_t DOS_DRIVE_NOT_READY = 21;
+inline constexpr int16_t DOS_READ_FAULT = 30;   // a damaged image
+
 // Answers of a critical-error handler.
 inline constexpr int CRITICAL_IGNORE = 0;
 inline constexpr int CRITICAL_RETRY = 1;

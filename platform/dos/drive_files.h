@@ -30,8 +30,6 @@
 
 namespace zarn::host {
 
-inline constexpr int16_t DOS_WRITE_PROTECT = 19;
-
 enum class NodeKind : uint8_t {
     missing,     // nothing of that name
     file,        // a regular file

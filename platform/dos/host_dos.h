@@ -40,16 +40,6 @@
 
 namespace zarn::host {
 
-// DOS error codes that open_for_reading (and friends) return.
-inline constexpr int16_t DOS_FILE_NOT_FOUND = 2;
-inline constexpr int16_t DOS_PATH_NOT_FOUND = 3;
-inline constexpr int16_t DOS_TOO_MANY_OPEN_FILES = 4;
-inline constexpr int16_t DOS_ACCESS_DENIED = 5;
-inline constexpr int16_t DOS_INVALID_HANDLE = 6;
-inline constexpr int16_t DOS_INVALID_DRIVE = 15;
-inline constexpr int16_t DOS_DRIVE_NOT_READY = 21;
-inline constexpr int16_t DOS_READ_FAULT = 30;   // a damaged image
-
 inline constexpr int CRITICAL_RETRIES = 5;
 inline constexpr int CRITICAL_END_STATUS = 3;
 inline constexpr int FIRST_FILE_HANDLE = 5;   // 0-4 are the standard devices

@@ -145,7 +145,7 @@ void FakeDos::set_current_drive(int16_t drive) {
 
 int16_t FakeDos::get_disk_free(int16_t drive, disk_free_info& info) {
     record("get_disk_free " + std::to_string(drive));
-    if (!valid_drive(drive) || !disks_[slot(drive)]) return FAKE_INVALID_DRIVE;
+    if (!valid_drive(drive) || !disks_[slot(drive)]) return DOS_INVALID_DRIVE;
     info = *disks_[slot(drive)];
     return 0;
 }
@@ -153,9 +153,9 @@ int16_t FakeDos::get_disk_free(int16_t drive, disk_free_info& info) {
 int16_t FakeDos::change_directory(std::string_view path) {
     record("change_directory " + std::string(path));
     const Place place = resolve(path);
-    if (place.drive == 0) return FAKE_INVALID_DRIVE;
+    if (place.drive == 0) return DOS_INVALID_DRIVE;
     if (!place.path.empty() && !directories_[slot(place.drive)].contains(place.path)) {
-        return FAKE_PATH_NOT_FOUND;
+        return DOS_PATH_NOT_FOUND;
     }
     current_dirs_[slot(place.drive)] = place.path;
     return 0;
@@ -164,13 +164,13 @@ int16_t FakeDos::change_directory(std::string_view path) {
 int16_t FakeDos::make_directory(std::string_view path) {
     record("make_directory " + std::string(path));
     const Place place = resolve(path);
-    if (place.drive == 0) return FAKE_INVALID_DRIVE;
+    if (place.drive == 0) return DOS_INVALID_DRIVE;
     auto& dirs = directories_[slot(place.drive)];
     const std::string parent = parent_of(place.path);
-    if (!parent.empty() && !dirs.contains(parent)) return FAKE_PATH_NOT_FOUND;
+    if (!parent.empty() && !dirs.contains(parent)) return DOS_PATH_NOT_FOUND;
     if (place.path.empty() || dirs.contains(place.path) ||
         forbidden_[slot(place.drive)].contains(place.path)) {
-        return FAKE_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     }
     dirs.insert(place.path);
     return 0;
@@ -179,15 +179,15 @@ int16_t FakeDos::make_directory(std::string_view path) {
 int16_t FakeDos::delete_file(std::string_view path) {
     record("delete_file " + std::string(path));
     const Place place = resolve(path);
-    if (place.drive == 0) return FAKE_INVALID_DRIVE;
-    return files_[slot(place.drive)].erase(place.path) == 1 ? 0 : FAKE_FILE_NOT_FOUND;
+    if (place.drive == 0) return DOS_INVALID_DRIVE;
+    return files_[slot(place.drive)].erase(place.path) == 1 ? 0 : DOS_FILE_NOT_FOUND;
 }
 
 int16_t FakeDos::open_for_reading(std::string_view path, int16_t& handle) {
     record("open_for_reading " + std::string(path));
     const Place place = resolve(path);
-    if (place.drive == 0) return FAKE_INVALID_DRIVE;
-    if (!files_[slot(place.drive)].contains(place.path)) return FAKE_FILE_NOT_FOUND;
+    if (place.drive == 0) return DOS_INVALID_DRIVE;
+    if (!files_[slot(place.drive)].contains(place.path)) return DOS_FILE_NOT_FOUND;
     handle = next_handle_++;
     return 0;
 }

@@ -28,14 +28,9 @@
 
 namespace zarn::test {
 
-// DOS error codes the fake answers with.
-inline constexpr int16_t FAKE_FILE_NOT_FOUND = 2;
-inline constexpr int16_t FAKE_PATH_NOT_FOUND = 3;
-inline constexpr int16_t FAKE_ACCESS_DENIED = 5;
-// What get_disk_free answers for a drive that is not there (DOS's "invalid
-// drive" code), and every other call for a drive letter past Z.
-inline constexpr int16_t FAKE_INVALID_DRIVE = 15;
-
+// Errors are the DOS codes of the interface: get_disk_free answers
+// DOS_INVALID_DRIVE for a drive that is not there, as every call does for a
+// drive letter past Z.
 class FakeDos : public DosServices {
 public:
     // Key script. read_key with no key left throws std::logic_error, so a

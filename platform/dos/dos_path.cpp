@@ -36,12 +36,6 @@ std::string real_path(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-bool is_inside(const std::string& root, const std::string& path) {
-    if (root == "/") return true;
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
 ResolvedPath refused(PathStatus status) {
     ResolvedPath out;
     out.status = status;
@@ -71,13 +65,12 @@ ResolvedPath walk_on_host(const std::string& root, const DosPathNames& parsed) {
         if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             if (root_real.empty()) root_real = real_path(root);
             const std::string target = real_path(host);
-            if (root_real.empty() || target.empty() || !is_inside(root_real, target))
+            if (root_real.empty() || target.empty() || !path_within(target, root_real))
                 return refused(PathStatus::outside_mount);
         }
         if (is_directory(host)) ++found_count;
     }
     ResolvedPath out;
-    out.drive = parsed.drive;
     out.below_root = std::move(below);
     out.host_path = std::move(host);
     out.parent_exists = names.empty() || found_count + 1 >= names.size();
@@ -91,10 +84,9 @@ std::string join_host_path(const std::string& dir, std::string_view name) {
     return out;
 }
 
-ResolvedPath resolve_dos_path(const DriveTable& table, std::string_view path) {
-    const DosPathNames parsed = parse_dos_path(table, path);
-    if (parsed.status != PathStatus::ok) return refused(parsed.status);
-    return walk_on_host(table.drive(parsed.drive)->root(), parsed);
+bool path_within(std::string_view inner, std::string_view outer) {
+    if (!inner.starts_with(outer)) return false;
+    return inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/';
 }
 
 }  // namespace zarn::host

@@ -12,23 +12,21 @@ namespace zarn::host {
 
 struct ResolvedPath {
     PathStatus status = PathStatus::ok;   // the fields below hold only when ok
-    int drive = 0;             // 1 = A
     std::string below_root;    // the names below the drive's root, joined by backslashes ("" = root)
     std::string host_path;     // the host file system path it stands for
     bool parent_exists = false;  // every name but the last was found as a directory
 };
 
-// Resolves a DOS path: parse_dos_path gives its drive and names, which are
-// then walked down from the drive's root in the host directory. Each existing
-// name is matched ignoring case (the exact name first, else the first match
-// in byte order) and takes the host spelling; names that do not exist keep
-// the name as given, whole. A symbolic link met on the way must lead to
-// somewhere inside the same drive.
-ResolvedPath resolve_dos_path(const DriveTable& table, std::string_view path);
-
-// The walk of resolve_dos_path: the parsed names looked up from host
-// directory `root` down.
+// The names parse_dos_path gave, walked down from host directory `root`.
+// Each existing name is matched ignoring case (the exact name first, else
+// the first match in byte order) and takes the host spelling; names that do
+// not exist keep the name as given, whole. A symbolic link met on the way
+// must lead to somewhere inside `root`.
 ResolvedPath walk_on_host(const std::string& root, const DosPathNames& parsed);
+
+// Whether canonical path `inner` is `outer` or lies below it ("/a/b" is
+// below "/a"; "/ab" is not; everything is below "/").
+bool path_within(std::string_view inner, std::string_view outer);
 
 // Joins a host directory and a name with one "/".
 std::string join_host_path(const std::string& dir, std::string_view name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 
 namespace zarn::host {
@@ -36,13 +37,6 @@ std::vector<std::string> split_disks(std::string_view list) {
     return names;
 }
 
-// Whether canonical `inner` is `outer` or lies below it ("/a/b" is below
-// "/a"; "/ab" is not).
-bool within(std::string_view inner, std::string_view outer) {
-    if (!inner.starts_with(outer)) return false;
-    return inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/';
-}
-
 // How canonical disk `mine` and another drive's disk `theirs` overlap so
 // that writes through one drive could change the other's disk; "" when they
 // do not. Only a directory can be written: two images never overlap (the
@@ -52,11 +46,11 @@ std::string overlap(const std::string& mine, const std::string& theirs) {
     const bool my_image = disk_kind(mine) == DiskKind::image;
     const bool their_image = disk_kind(theirs) == DiskKind::image;
     if (my_image && their_image) return {};
-    if (my_image) return within(mine, theirs) ? "the image " + mine + " lies inside " + theirs : "";
-    if (their_image) return within(theirs, mine) ? "the image " + theirs + " lies inside " + mine : "";
+    if (my_image) return path_within(mine, theirs) ? "the image " + mine + " lies inside " + theirs : "";
+    if (their_image) return path_within(theirs, mine) ? "the image " + theirs + " lies inside " + mine : "";
     if (mine == theirs) return mine + " is the same as " + theirs;
-    if (within(mine, theirs)) return mine + " lies inside " + theirs;
-    if (within(theirs, mine)) return theirs + " lies inside " + mine;
+    if (path_within(mine, theirs)) return mine + " lies inside " + theirs;
+    if (path_within(theirs, mine)) return theirs + " lies inside " + mine;
     return {};
 }
 

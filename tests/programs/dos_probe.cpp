@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "base/standard_streams.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
@@ -53,8 +53,8 @@ int tour() {
 int show(const char* source, const char* target) {
     const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe show SRC DST");
     if (!table) return 2;
-    const ResolvedPath from = resolve_dos_path(*table, source);
-    const ResolvedPath to = resolve_dos_path(*table, target);
+    const DrivePath from = resolve_drive_path(*table, source);
+    const DrivePath to = resolve_drive_path(*table, target);
     if (from.status != PathStatus::ok || to.status != PathStatus::ok) return 20;
     std::ifstream in(from.host_path, std::ios::binary);
     if (!in) return 21;

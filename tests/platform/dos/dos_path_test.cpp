@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -65,7 +66,7 @@ TEST_F(DosPathTest, ResolvesInsideTheDrive) {
         {"\\INLINK\\X.DAT", 1, "inlink\\x.dat", true},  // a link that stays inside
     };
     for (const Case& c : cases) {
-        const ResolvedPath r = resolve_dos_path(table, c.path);
+        const DrivePath r = resolve_drive_path(table, c.path);
         ASSERT_EQ(r.status, PathStatus::ok) << c.path;
         EXPECT_EQ(r.drive, c.drive) << c.path;
         EXPECT_EQ(r.below_root, c.below_root) << c.path;
@@ -91,10 +92,10 @@ TEST_F(DosPathTest, RefusesWhatLiesOutsideOrIsNoPath) {
         {"UPLINK", PathStatus::outside_mount},  // relative link climbing out
         {"\\DANGLING", PathStatus::outside_mount},
     };
-    for (const Case& c : cases) EXPECT_EQ(resolve_dos_path(table, c.path).status, c.status) << c.path;
-    EXPECT_EQ(resolve_dos_path(table, std::string_view("\\SPLICE.EXE\0/x", 14)).status, PathStatus::bad_name);
+    for (const Case& c : cases) EXPECT_EQ(resolve_drive_path(table, c.path).status, c.status) << c.path;
+    EXPECT_EQ(resolve_drive_path(table, std::string_view("\\SPLICE.EXE\0/x", 14)).status, PathStatus::bad_name);
     DriveTable empty;
-    EXPECT_EQ(resolve_dos_path(empty, "X").status, PathStatus::no_drive);
+    EXPECT_EQ(resolve_drive_path(empty, "X").status, PathStatus::no_drive);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string join_names(std::span<const std::string> names) {
 
 class HostFile final : public DriveFile {
 public:
-    HostFile(int fd, uint64_t size, unsigned mode) : fd_(fd), size_(size), mode_(mode) {}
+    HostFile(int fd, unsigned mode) : fd_(fd), mode_(mode) {}
     ~HostFile() override { close(fd_); }
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
@@ -42,13 +42,11 @@ public:
             if (got >= 0 || errno != EINTR) return static_cast<long>(got);
         }
     }
-    uint64_t size() const override { return size_; }
     unsigned mode() const override { return mode_; }
     int descriptor() const override { return fd_; }
 
 private:
     int fd_;
-    uint64_t size_;
     unsigned mode_;
 };
 
@@ -98,7 +96,7 @@ public:
             errno = error;
             return nullptr;
         }
-        return std::make_unique<HostFile>(fd, static_cast<uint64_t>(st.st_size), st.st_mode & 0777);
+        return std::make_unique<HostFile>(fd, st.st_mode & 0777);
     }
 
     DriveListing list(const DrivePath& directory) const override {
@@ -147,7 +145,6 @@ public:
         offset_ += got.count;
         return static_cast<long>(got.count);
     }
-    uint64_t size() const override { return entry_.size; }
     unsigned mode() const override { return entry_.is_read_only() ? 0444 : 0644; }
 
 private:
@@ -313,7 +310,7 @@ std::optional<std::string> read_drive_file(const DrivePath& file) {
 }
 
 CopyOutcome copy_drive_file(DriveFile& in, int out) {
-    std::vector<uint8_t> buffer(64 * 1024);
+    std::array<uint8_t, 64 * 1024> buffer;
     CopyOutcome outcome;
     while (true) {
         const long got = in.read(buffer);
@@ -322,6 +319,7 @@ CopyOutcome copy_drive_file(DriveFile& in, int out) {
             return outcome;
         }
         if (got == 0) return outcome;
+        errno = 0;
         if (!write_all(out, buffer.data(), static_cast<size_t>(got))) {
             outcome.write_error = errno != 0 ? errno : EIO;
             return outcome;

@@ -61,7 +61,6 @@ public:
     // -1 when the file cannot be read (an I/O error, a damaged image): errno
     // tells why (EIO for damage).
     virtual long read(std::span<uint8_t> out) = 0;
-    virtual uint64_t size() const = 0;
     // The permission bits a copy of it gets.
     virtual unsigned mode() const = 0;
     // The host descriptor behind it, -1 on an image.
@@ -142,7 +141,8 @@ struct CopyOutcome {
     bool ok() const { return !read_failed && write_error == 0; }
 };
 
-// Copies the rest of `in` to host descriptor `out`.
+// Copies the rest of `in` to host descriptor `out` (a write that wrote
+// nothing and set no errno counts as EIO).
 CopyOutcome copy_drive_file(DriveFile& in, int out);
 
 }  // namespace zarn::host

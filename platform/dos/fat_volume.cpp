@@ -97,23 +97,6 @@ enum class Next : uint8_t { cluster, end, damaged };
 
 }  // namespace
 
-std::string_view fat_status_text(FatStatus status) {
-    switch (status) {
-        case FatStatus::ok: return "ok";
-        case FatStatus::cannot_open: return "cannot open the image";
-        case FatStatus::not_fat: return "not a FAT12 or FAT16 volume";
-        case FatStatus::bad_geometry: return "bad disk geometry";
-        case FatStatus::truncated: return "image truncated";
-        case FatStatus::not_found: return "not found";
-        case FatStatus::not_directory: return "not a directory";
-        case FatStatus::is_directory: return "is a directory";
-        case FatStatus::bad_chain: return "damaged cluster chain";
-        case FatStatus::beyond_image: return "data past the end of the image";
-        case FatStatus::io_error: return "read error";
-    }
-    return "unknown";
-}
-
 FileByteSource::~FileByteSource() { close(fd_); }
 
 bool FileByteSource::read_at(uint64_t offset, std::span<uint8_t> out) const {

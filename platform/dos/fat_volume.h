@@ -78,9 +78,6 @@ enum class FatStatus : uint8_t {
     io_error,       // the image could not be read
 };
 
-// A few words for the status, e.g. "damaged cluster chain".
-std::string_view fat_status_text(FatStatus status);
-
 enum class FatType : uint8_t { fat12, fat16 };
 
 struct FatGeometry {

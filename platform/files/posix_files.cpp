@@ -112,18 +112,6 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-int copy_descriptor(int in, int out) {
-    std::array<char, COPY_CHUNK> buffer;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        errno = 0;
-        if (!write_all(out, buffer.data(), static_cast<std::size_t>(n))) return errno != 0 ? errno : EIO;
-    }
-}
-
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;

@@ -1,8 +1,8 @@
 // Small file helpers over POSIX descriptors, shared by the platform and the
-// tools: the one place for writing a whole buffer, copying between
-// descriptors, reading a whole file, listing a directory, the running
-// program's directory, and removing temporary files when a signal ends the
-// program.
+// tools: the one place for writing a whole buffer, reading a whole file,
+// listing a directory, the running program's directory, and removing
+// temporary files when a signal ends the program. Copying a file a drive
+// holds is copy_drive_file (platform/dos/drive_files.h).
 #pragma once
 
 #include <signal.h>
@@ -20,11 +20,6 @@ namespace zarn {
 // calls. False when a write failed (errno tells why) or wrote nothing. It
 // calls nothing but write(), so signal handlers may use it too.
 bool write_all(int fd, const void* data, std::size_t size);
-
-// Copies what is left of `in` to `out` until the end of `in`. 0 on success,
-// else the errno of the read or write that failed (EIO when a write wrote
-// nothing and set none).
-int copy_descriptor(int in, int out);
 
 // The whole content of a file; no value when it cannot be opened or read
 // (errno tells why).

@@ -1,5 +1,6 @@
 #include "platform/dos/copy_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,7 +33,6 @@ public:
         if (got > 0) given_ += got;
         return static_cast<long>(got);
     }
-    uint64_t size() const override { return 0; }
     unsigned mode() const override { return 0640; }
 
 private:
@@ -40,6 +40,53 @@ private:
     long fail_after_;
     long given_ = 0;
 };
+
+// A file read whole, in many reads, arrives whole.
+TEST(CopyDriveFile, CopiesAFileToAFile) {
+    TempDir dir;
+    std::string bytes(300000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    write_file(dir.at("from"), bytes);
+    const int in = open(dir.at("from").c_str(), O_RDONLY);
+    const int out = open(dir.at("to").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    DescriptorSource source(in);
+    EXPECT_TRUE(copy_drive_file(source, out).ok());
+    close(in);
+    close(out);
+    EXPECT_TRUE(read_file(dir.at("to")) == bytes);
+}
+
+// Which side failed, and for a write the errno it failed with.
+TEST(CopyDriveFile, SaysWhichSideFailed) {
+    TempDir dir;
+    write_file(dir.at("from"), std::string(10000, 'x'));
+    {
+        const int in = open(dir.at("from").c_str(), O_RDONLY);
+        const int out = open("/dev/full", O_WRONLY);
+        ASSERT_GE(in, 0);
+        ASSERT_GE(out, 0);
+        DescriptorSource source(in);
+        const CopyOutcome outcome = copy_drive_file(source, out);
+        EXPECT_FALSE(outcome.read_failed);
+        EXPECT_EQ(outcome.write_error, ENOSPC);
+        close(in);
+        close(out);
+    }
+    {
+        const int in = open(dir.at("from").c_str(), O_RDONLY);
+        const int out = open(dir.at("to").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(in, 0);
+        ASSERT_GE(out, 0);
+        DescriptorSource source(in, 0);   // fails at its first read
+        const CopyOutcome outcome = copy_drive_file(source, out);
+        EXPECT_TRUE(outcome.read_failed);
+        EXPECT_EQ(outcome.write_error, 0);
+        close(in);
+        close(out);
+    }
+}
 
 // Waits up to five seconds for a name to appear in `dir`.
 bool wait_for_entry(const std::string& dir) {

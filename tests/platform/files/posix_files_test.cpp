@@ -55,44 +55,6 @@ TEST(PosixFiles, WriteAllToAFullDeviceFailsWithItsErrno) {
     close(fd);
 }
 
-TEST(PosixFiles, CopyDescriptorCopiesAFileToAFile) {
-    TempDir dir;
-    const std::string bytes = pattern(300000);
-    write_file(dir.at("from"), bytes);
-    const int in = open(dir.at("from").c_str(), O_RDONLY);
-    const int out = open(dir.at("to").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(in, 0);
-    ASSERT_GE(out, 0);
-    EXPECT_EQ(copy_descriptor(in, out), 0);
-    close(in);
-    close(out);
-    EXPECT_TRUE(read_file(dir.at("to")) == bytes);
-}
-
-TEST(PosixFiles, CopyDescriptorGivesTheErrnoOfAFailedWrite) {
-    TempDir dir;
-    write_file(dir.at("from"), pattern(10000));
-    const int in = open(dir.at("from").c_str(), O_RDONLY);
-    const int out = open("/dev/full", O_WRONLY);
-    ASSERT_GE(in, 0);
-    ASSERT_GE(out, 0);
-    EXPECT_EQ(copy_descriptor(in, out), ENOSPC);
-    close(in);
-    close(out);
-}
-
-TEST(PosixFiles, CopyDescriptorGivesTheErrnoOfAFailedRead) {
-    TempDir dir;
-    // A directory opens for reading, but reading it fails with EISDIR.
-    const int in = open(dir.path().c_str(), O_RDONLY);
-    const int out = open(dir.at("to").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(in, 0);
-    ASSERT_GE(out, 0);
-    EXPECT_EQ(copy_descriptor(in, out), EISDIR);
-    close(in);
-    close(out);
-}
-
 TEST(PosixFiles, ReadWholeFileOfAnEmptyFileIsEmpty) {
     TempDir dir;
     write_file(dir.at("empty"), "");

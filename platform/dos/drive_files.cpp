@@ -217,13 +217,12 @@ public:
     // written, so a program asking where it may write (the installer's drive
     // survey) must not be offered it, however much room the volume has.
     std::optional<disk_free_info> free_space() const override {
-        const FatSpace space = volume_.free_space();
-        const auto field = [](uint32_t n) { return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF)); };
+        const FatGeometry& g = volume_.geometry();
         disk_free_info info{};
-        info.total_clusters = field(space.total_clusters);
+        info.total_clusters = static_cast<uint16_t>(std::min<uint32_t>(g.cluster_count, 0xFFFF));
         info.free_clusters = 0;
-        info.sectors_per_cluster = space.sectors_per_cluster;
-        info.bytes_per_sector = space.bytes_per_sector;
+        info.sectors_per_cluster = g.sectors_per_cluster;
+        info.bytes_per_sector = g.bytes_per_sector;
         return info;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/grouped_digits.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 
@@ -52,17 +53,6 @@ std::string overlap(const std::string& mine, const std::string& theirs) {
     if (path_within(mine, theirs)) return mine + " lies inside " + theirs;
     if (path_within(theirs, mine)) return theirs + " lies inside " + mine;
     return {};
-}
-
-// 102400 -> "102,400".
-std::string grouped(size_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -115,7 +105,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     const size_t encoded = encode_drive_table(mounted).size();
     if (encoded > MAX_DRIVE_TABLE_BYTES)
         return {false, "drive " + drive_name + " does not fit the drive table that programs get: it would take " +
-                           grouped(encoded) + " bytes, at most " + grouped(MAX_DRIVE_TABLE_BYTES) +
+                           grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
                            " bytes are allowed (use shorter directory names or fewer disks)"};
     table = std::move(mounted);
     return {true, ""};

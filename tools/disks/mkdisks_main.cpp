@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "base/command_line.h"
-#include "platform/dos/program_search.h"
+#include "base/grouped_digits.h"
 #include "base/standard_streams.h"
+#include "platform/dos/program_search.h"
 #include "platform/files/posix_files.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
@@ -73,13 +74,6 @@ int failure(const std::string& message) {
     return 1;
 }
 
-// 1457664 -> "1,457,664".
-std::string grouped(uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
 std::string join(const std::string& dir, std::string_view name) { return dir + "/" + std::string(name); }
 
 // The whole of a file, or why it could not be read.
@@ -118,14 +112,14 @@ std::string layout_failure(const DiskLayout& layout, const std::array<std::vecto
     switch (layout.status) {
         case LayoutStatus::first_disk_full:
             return "the game does not fit: install.exe, expando.exe, splice.exe and _.QX1 take " +
-                   grouped(layout.disk1_fixed) + " bytes of disk 1, which holds " + grouped(FLOPPY_BYTES) +
+                   grouped_digits(layout.disk1_fixed) + " bytes of disk 1, which holds " + grouped_digits(FLOPPY_BYTES) +
                    ", and leave no room for _.0XA";
         case LayoutStatus::second_archive_too_big:
-            return "the game does not fit: _.QX2 (zarn.dat packed) is " + grouped(archives[1].size()) +
-                   " bytes, but disks 1 to 3 have only " + grouped(layout.pieces_room) + " bytes for its pieces";
+            return "the game does not fit: _.QX2 (zarn.dat packed) is " + grouped_digits(archives[1].size()) +
+                   " bytes, but disks 1 to 3 have only " + grouped_digits(layout.pieces_room) + " bytes for its pieces";
         case LayoutStatus::third_archive_too_big:
-            return "the game does not fit: _.QX3 (zarn.fsd packed) is " + grouped(archives[2].size()) +
-                   " bytes, more than the " + grouped(FLOPPY_BYTES) + " bytes of disk 4";
+            return "the game does not fit: _.QX3 (zarn.fsd packed) is " + grouped_digits(archives[2].size()) +
+                   " bytes, more than the " + grouped_digits(FLOPPY_BYTES) + " bytes of disk 4";
         case LayoutStatus::fits: break;
     }
     return {};
@@ -242,7 +236,7 @@ int main(int argc, char** argv) {
         }
         const std::string_view disk_name = images ? disk_image_name(disk) : disk_directory_name(disk);
         std::printf("%s/%s:%s (%s of %s bytes)\n", out_dir.c_str(), std::string(disk_name).c_str(),
-                    names.c_str(), grouped(used).c_str(), grouped(FLOPPY_BYTES).c_str());
+                    names.c_str(), grouped_digits(used).c_str(), grouped_digits(FLOPPY_BYTES).c_str());
     }
     return 0;
 }

@@ -1,0 +1,25 @@
+#include "base/grouped_digits.h"
+
+#include <gtest/gtest.h>
+
+namespace zarn::test {
+namespace {
+
+TEST(GroupedDigits, ACommaBeforeEachGroupOfThreeFromTheRight) {
+    struct Case {
+        uint64_t n;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {102400, "102,400"},
+        {1457664, "1,457,664"},
+        {UINT64_MAX, "18,446,744,073,709,551,615"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(grouped_digits(c.n), c.text) << c.n;
+}
+
+}  // namespace
+}  // namespace zarn::test

@@ -1,6 +1,5 @@
 #include "platform/dos/host_dos.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <optional>
 #include <thread>
 
-#include "platform/files/posix_files.h"
 
 extern char** environ;
 
@@ -71,12 +69,18 @@ bool HostDos::reach_drive(int drive, bool writing) {
     return false;
 }
 
-HostDos::CallPath HostDos::resolve_for_call(std::string_view path, bool writing) {
+DrivePath HostDos::resolve_for_call(std::string_view path, bool writing) {
     const int drive = path_drive(table_, path);
-    if (table_.drive(drive) == nullptr) return {DOS_INVALID_DRIVE, {}};
-    if (!reach_drive(drive, writing)) return {DOS_DRIVE_NOT_READY, {}};
-    DrivePath resolved = resolve_drive_path(table_, path);
-    return {error_code_of(resolved.status), std::move(resolved)};
+    DrivePath refused;
+    if (table_.drive(drive) == nullptr) {
+        refused.status = PathStatus::no_drive;
+        return refused;
+    }
+    if (!reach_drive(drive, writing)) {
+        refused.status = PathStatus::not_ready;
+        return refused;
+    }
+    return resolve_drive_path(table_, path);
 }
 
 int16_t HostDos::get_current_drive() { return static_cast<int16_t>(table_.current_drive); }
@@ -98,9 +102,8 @@ int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
 }
 
 int16_t HostDos::change_directory(std::string_view path) {
-    const CallPath call = resolve_for_call(path, false);
-    if (call.error != 0) return -1;
-    const DrivePath& resolved = call.path;
+    const DrivePath resolved = resolve_for_call(path, false);
+    if (resolved.status != PathStatus::ok) return -1;
     if (resolved.kind != NodeKind::directory) return -1;
     if (!resolved.host_path.empty() && access(resolved.host_path.c_str(), X_OK) != 0) return -1;
     table_.drives[resolved.drive - 1].current_dir = resolved.below_root;
@@ -108,23 +111,22 @@ int16_t HostDos::change_directory(std::string_view path) {
 }
 
 int16_t HostDos::make_directory(std::string_view path) {
-    const CallPath call = resolve_for_call(path, true);
-    if (call.error != 0 || !call.path.writable()) return -1;   // an image: write-protected
-    return mkdir(call.path.host_path.c_str(), 0777) == 0 ? 0 : -1;
+    const DrivePath resolved = resolve_for_call(path, true);
+    if (resolved.status != PathStatus::ok || !resolved.writable()) return -1;   // an image: write-protected
+    return mkdir(resolved.host_path.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int16_t HostDos::delete_file(std::string_view path) {
-    const CallPath call = resolve_for_call(path, true);
-    if (call.error != 0 || !call.path.writable()) return -1;   // an image: write-protected
+    const DrivePath resolved = resolve_for_call(path, true);
+    if (resolved.status != PathStatus::ok || !resolved.writable()) return -1;   // an image: write-protected
     struct stat st {};
-    if (lstat(call.path.host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-    return unlink(call.path.host_path.c_str()) == 0 ? 0 : -1;
+    if (lstat(resolved.host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return unlink(resolved.host_path.c_str()) == 0 ? 0 : -1;
 }
 
 int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
-    const CallPath call = resolve_for_call(path, false);
-    if (call.error != 0) return call.error;
-    const DrivePath& resolved = call.path;
+    const DrivePath resolved = resolve_for_call(path, false);
+    if (resolved.status != PathStatus::ok) return error_code_of(resolved.status);
     size_t slot = 0;
     while (slot < files_.size() && files_[slot] != nullptr) ++slot;
     if (slot == files_.size()) return DOS_TOO_MANY_OPEN_FILES;
@@ -187,10 +189,10 @@ int HostDos::run_host(const std::string& host_path, std::vector<std::string> arg
     // is a host directory; on an image there is none, and it works where
     // this program started (children find their files through the table,
     // not their working directory). It gets the table as it is now.
-    const CallPath here = resolve_for_call(drive_prefix(table_.current_drive), false);
-    if (here.error != 0) return -1;
-    if (!here.path.host_path.empty()) {
-        if (chdir(here.path.host_path.c_str()) != 0) return -1;
+    const DrivePath here = resolve_for_call(drive_prefix(table_.current_drive), false);
+    if (here.status != PathStatus::ok) return -1;
+    if (!here.host_path.empty()) {
+        if (chdir(here.host_path.c_str()) != 0) return -1;
     } else if (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0) {
         return -1;
     }

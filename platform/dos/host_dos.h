@@ -35,7 +35,6 @@
 #include "platform/dos/drive_table.h"
 #include "platform/dos/free_space.h"
 #include "platform/dos/program_search.h"
-#include "platform/files/posix_files.h"
 #include "system/dos_services.h"
 
 namespace zarn::host {
@@ -97,13 +96,9 @@ private:
     // True when the drive's directory can be reached, or the handler said to
     // go on regardless; false: fail the call.
     bool reach_drive(int drive, bool writing);
-    // A path resolved for a call on its drive: error 0 and the path, or a
-    // DOS error code.
-    struct CallPath {
-        int16_t error = 0;
-        DrivePath path;
-    };
-    CallPath resolve_for_call(std::string_view path, bool writing);
+    // A path resolved for a call on its drive, its drive reached first: a
+    // drive not mounted is no_drive, one not reached is not_ready.
+    DrivePath resolve_for_call(std::string_view path, bool writing);
     int run_host(const std::string& host_path, std::vector<std::string> argv);
 
     DriveTable table_;

@@ -7,13 +7,10 @@
 // A piece whose name ends in "A" is the first one: it starts ARCHIVE afresh,
 // so an archive left by an earlier, interrupted run cannot spoil the join.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,11 +19,10 @@
 #include "base/command_line.h"
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
-#include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
-#include "platform/files/posix_files.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
+#include "platform/files/posix_files.h"
 
 namespace {
 
@@ -61,11 +57,7 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
                      drive_letter(archive_path.drive), archive_name);
         return 1;
     }
-    struct stat archive_stat {};
-    struct stat piece_stat {};
-    if (piece->descriptor() >= 0 && fstat(piece->descriptor(), &piece_stat) == 0 &&
-        stat(archive_path.host_path.c_str(), &archive_stat) == 0 && archive_stat.st_dev == piece_stat.st_dev &&
-        archive_stat.st_ino == piece_stat.st_ino) {
+    if (piece->descriptor() >= 0 && same_file(piece->descriptor(), archive_path.host_path)) {
         std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", piece_name);
         return 1;
     }

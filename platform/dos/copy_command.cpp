@@ -105,11 +105,9 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         console.print("Access denied - " + to_ascii_upper(args[0]) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
-    struct stat source_stat {};
     struct stat target_stat {};
     const bool target_exists = stat(target.c_str(), &target_stat) == 0;
-    if (target_exists && in->descriptor() >= 0 && fstat(in->descriptor(), &source_stat) == 0 &&
-        target_stat.st_dev == source_stat.st_dev && target_stat.st_ino == source_stat.st_ino) {
+    if (target_exists && in->descriptor() >= 0 && same_file(in->descriptor(), target)) {
         console.print("File cannot be copied onto itself\n" + std::string(NOT_COPIED));
         return 1;
     }

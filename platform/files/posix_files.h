@@ -44,6 +44,10 @@ bool is_regular_file(const std::string& path);
 // same name.
 bool same_file(const std::string& a, const std::string& b);
 
+// The file open on descriptor `fd` is the one `path` names (the same device
+// and inode, symbolic links followed).
+bool same_file(int fd, const std::string& path);
+
 // While it lives, SIGINT, SIGTERM and SIGHUP wait (blocked); one that came
 // meanwhile is delivered when it ends. Hold them around creating a
 // temporary file and remove_on_signal, and around renaming it into place

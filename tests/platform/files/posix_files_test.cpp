@@ -55,6 +55,38 @@ TEST(PosixFiles, WriteAllToAFullDeviceFailsWithItsErrno) {
     close(fd);
 }
 
+// One file under two names (a hard link, a symbolic link, another
+// spelling) is the same file; a copy of it, or a name that is not there, is
+// not. The descriptor form asks the same of the file open on it.
+TEST(PosixFiles, SameFileIsTheSameDeviceAndInode) {
+    TempDir dir;
+    write_file(dir.at("file"), "bytes");
+    write_file(dir.at("copy"), "bytes");
+    ASSERT_EQ(link(dir.at("file").c_str(), dir.at("hard").c_str()), 0);
+    ASSERT_EQ(symlink("file", dir.at("soft").c_str()), 0);
+    struct Case {
+        std::string other;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir.at("file"), true},
+        {dir.at("hard"), true},
+        {dir.at("soft"), true},
+        {dir.path() + "/./file", true},
+        {dir.at("copy"), false},
+        {dir.at("missing"), false},
+    };
+    const int fd = open(dir.at("file").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_file(dir.at("file"), c.other), c.same) << c.other;
+        EXPECT_EQ(same_file(fd, c.other), c.same) << c.other;
+    }
+    close(fd);
+    EXPECT_FALSE(same_file(dir.at("missing"), dir.at("missing")));
+    EXPECT_FALSE(same_file(-1, dir.at("file")));
+}
+
 TEST(PosixFiles, ReadWholeFileOfAnEmptyFileIsEmpty) {
     TempDir dir;
     write_file(dir.at("empty"), "");

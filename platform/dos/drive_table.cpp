@@ -38,14 +38,29 @@ std::vector<std::string> split_disks(std::string_view list) {
     return names;
 }
 
+// A canonical disk path and whether it is an image, asked once a disk.
+struct KnownDisk {
+    const std::string& path;
+    bool image;
+};
+
+std::vector<KnownDisk> known(const std::vector<std::string>& disks) {
+    std::vector<KnownDisk> out;
+    out.reserve(disks.size());
+    for (const std::string& disk : disks) out.push_back({disk, disk_kind(disk) == DiskKind::image});
+    return out;
+}
+
 // How canonical disk `mine` and another drive's disk `theirs` overlap so
 // that writes through one drive could change the other's disk; "" when they
 // do not. Only a directory can be written: two images never overlap (the
 // same image on two drives is only ever read), an image does only when it
 // lies inside the other drive's directory.
-std::string overlap(const std::string& mine, const std::string& theirs) {
-    const bool my_image = disk_kind(mine) == DiskKind::image;
-    const bool their_image = disk_kind(theirs) == DiskKind::image;
+std::string overlap(const KnownDisk& my_disk, const KnownDisk& their_disk) {
+    const std::string& mine = my_disk.path;
+    const std::string& theirs = their_disk.path;
+    const bool my_image = my_disk.image;
+    const bool their_image = their_disk.image;
     if (my_image && their_image) return {};
     if (my_image) return path_within(mine, theirs) ? "the image " + mine + " lies inside " + theirs : "";
     if (their_image) return path_within(theirs, mine) ? "the image " + theirs + " lies inside " + mine : "";
@@ -82,11 +97,13 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         }
         disks.push_back(std::move(canonical.path));
     }
+    const std::vector<KnownDisk> mine = known(disks);
     for (int other = 1; other <= DRIVE_COUNT; ++other) {
         const Drive* mounted = table.drive(other);
         if (mounted == nullptr) continue;
-        for (const std::string& disk : disks) {
-            for (const std::string& theirs : mounted->disks) {
+        const std::vector<KnownDisk> theirs_all = known(mounted->disks);
+        for (const KnownDisk& disk : mine) {
+            for (const KnownDisk& theirs : theirs_all) {
                 const std::string how = overlap(disk, theirs);
                 if (how.empty()) continue;
                 const int low = std::min(other, number);

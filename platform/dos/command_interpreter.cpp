@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/dos/copy_command.h"
-#include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 
 namespace zarn::host {

@@ -5,13 +5,14 @@
 #include <filesystem>
 
 #include "platform/dos/drive_table.h"
+#include "system/dos_services.h"
 
 namespace zarn::test {
 
 int FakeConsole::read_key() {
     if (keys.empty()) {
         ADD_FAILURE() << "read_key with no key left";
-        return 27;
+        return KEY_ESC;
     }
     const int key = keys.front();
     keys.pop_front();

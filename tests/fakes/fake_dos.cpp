@@ -6,7 +6,7 @@ namespace zarn::test {
 
 namespace {
 
-bool valid_drive(int16_t drive) { return drive >= 1 && drive <= 26; }
+bool valid_drive(int16_t drive) { return drive >= 1 && drive <= DRIVE_COUNT; }
 
 std::size_t slot(int16_t drive) { return static_cast<std::size_t>(drive); }
 
@@ -31,7 +31,7 @@ void FakeDos::push_keys(std::string_view keys) {
 }
 
 void FakeDos::push_extended(uint8_t scan_code) {
-    push_key(0);
+    push_key(KEY_EXTENDED);
     push_key(scan_code);
 }
 

@@ -114,11 +114,11 @@ private:
     Place resolve_on(int16_t drive, std::string_view path) const;
 
     std::deque<ScriptedKey> keys_;
-    std::array<std::optional<disk_free_info>, 27> disks_{};  // index = drive number
-    std::array<std::set<std::string>, 27> directories_{};     // the root is implied
-    std::array<std::set<std::string>, 27> forbidden_{};
-    std::array<std::set<std::string>, 27> files_{};
-    std::array<std::string, 27> current_dirs_{};
+    std::array<std::optional<disk_free_info>, DRIVE_COUNT + 1> disks_{};  // index = drive number
+    std::array<std::set<std::string>, DRIVE_COUNT + 1> directories_{};     // the root is implied
+    std::array<std::set<std::string>, DRIVE_COUNT + 1> forbidden_{};
+    std::array<std::set<std::string>, DRIVE_COUNT + 1> files_{};
+    std::array<std::string, DRIVE_COUNT + 1> current_dirs_{};
     std::map<std::string, std::deque<int16_t>> program_statuses_;
     std::deque<int16_t> command_statuses_;
     std::vector<std::string> calls_;

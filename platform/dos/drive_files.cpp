@@ -166,11 +166,9 @@ public:
         // Each name found takes the disk's spelling; the first one missing
         // and those after it keep the name as given.
         std::vector<std::string> spelled;
-        std::vector<std::string_view> prefix;
         FatLookup found{FatStatus::ok, FatVolume::root()};
         for (const std::string& name : names) {
-            prefix.push_back(name);
-            found = volume_.find(prefix);
+            found = volume_.find_in(found.entry, name);
             if (found.status != FatStatus::ok) break;
             spelled.emplace_back(found.entry.name_view());
         }

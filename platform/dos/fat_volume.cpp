@@ -241,17 +241,22 @@ FatListing FatVolume::list(const FatEntry& directory) const {
     return listing;
 }
 
+FatLookup FatVolume::find_in(const FatEntry& directory, std::string_view name) const {
+    if (!directory.is_directory()) return {FatStatus::not_directory, {}};
+    const FatListing listing = list(directory);
+    if (listing.status != FatStatus::ok) return {listing.status, {}};
+    const auto found = std::find_if(listing.entries.begin(), listing.entries.end(), [&](const FatEntry& e) {
+        return same_name_ignoring_case(e.name_view(), name);
+    });
+    if (found == listing.entries.end()) return {FatStatus::not_found, {}};
+    return {FatStatus::ok, *found};
+}
+
 FatLookup FatVolume::find(std::span<const std::string_view> names) const {
     FatLookup lookup{FatStatus::ok, root()};
     for (const std::string_view name : names) {
-        if (!lookup.entry.is_directory()) return {FatStatus::not_directory, {}};
-        const FatListing listing = list(lookup.entry);
-        if (listing.status != FatStatus::ok) return {listing.status, {}};
-        const auto found = std::find_if(listing.entries.begin(), listing.entries.end(), [&](const FatEntry& e) {
-            return same_name_ignoring_case(e.name_view(), name);
-        });
-        if (found == listing.entries.end()) return {FatStatus::not_found, {}};
-        lookup.entry = *found;
+        lookup = find_in(lookup.entry, name);
+        if (lookup.status != FatStatus::ok) return lookup;
     }
     return lookup;
 }

@@ -157,8 +157,12 @@ public:
     // that DOS allows in no name (such as '/', '.' or control characters).
     FatListing list(const FatEntry& directory) const;
 
-    // The entry a path of names below the root leads to, each name matched
-    // without regard to ASCII case; the root for an empty path.
+    // The entry named `name` in `directory`, matched without regard to
+    // ASCII case: not_directory when `directory` is a file.
+    FatLookup find_in(const FatEntry& directory, std::string_view name) const;
+
+    // The entry a path of names below the root leads to, each name found
+    // in the one before by find_in; the root for an empty path.
     FatLookup find(std::span<const std::string_view> names) const;
     FatLookup find(std::initializer_list<std::string_view> names) const {
         return find(std::span<const std::string_view>(names.begin(), names.size()));

@@ -52,7 +52,7 @@ private:
 
 class DirectoryFiles final : public DriveFiles {
 public:
-    DirectoryFiles(std::string root, FreeSpaceQuery query) : root_(std::move(root)), query_(std::move(query)) {}
+    explicit DirectoryFiles(std::string root) : root_(std::move(root)) {}
 
     bool writable() const override { return true; }
 
@@ -116,15 +116,14 @@ public:
         return out;
     }
 
-    std::optional<disk_free_info> free_space() const override {
+    std::optional<disk_free_info> free_space(const FreeSpaceQuery& query) const override {
         HostSpace space;
-        if (!query_(root_, space)) return std::nullopt;
+        if (!query(root_, space)) return std::nullopt;
         return dos_disk_free(space);
     }
 
 private:
     std::string root_;
-    FreeSpaceQuery query_;
 };
 
 // ---- FAT images ----
@@ -214,7 +213,7 @@ public:
     // The volume's own geometry, and no free cluster: an image cannot be
     // written, so a program asking where it may write (the installer's drive
     // survey) must not be offered it, however much room the volume has.
-    std::optional<disk_free_info> free_space() const override {
+    std::optional<disk_free_info> free_space(const FreeSpaceQuery&) const override {
         const FatGeometry& g = volume_.geometry();
         disk_free_info info{};
         info.total_clusters = static_cast<uint16_t>(std::min<uint32_t>(g.cluster_count, 0xFFFF));
@@ -261,9 +260,9 @@ CanonicalDisk canonical_disk(const std::string& given) {
     return {resolved, ""};
 }
 
-std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, const FreeSpaceQuery& query) {
+std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk) {
     switch (disk_kind(disk)) {
-        case DiskKind::directory: return std::make_shared<DirectoryFiles>(disk, query);
+        case DiskKind::directory: return std::make_shared<DirectoryFiles>(disk);
         case DiskKind::image: {
             FatMount mount = open_fat_image(disk);
             if (mount.volume) return std::make_shared<ImageFiles>(std::move(*mount.volume));

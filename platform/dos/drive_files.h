@@ -92,9 +92,9 @@ public:
     virtual std::unique_ptr<DriveFile> open(const DrivePath& file) const = 0;
     // The entries of a directory a lookup found, without "." and "..".
     virtual DriveListing list(const DrivePath& directory) const = 0;
-    // Free space as a DOS free-space query reports it; no value when it
-    // cannot be asked.
-    virtual std::optional<disk_free_info> free_space() const = 0;
+    // Free space as a DOS free-space query reports it (a host directory's
+    // asked of the host through `query`); no value when it cannot be asked.
+    virtual std::optional<disk_free_info> free_space(const FreeSpaceQuery& query) const = 0;
 };
 
 // What a disk path in the drive table is: a directory, an image (a regular
@@ -120,11 +120,9 @@ struct CanonicalDisk {
 // or the image's own reason, "X: ...").
 CanonicalDisk canonical_disk(const std::string& given);
 
-// The back end of a disk: a host directory (its free space asked through
-// `query`), else an image mounted now; nullptr when the disk is neither or
-// its image cannot be mounted.
-std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk,
-                                                   const FreeSpaceQuery& query = query_host_free_space);
+// The back end of a disk: a host directory, else an image mounted now;
+// nullptr when the disk is neither or its image cannot be mounted.
+std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk);
 
 // A DOS path looked up on the disk in its drive: parse_dos_path, then the
 // disk's back end. The status is not_ready when the disk cannot be opened.

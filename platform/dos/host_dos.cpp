@@ -94,8 +94,8 @@ int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
     const Drive* mounted = table_.drive(number);
     if (mounted == nullptr) return DOS_INVALID_DRIVE;
     if (!reach_drive(number, false)) return DOS_DRIVE_NOT_READY;
-    const std::shared_ptr<const DriveFiles> files = open_drive_files(mounted->root(), free_space_);
-    const std::optional<disk_free_info> space = files != nullptr ? files->free_space() : std::nullopt;
+    const std::shared_ptr<const DriveFiles> files = open_drive_files(mounted->root());
+    const std::optional<disk_free_info> space = files != nullptr ? files->free_space(free_space_) : std::nullopt;
     if (!space) return DOS_DRIVE_NOT_READY;
     info = *space;
     return 0;

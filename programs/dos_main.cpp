@@ -89,7 +89,6 @@ int main(int argc, char** argv) {
     if (!zarn::open_standard_streams()) return 2;
     keep_launcher_terminal(STDIN_FILENO);
     DriveTable table;
-    int first_mount = 0;
     int start_drive = 0;
     std::string dos_path;
     bool code_page_437 = false;
@@ -103,7 +102,6 @@ int main(int argc, char** argv) {
                 const std::string_view mount = optarg;
                 const MountResult mounted = add_mount(table, mount);
                 if (!mounted.ok) return bad_use(mounted.error);
-                if (first_mount == 0) first_mount = drive_number(mount[0]);
                 break;
             }
             case DRIVE: {
@@ -119,9 +117,10 @@ int main(int argc, char** argv) {
             default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
     }
-    if (first_mount == 0) return bad_use("no drive mounted (usage: " + std::string(USAGE) + ")");
+    // add_mount makes the first drive mounted the current one.
+    if (table.current_drive == 0) return bad_use("no drive mounted (usage: " + std::string(USAGE) + ")");
     if (optind >= argc) return bad_use("no program given (usage: " + std::string(USAGE) + ")");
-    if (start_drive == 0) start_drive = first_mount;
+    if (start_drive == 0) start_drive = table.current_drive;
     if (table.drive(start_drive) == nullptr)
         return bad_use(std::string("drive ") + drive_letter(start_drive) + ": is not mounted");
     table.current_drive = start_drive;

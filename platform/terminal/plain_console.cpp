@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include "platform/files/posix_files.h"
 #include "platform/terminal/keyboard_decoder.h"
 #include "platform/process/child_process.h"
 #include "platform/terminal/terminal_session.h"
@@ -65,44 +66,42 @@ int PlainConsole::run_program(const std::string& host_path, const std::vector<st
     // on to it (see pass_on), and this one waits for it to end. The program
     // gets the default actions back. The signals wait while the program
     // starts, so none comes before its pid is known.
-    sigset_t passed_on;
-    sigemptyset(&passed_on);
-    for (int sig : PASSED_ON) sigaddset(&passed_on, sig);
-    sigset_t mask_before;
-    sigprocmask(SIG_BLOCK, &passed_on, &mask_before);
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
     struct sigaction old_quit {};
-    sigaction(SIGQUIT, &ignore, &old_quit);
     std::array<struct sigaction, PASSED_ON.size()> old_actions{};
-    for (size_t i = 0; i < PASSED_ON.size(); ++i) {
-        sigaction(PASSED_ON[i], nullptr, &old_actions[i]);
-        // Ignored when this program started (a background job, nohup): it
-        // stays so, and is not passed on.
-        if (old_actions[i].sa_handler == SIG_IGN) continue;
-        struct sigaction forward {};
-        forward.sa_sigaction = pass_on;
-        sigemptyset(&forward.sa_mask);
-        forward.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigaction(PASSED_ON[i], &forward, nullptr);
-    }
+    pid_t pid = -1;
+    {
+        const SignalsHeld held;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGQUIT, &ignore, &old_quit);
+        for (size_t i = 0; i < PASSED_ON.size(); ++i) {
+            sigaction(PASSED_ON[i], nullptr, &old_actions[i]);
+            // Ignored when this program started (a background job, nohup):
+            // it stays so, and is not passed on.
+            if (old_actions[i].sa_handler == SIG_IGN) continue;
+            struct sigaction forward {};
+            forward.sa_sigaction = pass_on;
+            sigemptyset(&forward.sa_mask);
+            forward.sa_flags = SA_SIGINFO | SA_RESTART;
+            sigaction(PASSED_ON[i], &forward, nullptr);
+        }
 
-    ChildSetup setup;
-    setup.environment = environment;
-    const pid_t pid = start_child(host_path, argv, setup);
-    running_program = pid > 0 ? pid : 0;
-    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+        ChildSetup setup;
+        setup.environment = environment;
+        pid = start_child(host_path, argv, setup);
+        running_program = pid > 0 ? pid : 0;
+    }
     const int wait_status = pid < 0 ? 0 : wait_for_child(pid);
     const int status = pid < 0 ? -1 : exit_status_of(wait_status);
     ended_by_signal_ = pid > 0 && wait_status != CHILD_LOST && WIFSIGNALED(wait_status);
 
-    sigprocmask(SIG_BLOCK, &passed_on, nullptr);
-    running_program = 0;
-    for (size_t i = 0; i < PASSED_ON.size(); ++i) sigaction(PASSED_ON[i], &old_actions[i], nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    {
+        const SignalsHeld held;
+        running_program = 0;
+        for (size_t i = 0; i < PASSED_ON.size(); ++i) sigaction(PASSED_ON[i], &old_actions[i], nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+    }
     return status;
 }
 

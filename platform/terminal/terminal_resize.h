@@ -6,12 +6,17 @@
 
 #include <optional>
 
+#include "screen/text_screen.h"
+
 namespace zarn::host {
 
 struct TerminalSize {
     int columns = 0;
     int rows = 0;
 };
+
+// A terminal of `size` holds the whole screen: at least 80x25.
+inline bool fits_screen(TerminalSize size) { return size.columns >= SCREEN_COLUMNS && size.rows >= SCREEN_ROWS; }
 
 // The size of terminal `fd` (TIOCGWINSZ); none when `fd` is not a terminal.
 std::optional<TerminalSize> terminal_size(int fd);

@@ -31,10 +31,9 @@ int16_t TerminalScreen::set_video_mode(int16_t mode) {
 
 void TerminalScreen::start_over() {
     if (const std::optional<TerminalSize> size = sink_.size()) terminal_ = *size;
-    too_small_ = terminal_.columns < SCREEN_COLUMNS || terminal_.rows < SCREEN_ROWS;
     renderer_.invalidate();
     line_below_shown_ = false;
-    if (too_small_) {
+    if (!fits_screen(terminal_)) {
         std::string request(SMALL_SETUP_SEQUENCE);
         request += ENLARGE_REQUEST;
         request += " (now " + std::to_string(terminal_.columns) + "x" + std::to_string(terminal_.rows) + ")";
@@ -66,7 +65,7 @@ void TerminalScreen::flush() {
     const bool resized = take_terminal_resize();
     if (!active_) return;
     if (resized) start_over();
-    if (too_small_) return;
+    if (!fits_screen(terminal_)) return;
     pending_.clear();
     if (!line_below_shown_ && !line_below_.empty() && terminal_.rows > SCREEN_ROWS) {
         pending_ += "\x1b[" + std::to_string(SCREEN_ROWS + 1) + ";1H\x1b[0m";

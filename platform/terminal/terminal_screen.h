@@ -82,7 +82,7 @@ public:
 
     // True while the terminal shows the enlarge request in place of the
     // screen (as of the last flush).
-    bool asks_to_enlarge() const { return active_ && too_small_; }
+    bool asks_to_enlarge() const { return active_ && !fits_screen(terminal_); }
 
     const CellScreen& cells() const { return cells_; }
 
@@ -96,7 +96,6 @@ private:
     OutputSink& sink_;
     bool active_ = false;
     TerminalSize terminal_{SCREEN_COLUMNS, SCREEN_ROWS};
-    bool too_small_ = false;
     std::string line_below_;
     bool line_below_shown_ = false;
     std::string pending_;

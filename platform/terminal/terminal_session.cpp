@@ -103,8 +103,6 @@ void write_screen_reset(int fd) {
     write_all(fd, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
 }
 
-bool big_enough(TerminalSize size) { return size.columns >= SCREEN_COLUMNS && size.rows >= SCREEN_ROWS; }
-
 // Asks the terminal to grow to at least 80x25 (xterm's window operation;
 // terminals that do not take it ignore it) and waits a little for its size
 // to say it did. A terminal that gives no size is not asked.
@@ -117,7 +115,7 @@ bool ask_to_resize(int fd, TerminalSize size) {
     while (std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::optional<TerminalSize> now = terminal_size(fd);
-        if (now && big_enough(*now)) return true;
+        if (now && fits_screen(*now)) return true;
     }
     return false;
 }
@@ -128,7 +126,7 @@ SessionStart check_screen_terminal(int fd) {
     const TerminalCapabilities& caps = this_terminal();
     if (!caps.known) return SessionStart::unknown_terminal;
     if (!caps.moves_cursor) return SessionStart::no_cursor_motion;
-    if (!big_enough(*size) && !ask_to_resize(fd, *size)) return SessionStart::too_small;
+    if (!fits_screen(*size) && !ask_to_resize(fd, *size)) return SessionStart::too_small;
     return SessionStart::started;
 }
 

@@ -19,6 +19,7 @@ struct TerminalSize {
 inline bool fits_screen(TerminalSize size) { return size.columns >= SCREEN_COLUMNS && size.rows >= SCREEN_ROWS; }
 
 // The size of terminal `fd` (TIOCGWINSZ); none when `fd` is not a terminal.
+// Safe in a signal handler: it makes the one ioctl call.
 std::optional<TerminalSize> terminal_size(int fd);
 
 // From now on SIGWINCH is noted. Once per process; later calls do nothing.

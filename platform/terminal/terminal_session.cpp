@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -97,8 +96,8 @@ static_assert(SCREEN_ROWS == 25, "the line below the screen is row 26");
 // The screen's end on `fd`: the line below it cleared where the terminal has
 // one, then SCREEN_RESET_SEQUENCE. Safe in a signal handler.
 void write_screen_reset(int fd) {
-    winsize size{};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > SCREEN_ROWS)
+    const std::optional<TerminalSize> size = terminal_size(fd);
+    if (size && size->rows > SCREEN_ROWS)
         write_all(fd, LINE_BELOW_CLEAR_SEQUENCE, sizeof LINE_BELOW_CLEAR_SEQUENCE - 1);
     write_all(fd, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
 }

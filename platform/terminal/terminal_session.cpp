@@ -29,8 +29,7 @@ volatile sig_atomic_t title_fd = -1;     // fd whose window title was saved; -1 
 void (*last_flush)() = nullptr;
 bool handlers_installed = false;
 termios launcher_modes{};
-bool launcher_modes_kept = false;
-int launcher_fd = -1;
+int launcher_fd = -1;                   // fd whose modes the launcher kept; -1 none
 bool title_variable_set_here = false;   // TITLE_SAVED_VARIABLE is this process's own
 
 constexpr std::array<int, 9> RESTORE_SIGNALS = {
@@ -89,6 +88,12 @@ void install_restore_handlers() {
 bool in_background(int fd) {
     const pid_t foreground = tcgetpgrp(fd);
     return foreground != -1 && foreground != getpgrp();
+}
+
+// Sets terminal `fd` back to `modes`, but not from a background process
+// group (see in_background). Safe in a signal handler.
+void put_back_modes(int fd, const termios& modes) {
+    if (!in_background(fd)) tcsetattr(fd, TCSANOW, &modes);
 }
 
 static_assert(SCREEN_ROWS == 25, "the line below the screen is row 26");
@@ -220,7 +225,7 @@ void leave_raw_input() {
     const int fd = saved_fd;
     if (fd < 0) return;
     saved_fd = -1;
-    if (!in_background(fd)) tcsetattr(fd, TCSANOW, &saved_modes);
+    put_back_modes(fd, saved_modes);
 }
 
 void restore_terminal() {
@@ -243,13 +248,11 @@ void save_window_title(int fd) {
 }
 
 void keep_launcher_terminal(int fd) {
-    launcher_modes_kept = isatty(fd) && tcgetattr(fd, &launcher_modes) == 0;
-    launcher_fd = fd;
+    launcher_fd = isatty(fd) && tcgetattr(fd, &launcher_modes) == 0 ? fd : -1;
 }
 
 void end_launcher_terminal(bool program_killed) {
-    if (program_killed && launcher_modes_kept && !in_background(launcher_fd))
-        tcsetattr(launcher_fd, TCSANOW, &launcher_modes);
+    if (program_killed && launcher_fd >= 0) put_back_modes(launcher_fd, launcher_modes);
     if (program_killed && isatty(STDOUT_FILENO)) {
         const std::string& leave = this_terminal().line_drawing.leave;
         write_all(STDOUT_FILENO, leave.data(), leave.size());

@@ -95,7 +95,7 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
 
 void TerminalRenderer::set_colors(uint8_t fg, uint8_t bg, std::string& out) {
     if (fg == fg_ && bg == bg_) return;
-    if (style_.eight_colors && !style_.true_color) out += eight_color_sequence(fg, bg);
+    if (style_.eight_colors) out += eight_color_sequence(fg, bg);
     else out += color_sequence(fg, bg, style_.true_color, fg_ < 0);
     fg_ = fg;
     bg_ = bg;

@@ -15,7 +15,9 @@ struct TerminalStyle {
     // has one), everything else as its nearest ASCII; false: code page 437
     // bytes as they are.
     bool narrow = false;
-    bool eight_colors = false;  // ANSI colours 0-7 only: a bright text colour is bold and its base colour
+    // ANSI colours 0-7 only: a bright text colour is bold and its base colour.
+    // Never together with true_color.
+    bool eight_colors = false;
     LineDrawingSet line_drawing{};
 };
 

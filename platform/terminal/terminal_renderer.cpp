@@ -74,10 +74,7 @@ void TerminalRenderer::forget_cursor_and_colors() {
 
 void TerminalRenderer::invalidate() {
     everything_unknown_ = true;
-    row_ = 0;
-    column_ = 0;
-    fg_ = -1;
-    bg_ = -1;
+    forget_cursor_and_colors();
     cursor_shown_ = -1;
     line_drawing_enabled_ = false;
 }

@@ -9,13 +9,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/files/posix_files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace zarn::test {
 namespace {
@@ -30,8 +29,9 @@ struct Ran {
 };
 
 Ran run_child(const std::vector<std::string>& argv, const std::vector<std::string>* environment) {
-    char name[] = "/tmp/zarn-child-XXXXXX";
-    const int out = mkstemp(name);
+    const TempDir dir;
+    const std::string name = dir.at("output");
+    const int out = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     EXPECT_GE(out, 0);
     ChildSetup setup;
     setup.output_fd = out;
@@ -42,9 +42,7 @@ Ran run_child(const std::vector<std::string>& argv, const std::vector<std::strin
     EXPECT_GT(pid, 0) << argv[0];
     if (pid > 0) ran.status = exit_status_of(wait_for_child(pid));
     close(out);
-    const std::optional<std::vector<uint8_t>> bytes = read_whole_file(name);
-    unlink(name);
-    if (bytes) ran.output.assign(bytes->begin(), bytes->end());
+    ran.output = read_file(name).value_or("");
     return ran;
 }
 
@@ -75,21 +73,19 @@ TEST(ChildProcess, AFailedStartLeavesItsReasonInErrno) {
         int error;
     };
     const ChildSetup plain;
-    char not_executable[] = "/tmp/zarn-child-XXXXXX";   // mode 0600: no one may run it
-    const int fd = mkstemp(not_executable);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const TempDir dir;
+    const std::string not_executable = dir.at("not-executable");
+    write_file(not_executable, "", 0600);   // no one may run it
     const Case cases[] = {
         {"/usr/bin/env", &big, E2BIG},
         {"/nonexistent/program", &plain, ENOENT},
-        {not_executable, &plain, EACCES},
+        {not_executable.c_str(), &plain, EACCES},
     };
     for (const Case& c : cases) {
         errno = 0;
         EXPECT_EQ(start_child(c.path, {}, *c.setup), -1) << c.path;
         EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
     }
-    unlink(not_executable);
 }
 
 TEST(ChildProcess, WithoutOneTheChildGetsThisProcesssEnvironment) {

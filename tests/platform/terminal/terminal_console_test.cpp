@@ -17,6 +17,8 @@
 #include "platform/terminal/terminal_title.h"
 #include "tests/support/input_pipe.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace zarn::test {
 namespace {
@@ -211,24 +213,17 @@ class StdoutCapture {
 public:
     StdoutCapture() {
         std::fflush(stdout);
-        std::snprintf(path_, sizeof path_, "/tmp/term_console_test_XXXXXX");
-        file_ = mkstemp(path_);
+        file_ = open(path().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         saved_ = dup(STDOUT_FILENO);
         dup2(file_, STDOUT_FILENO);
     }
     ~StdoutCapture() {
         restore();
         close(file_);
-        unlink(path_);
     }
     std::string text() {
         restore();
-        std::string all;
-        char chunk[256];
-        ssize_t n;
-        lseek(file_, 0, SEEK_SET);
-        while ((n = read(file_, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(n));
-        return all;
+        return read_file(path()).value_or("");
     }
 
 private:
@@ -239,7 +234,9 @@ private:
         close(saved_);
         saved_ = -1;
     }
-    char path_[64];
+    std::string path() const { return dir_.at("stdout"); }
+
+    const TempDir dir_;
     int file_ = -1;
     int saved_ = -1;
 };

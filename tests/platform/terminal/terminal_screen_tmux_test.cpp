@@ -171,51 +171,40 @@ TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
     }
 }
 
-// tmux does not resize a pane on request: the program says the size it
-// found (the line wraps in the narrow pane; -J joins it again).
-TEST_F(TerminalEmulator, TooSmallTerminalGetsOneLineWithItsSizeAndStatus1) {
-    struct Case {
-        int columns, rows;
-        const char* says;
-    };
-    const Case cases[] = {
-        {60, 20, "term_demo: needs a terminal of at least 80x25, this one is 60x20: enlarge the window and start again"},
-        {80, 24, "term_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.says);
-        TmuxPane pane(test_name() + "-" + std::to_string(c.rows), {DEMO}, work_.path(), pane_size(c.columns, c.rows));
-        ASSERT_TRUE(pane.started());
-        EXPECT_EQ(pane.wait_for_status(), 1);
-        std::string shown = pane.capture_joined();
-        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-        EXPECT_EQ(shown, c.says);
-        EXPECT_EQ(pane.stty_after(), pane.stty_before());
-    }
-}
-
-// A terminal type that cannot move the cursor, or none at all: one line
-// naming TERM, status 1, the terminal untouched.
-TEST_F(TerminalEmulator, TerminalThatCannotMoveTheCursorIsRefused) {
+// A terminal the screen cannot use gets one line saying why, status 1, and
+// is left untouched: one too small (tmux does not resize a pane on request,
+// so the program says the size it found; the line wraps in the narrow pane
+// and -J joins it again), or a terminal type that cannot move the cursor, or
+// none at all.
+TEST_F(TerminalEmulator, UnusableTerminalGetsOneLineWhyAndStatus1) {
     struct Case {
         const char* what;
-        std::vector<std::string> env;
+        int columns, rows;
+        std::vector<std::string> env;   // given to env before the program; none: the program alone
         const char* says;
     };
     const Case cases[] = {
-        {"dumb", {"TERM=dumb"}, "term_demo: TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
-        {"unknown", {"TERM=no-such-terminal-type"},
+        {"60x20", 60, 20, {},
+         "term_demo: needs a terminal of at least 80x25, this one is 60x20: enlarge the window and start again"},
+        {"80x24", 80, 24, {},
+         "term_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
+        {"dumb", 80, 25, {"TERM=dumb"},
+         "term_demo: TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
+        {"unknown", 80, 25, {"TERM=no-such-terminal-type"},
          "term_demo: TERM=no-such-terminal-type is a terminal type terminfo does not know; run it in a terminal such "
          "as xterm"},
-        {"unset", {"-u", "TERM"},
+        {"unset", 80, 25, {"-u", "TERM"},
          "term_demo: TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> command = {"env"};
-        command.insert(command.end(), c.env.begin(), c.env.end());
+        std::vector<std::string> command;
+        if (!c.env.empty()) {
+            command.push_back("env");
+            command.insert(command.end(), c.env.begin(), c.env.end());
+        }
         command.push_back(DEMO);
-        TmuxPane pane(test_name() + "-" + c.what, command, work_.path(), pane_size(80, 25));
+        TmuxPane pane(test_name() + "-" + c.what, command, work_.path(), pane_size(c.columns, c.rows));
         ASSERT_TRUE(pane.started());
         EXPECT_EQ(pane.wait_for_status(), 1);
         std::string shown = pane.capture_joined();

@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "platform/files/posix_files.h"
 #include "tools/disks/staged_set.h"
@@ -13,8 +11,6 @@
 namespace zarn {
 
 namespace {
-
-std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // The path of a disk file relative to the set: "disk1/_.QX1".
 std::string relative_path(const DiskFile& file) {
@@ -33,24 +29,7 @@ const SetShape& disk_set_shape() {
     return shape;
 }
 
-OutputDirKind inspect_set_dir(
-    const std::string& outdir,
-    const std::function<bool(const std::string& dir, const std::vector<std::string>& names)>& is_earlier_set) {
-    const std::string dir = without_trailing_slashes(outdir);
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
-    if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    const std::optional<std::vector<std::string>> names = list_directory(dir);
-    if (!names) return OutputDirKind::other;
-    if (names->empty()) return OutputDirKind::empty;
-    return is_earlier_set(dir, *names) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
-}
-
-OutputDirKind inspect_output_dir(const std::string& outdir) {
-    return inspect_set_dir(outdir, [](const std::string& dir, const std::vector<std::string>&) {
-        return holds_part_of_set(dir, disk_set_shape());
-    });
-}
+OutputDirKind inspect_output_dir(const std::string& outdir) { return inspect_set_dir(outdir, disk_set_shape()); }
 
 std::string output_dir_refusal(const std::string& outdir) {
     const std::string dir = without_trailing_slashes(outdir);

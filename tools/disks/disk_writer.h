@@ -16,7 +16,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/staged_set.h"
@@ -30,15 +29,6 @@ struct DiskFileContent {
 
 // One entry for each of DISK_FILES, in the same order.
 using DiskSetContents = std::array<DiskFileContent, DISK_FILES.size()>;
-
-enum class OutputDirKind { missing, empty, earlier_disk_set, other };
-
-// What OUTDIR is before a set is written there: missing, an empty
-// directory, a directory whose entries (`names`, never empty) make
-// `is_earlier_set` true, or other (anything else, or one that cannot be read).
-OutputDirKind inspect_set_dir(
-    const std::string& outdir,
-    const std::function<bool(const std::string& dir, const std::vector<std::string>& names)>& is_earlier_set);
 
 // inspect_set_dir for a disk set: an earlier one holds part of disk_set_shape().
 OutputDirKind inspect_output_dir(const std::string& outdir);

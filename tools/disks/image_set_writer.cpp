@@ -16,15 +16,6 @@ namespace zarn {
 
 namespace {
 
-std::string join(const std::string& dir, std::string_view name) { return dir + "/" + std::string(name); }
-
-int disk_of_image(std::string_view name) {
-    for (int disk = 1; disk <= DISK_COUNT; ++disk) {
-        if (name == disk_image_name(disk)) return disk;
-    }
-    return 0;
-}
-
 // The bytes at the start of the file, up to head.size(); -1 when it cannot be read.
 ssize_t read_head(const std::string& path, std::span<char> head) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -63,12 +54,13 @@ bool may_be_own_image(const std::string& path) {
 }  // namespace
 
 OutputDirKind inspect_image_output_dir(const std::string& outdir) {
-    return inspect_set_dir(outdir, [](const std::string& dir, const std::vector<std::string>& names) {
-        for (const std::string& name : names) {
-            if (disk_of_image(name) == 0 || !is_own_image(join(dir, name))) return false;
-        }
-        return true;
-    });
+    // An earlier set is whole: every image in it complete.
+    static const SetShape earlier = [] {
+        SetShape made = image_set_shape();
+        made.may_be_written_here = is_own_image;
+        return made;
+    }();
+    return inspect_set_dir(outdir, earlier);
 }
 
 std::string image_dir_refusal(const std::string& outdir) {

@@ -23,8 +23,6 @@ std::string join(const std::string& dir, std::string_view name) {
     return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
-std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 bool is_kind(const std::string& path, mode_t kind) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
@@ -91,7 +89,20 @@ std::string without_trailing_slashes(std::string path) {
     return path;
 }
 
+std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+
 bool holds_part_of_set(const std::string& dir, const SetShape& shape) { return holds_entries(dir, "", shape); }
+
+OutputDirKind inspect_set_dir(const std::string& outdir, const SetShape& earlier) {
+    const std::string dir = without_trailing_slashes(outdir);
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
+    if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
+    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    if (!names) return OutputDirKind::other;
+    if (names->empty()) return OutputDirKind::empty;
+    return holds_part_of_set(dir, earlier) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
+}
 
 StagingBegun begin_staging(const std::string& outdir, const SetShape& shape) {
     const std::string dir = without_trailing_slashes(outdir);

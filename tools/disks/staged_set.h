@@ -39,6 +39,13 @@ struct SetShape {
 // does. False when `dir` or a directory in it cannot be read.
 bool holds_part_of_set(const std::string& dir, const SetShape& shape);
 
+enum class OutputDirKind { missing, empty, earlier_disk_set, other };
+
+// What OUTDIR is before a set is written there: missing, an empty
+// directory, an earlier set (a directory that holds part of `earlier`), or
+// other (anything else, or one that cannot be read).
+OutputDirKind inspect_set_dir(const std::string& outdir, const SetShape& earlier);
+
 // How writing a set, or a step of it, went.
 struct SetOutcome {
     std::string error;  // "" when it went well, else one line saying why not
@@ -90,5 +97,8 @@ void clear_stale_staging(const std::string& outdir, std::span<const SetShape* co
 
 // `path` without the slashes at its end ("/" stays "/").
 std::string without_trailing_slashes(std::string path);
+
+// "what: " and the text of errno.
+std::string system_error(const std::string& what);
 
 }  // namespace zarn

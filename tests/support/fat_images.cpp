@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/dos/ascii_case.h"
 #include "tests/support/run_program.h"
 
 namespace zarn::test {
@@ -115,11 +116,7 @@ bool image_of_directory(const TempDir& temp, const std::filesystem::path& dir, c
     ToolImage image(temp, image_name);
     if (!image.format(1440)) return false;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir)) {
-        std::string name = entry.path().filename();
-        std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        });
-        if (!image.copy_file(entry.path(), name)) return false;
+        if (!image.copy_file(entry.path(), host::to_ascii_upper(entry.path().filename().string()))) return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/dos/ascii_case.h"
 #include "tools/disks/disk_layout.h"
 
 namespace zarn {
@@ -149,13 +150,7 @@ void write_entry(uint8_t* e, const std::array<uint8_t, 11>& name, uint8_t attrib
 
 }  // namespace
 
-std::string floppy_name(std::string_view host_name) {
-    std::string name(host_name);
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-}
+std::string floppy_name(std::string_view host_name) { return host::to_ascii_upper(host_name); }
 
 FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_view label) {
     FloppyImage image;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii_case.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/tools/disks/mkdisks_games.h"
@@ -36,11 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> MTOOLS_ENV = {"MTOOLS_SKIP_CHECK=1"};
-
-std::string capitals(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
 
 const std::set<std::string> IMAGE_NAMES = {"disk1.img", "disk2.img", "disk3.img", "disk4.img"};
 
@@ -67,7 +62,7 @@ protected:
             }
             if (mdir.empty() || mcopy.empty()) continue;
             std::set<std::string> expected;
-            for (const std::string& name : names_in(dir)) expected.insert("::/" + capitals(name));
+            for (const std::string& name : names_in(dir)) expected.insert("::/" + host::to_ascii_upper(name));
             const RunResult listing = run_program({.argv = {mdir, "-b", "-i", image, "::"}, .env = MTOOLS_ENV});
             ASSERT_EQ(listing.status, 0) << listing.out;
             std::set<std::string> listed;
@@ -80,7 +75,7 @@ protected:
                 const fs::path copy = scratch_ / "copied";
                 fs::remove(copy);
                 const RunResult got =
-                    run_program({.argv = {mcopy, "-i", image, "::" + capitals(name), copy}, .env = MTOOLS_ENV});
+                    run_program({.argv = {mcopy, "-i", image, "::" + host::to_ascii_upper(name), copy}, .env = MTOOLS_ENV});
                 ASSERT_EQ(got.status, 0) << got.out;
                 EXPECT_TRUE(read_bytes(copy) == read_bytes(dir / name)) << name;
                 fs::remove(copy);

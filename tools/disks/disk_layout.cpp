@@ -4,13 +4,6 @@
 
 namespace zarn {
 
-int disk_of_file(std::string_view name) {
-    for (const DiskFile& file : DISK_FILES) {
-        if (file.name == name) return file.disk;
-    }
-    return 0;
-}
-
 DiskLayout plan_disk_layout(const std::array<uint64_t, 3>& program_bytes, uint64_t first_archive_bytes,
                             uint64_t second_archive_bytes, uint64_t third_archive_bytes) {
     DiskLayout layout;

@@ -52,9 +52,6 @@ constexpr std::string_view disk_directory_name(int disk) {
     return NAMES[static_cast<size_t>(disk - 1)];
 }
 
-// The disk (1 .. 4) a file name belongs on, or 0 when it is no disk file.
-int disk_of_file(std::string_view name);
-
 struct PieceSizes {
     uint64_t first = 0;   // _.0XA on disk 1
     uint64_t second = 0;  // _.0XB on disk 2

@@ -179,10 +179,8 @@ int main(int argc, char** argv) {
         for (Program& program : programs) program.bytes = dos_stub_program();
     } else {
         if (programs_dir.empty()) {
-            std::string programs = host::system_programs_dir();
-            if (programs.empty()) programs = ".";
-            programs_dir =
-                is_directory(join(programs, STAGED_PROGRAMS)) ? join(programs, STAGED_PROGRAMS) : programs;
+            const std::string programs = host::system_programs_dir();
+            programs_dir = host::programs_dir_from(programs.empty() ? "." : programs, STAGED_PROGRAMS);
         }
         for (size_t i = 0; i < programs.size(); ++i) {
             ProgramRead read = read_program(join(programs_dir, DISK_PROGRAMS[i]));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "archive/archive_decoder.h"
+#include "tests/support/archive_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/tools/disks/mkdisks_games.h"
 #include "tests/support/temp_dir.h"
@@ -35,22 +36,13 @@ using zarn::FLOPPY_BYTES;
 
 // What the decoder makes of a whole archive (length field included).
 Bytes expand(const Bytes& archive) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::fwrite(archive.data(), 1, archive.size(), in);
-    std::rewind(in);
-    uint8_t field[4] = {};
-    Bytes result;
-    if (std::fread(field, 1, 4, in) == 4) {
-        const uint32_t length = field[0] | field[1] << 8 | field[2] << 16 | static_cast<uint32_t>(field[3]) << 24;
-        EXPECT_EQ(zarn::expand_archive(in, out, length, nullptr, nullptr), zarn::ExpandStatus::ok);
-        std::rewind(out);
-        int c;
-        while ((c = std::fgetc(out)) != EOF) result.push_back(static_cast<uint8_t>(c));
+    if (archive.size() < 4) {
+        ADD_FAILURE() << "an archive of " << archive.size() << " bytes has no length field";
+        return {};
     }
-    std::fclose(in);
-    std::fclose(out);
-    return result;
+    const Expansion expansion = expand_whole(archive);
+    EXPECT_EQ(expansion.status, zarn::ExpandStatus::ok);
+    return expansion.output;
 }
 
 mode_t mode_of(const fs::path& file) {

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -18,6 +22,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tools/disks/disk_writer.h"
 
 namespace zarn::test {
 
@@ -59,6 +64,24 @@ inline std::set<std::string> names_in(const std::filesystem::path& dir) {
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir))
         names.insert(entry.path().filename());
     return names;
+}
+
+// Runs `write` in a child process with a callback for each file it writes;
+// the callback raises `sig` at the `after_files`th file. How the child
+// ended, or -1 when it could not be run.
+inline int write_until_signal(int sig, int after_files, const std::function<void(const DiskFileWritten&)>& write) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int files = 0;
+        write([&](const std::string&) {
+            if (++files == after_files) raise(sig);
+        });
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return status;
 }
 
 struct Game {

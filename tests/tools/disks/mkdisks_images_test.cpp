@@ -273,18 +273,9 @@ Bytes small_image(int disk) {
 // Writes the image set into `out` in a child process, which `sig` ends
 // once `after_images` images are written; how the child ended.
 int write_images_until_signal(const fs::path& out, int sig, int after_images) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int images = 0;
-        zarn::write_image_set(out.string(), small_contents(), [&](const std::string&) {
-            if (++images == after_images) raise(sig);
-        });
-        _exit(0);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return status;
+    return write_until_signal(sig, after_images, [&](const zarn::DiskFileWritten& written) {
+        zarn::write_image_set(out.string(), small_contents(), written);
+    });
 }
 
 // A signal while the images are written: the program ends by it, as it

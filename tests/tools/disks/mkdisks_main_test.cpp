@@ -279,17 +279,10 @@ TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
     const std::set<std::string> before = names_in(scratch_);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sig) + " after " + std::to_string(c.after_files) + " into " + c.out);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int files = 0;
-            zarn::write_disk_set((scratch_ / c.out).string(), contents, [&](const std::string&) {
-                if (++files == c.after_files) raise(c.sig);
-            });
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const int status = write_until_signal(c.sig, c.after_files, [&](const zarn::DiskFileWritten& written) {
+            zarn::write_disk_set((scratch_ / c.out).string(), contents, written);
+        });
+        ASSERT_NE(status, -1) << "the child could not be run";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
         EXPECT_EQ(names_in(scratch_), before);
         expect_layout(scratch_ / "earlier");

@@ -64,6 +64,5 @@ else
     echo "setup-host.sh: these are missing and only root can install them: ${packages[*]}" >&2
     exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${packages[@]}"

@@ -132,7 +132,7 @@ TEST(FatImageWriter, FilesReadBackInContiguousClustersWithTheFixedDate) {
     const host::FatListing listing = volume.list(host::FatVolume::root());
     ASSERT_EQ(listing.status, host::FatStatus::ok);
     ASSERT_EQ(listing.entries.size(), SAMPLE.names.size());
-    const size_t fat1 = 512;
+    const size_t fat1 = FLOPPY_FAT_AT;
     const size_t fat2 = fat1 + 9 * 512;
     uint32_t next_cluster = 2;
     for (size_t i = 0; i < SAMPLE.names.size(); ++i) {
@@ -171,7 +171,7 @@ TEST(FatImageWriter, FilesReadBackInContiguousClustersWithTheFixedDate) {
 }
 
 TEST(FatImageWriter, LabelIsARootEntryAndTheBootSectorsLabel) {
-    const size_t root = 19 * 512;
+    const size_t root = FLOPPY_ROOT_AT;
     const FloppyImage labelled = make_floppy_image(SAMPLE.files(), "ZARN DISK 3");
     ASSERT_EQ(labelled.error, "");
     EXPECT_EQ(std::string(labelled.bytes.begin() + root, labelled.bytes.begin() + root + 11), "ZARN DISK 3");

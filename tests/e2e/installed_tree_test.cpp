@@ -34,12 +34,6 @@ constexpr std::chrono::milliseconds EXPANSION_WAIT = 30000ms * TIME_SCALE;
 
 const std::vector<std::string> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
 
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
-}
-
 class InstalledTree : public ::testing::Test {
 protected:
     // One tree for all the tests: installing takes a moment.

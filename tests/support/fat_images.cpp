@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/dos/ascii_case.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_files.h"
 
 namespace zarn::test {
 
@@ -75,8 +75,7 @@ bool ToolImage::format_floppy(unsigned size_kb) {
 
 bool ToolImage::copy_in(const std::string& dos_path, const std::vector<uint8_t>& content) {
     const std::string host = dir_.at("content");
-    std::ofstream(host, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    write_file(host, content);
     return copy_file(host, dos_path);
 }
 

@@ -28,6 +28,12 @@ std::optional<std::string> read_file(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::optional<std::vector<uint8_t>> read_bytes(const fs::path& file) {
+    const std::optional<std::string> content = read_file(file);
+    if (!content) return std::nullopt;
+    return std::vector<uint8_t>(content->begin(), content->end());
+}
+
 void make_dirs(const fs::path& dir) { fs::create_directories(dir); }
 
 bool exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
@@ -37,6 +43,11 @@ std::vector<std::string> list_dir(const fs::path& dir) {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    const std::vector<std::string> names = list_dir(dir);
+    return {names.begin(), names.end()};
 }
 
 }  // namespace zarn::test

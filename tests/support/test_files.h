@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,15 @@ namespace zarn::test {
 // throws when it cannot.
 void write_file(const std::filesystem::path& file, std::string_view content, unsigned mode = 0644);
 void write_file(const std::filesystem::path& file, const std::vector<uint8_t>& content, unsigned mode = 0644);
-// The file's bytes, or nothing when it cannot be read.
+// The file's bytes, as a string or as a byte vector; nothing when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& file);
+std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& file);
 void make_dirs(const std::filesystem::path& dir);
 // Whether anything, a dangling symbolic link too, is at `path`.
 bool exists(const std::filesystem::path& path);
 // The names in a directory, sorted.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
+// The same as a set, for comparing with names in any order.
+std::set<std::string> names_in(const std::filesystem::path& dir);
 
 }  // namespace zarn::test

@@ -12,16 +12,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <iterator>
 #include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tools/disks/disk_writer.h"
 
 namespace zarn::test {
@@ -47,23 +46,6 @@ inline Bytes noise(size_t size, uint32_t seed) {
     Bytes out(size);
     for (uint8_t& b : out) b = static_cast<uint8_t>(random());
     return out;
-}
-
-inline Bytes read_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::filesystem::path& file, const Bytes& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::set<std::string> names_in(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename());
-    return names;
 }
 
 // Runs `write` in a child process with a callback for each file it writes;
@@ -115,9 +97,9 @@ protected:
     std::filesystem::path make_game(const std::string& name, const Game& game) {
         const std::filesystem::path dir = scratch_ / name;
         std::filesystem::create_directory(dir);
-        write_bytes(dir / "zarn.exe", game.exe);
-        write_bytes(dir / "zarn.dat", game.dat);
-        write_bytes(dir / "zarn.fsd", game.fsd);
+        write_file(dir / "zarn.exe", game.exe);
+        write_file(dir / "zarn.dat", game.dat);
+        write_file(dir / "zarn.fsd", game.fsd);
         return dir;
     }
 
@@ -128,8 +110,7 @@ protected:
         std::filesystem::create_directory(dir);
         const char* const names[] = {"install", "expando", "splice"};
         for (size_t i = 0; i < 3; ++i) {
-            write_bytes(dir / names[i], noise(sizes[i], 100 + static_cast<uint32_t>(i)));
-            std::filesystem::permissions(dir / names[i], std::filesystem::perms(0755));
+            write_file(dir / names[i], noise(sizes[i], 100 + static_cast<uint32_t>(i)), 0755);
         }
         return dir;
     }

@@ -13,8 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -200,17 +199,17 @@ TEST_F(MkdisksImages, UsesOnlyAMissingEmptyOrEarlierImageDirectory) {
         fs::path file;  // a file of the user's that must stay
     };
     fs::create_directory(scratch_ / "mine");
-    write_bytes(scratch_ / "mine" / "notes.txt", text(100, 7));
+    write_file(scratch_ / "mine" / "notes.txt", text(100, 7));
     fs::copy(scratch_ / "new", scratch_ / "set-plus", fs::copy_options::recursive);
-    write_bytes(scratch_ / "set-plus" / "readme.txt", text(100, 8));
+    write_file(scratch_ / "set-plus" / "readme.txt", text(100, 8));
     // The user's own floppy image under a name mkdisks uses, of the same size.
     fs::create_directory(scratch_ / "foreign");
-    write_bytes(scratch_ / "foreign" / "disk1.img", noise(1'474'560, 9));
+    write_file(scratch_ / "foreign" / "disk1.img", noise(1'474'560, 9));
     fs::copy(scratch_ / "new", scratch_ / "truncated", fs::copy_options::recursive);
     fs::resize_file(scratch_ / "truncated" / "disk2.img", 1'474'048);
     fs::create_directory(scratch_ / "directories");
     ASSERT_EQ(mkdisks({"--programs", programs, game_a, scratch_ / "directories"}).status, 0);
-    write_bytes(scratch_ / "plain-file", text(100, 10));
+    write_file(scratch_ / "plain-file", text(100, 10));
     const Refused refused[] = {
         {"a directory with the user's file", scratch_ / "mine", scratch_ / "mine" / "notes.txt"},
         {"an image set with another file", scratch_ / "set-plus", scratch_ / "set-plus" / "readme.txt"},
@@ -223,7 +222,7 @@ TEST_F(MkdisksImages, UsesOnlyAMissingEmptyOrEarlierImageDirectory) {
         SCOPED_TRACE(r.what);
         const std::set<std::string> before = names_in(scratch_);
         const std::set<std::string> inside = fs::is_directory(r.out) ? names_in(r.out) : std::set<std::string>{};
-        const Bytes kept = read_bytes(r.file);
+        const std::optional<Bytes> kept = read_bytes(r.file);
         const RunResult run = run_into(game_a, r.out);
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.out.find("mkdisks: " + r.out.string() +
@@ -288,7 +287,8 @@ TEST_F(MkdisksImages, ASignalWhileWritingLeavesNothingBehind) {
     // The staged write gives exactly the FAT writer's images.
     std::array<Bytes, DISK_COUNT> earlier;
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
-        earlier[static_cast<size_t>(disk - 1)] = read_bytes(scratch_ / "earlier" / disk_image_name(disk));
+        earlier[static_cast<size_t>(disk - 1)] =
+            read_bytes(scratch_ / "earlier" / disk_image_name(disk)).value_or(Bytes{});
         EXPECT_TRUE(earlier[static_cast<size_t>(disk - 1)] == small_image(disk)) << disk;
     }
     struct Case {
@@ -361,7 +361,7 @@ TEST_F(MkdisksImages, ClearsStaleStagingFoldersOfImagesAndDirectories) {
             if (file.ends_with('/')) {
                 fs::create_directory(scratch_ / folder.name / file.substr(0, file.size() - 1));
             } else {
-                write_bytes(scratch_ / folder.name / file, bytes);
+                write_file(scratch_ / folder.name / file, bytes);
             }
         }
         if (!folder.cleared) stays.insert(folder.name);

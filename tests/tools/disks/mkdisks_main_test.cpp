@@ -10,8 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <map>
 #include <random>
 #include <set>
@@ -93,10 +92,11 @@ TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
         }
 
         // The archives and the pieces.
-        const Bytes first = read_bytes(out / "disk1" / "_.QX1");
-        const Bytes third = read_bytes(out / "disk4" / "_.QX3");
-        const Bytes pieces[] = {read_bytes(out / "disk1" / "_.0XA"), read_bytes(out / "disk2" / "_.0XB"),
-                                read_bytes(out / "disk3" / "_.0XC")};
+        const Bytes first = read_bytes(out / "disk1" / "_.QX1").value_or(Bytes{});
+        const Bytes third = read_bytes(out / "disk4" / "_.QX3").value_or(Bytes{});
+        const Bytes pieces[] = {read_bytes(out / "disk1" / "_.0XA").value_or(Bytes{}),
+                                read_bytes(out / "disk2" / "_.0XB").value_or(Bytes{}),
+                                read_bytes(out / "disk3" / "_.0XC").value_or(Bytes{})};
         Bytes second;
         for (const Bytes& piece : pieces) {
             EXPECT_FALSE(piece.empty());
@@ -193,10 +193,10 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
         fs::path file;  // a file of the user's that must stay
     };
     fs::create_directory(scratch_ / "mine");
-    write_bytes(scratch_ / "mine" / "notes.txt", text(100, 7));
+    write_file(scratch_ / "mine" / "notes.txt", text(100, 7));
     fs::copy(scratch_ / "new", scratch_ / "set-plus", fs::copy_options::recursive);
-    write_bytes(scratch_ / "set-plus" / "disk2" / "readme.txt", text(100, 8));
-    write_bytes(scratch_ / "plain-file", text(100, 9));
+    write_file(scratch_ / "set-plus" / "disk2" / "readme.txt", text(100, 8));
+    write_file(scratch_ / "plain-file", text(100, 9));
     const Refused refused[] = {
         {"a directory with the user's file", scratch_ / "mine", scratch_ / "mine" / "notes.txt"},
         {"a disk set with a file that belongs on no disk", scratch_ / "set-plus",
@@ -206,7 +206,7 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.what);
         const std::set<std::string> before = names_in(scratch_);
-        const Bytes kept = read_bytes(r.file);
+        const std::optional<Bytes> kept = read_bytes(r.file);
         const RunResult run = run_into(game_a, r.out);
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.out.find("is neither empty nor an earlier disk set; it is left as it is"), std::string::npos)
@@ -221,7 +221,7 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
 TEST_F(Mkdisks, AnOutputDirectoryBelowAFileNamesTheFile) {
     const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
     const fs::path programs = make_programs("programs", {2000, 1000, 1500});
-    write_bytes(scratch_ / "afile", text(100, 9));
+    write_file(scratch_ / "afile", text(100, 9));
     const std::string afile = (scratch_ / "afile").string();
     const std::pair<std::string, std::string> cases[] = {
         {afile + "/sub", "mkdisks: cannot create " + afile + "/sub: " + afile + " is not a directory\n"},
@@ -241,14 +241,14 @@ TEST_F(Mkdisks, ClearsItsOwnStaleStagingFolders) {
     const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
     const fs::path programs = make_programs("programs", {2000, 1000, 1500});
     fs::create_directories(scratch_ / "out.mkdisks-AbC123" / "disk1");
-    write_bytes(scratch_ / "out.mkdisks-AbC123" / "disk1" / "_.QX1", text(10, 1));   // cut short
+    write_file(scratch_ / "out.mkdisks-AbC123" / "disk1" / "_.QX1", text(10, 1));   // cut short
     fs::create_directories(scratch_ / "out.mkdisks-Zz9999" / "disk3");
     fs::create_directory(scratch_ / "out.mkdisks-000000");
     fs::create_directory(scratch_ / "out.mkdisks-keep01");
-    write_bytes(scratch_ / "out.mkdisks-keep01" / "notes.txt", text(10, 2));
+    write_file(scratch_ / "out.mkdisks-keep01" / "notes.txt", text(10, 2));
     fs::create_directories(scratch_ / "out.mkdisks-longer1" / "disk1");
     fs::create_directories(scratch_ / "other.mkdisks-AbC123" / "disk1");
-    write_bytes(scratch_ / "out.mkdisks-file01", text(10, 3));
+    write_file(scratch_ / "out.mkdisks-file01", text(10, 3));
     const RunResult run = mkdisks({"--programs", programs.string(), game.string(), (scratch_ / "out").string()});
     ASSERT_EQ(run.status, 0) << run.out;
     expect_layout(scratch_ / "out");
@@ -347,7 +347,7 @@ TEST_F(Mkdisks, StandInsAreSmallDosExecutables) {
     const RunResult run = mkdisks({"--stand-ins", game.string(), out.string()});
     ASSERT_EQ(run.status, 0) << run.out;
     expect_layout(out);
-    const Bytes stub = read_bytes(out / "disk1" / "install.exe");
+    const Bytes stub = read_bytes(out / "disk1" / "install.exe").value_or(Bytes{});
     ASSERT_GE(stub.size(), 32u);
     EXPECT_LT(stub.size(), 512u);
     EXPECT_EQ(stub[0], 'M');

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "screen/screen_texts.h"
+#include "tests/e2e/install_steps.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +28,6 @@ namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 const std::string DOS = DOS_PATH;
 const std::string MKDISKS = MKDISKS_PATH;
@@ -35,13 +35,6 @@ const fs::path DEMO_DISKS = DEMO_DISKS_DIR;
 const fs::path DEMO_GAME = DEMO_GAME_DIR;
 const fs::path DEMO_IMAGES = DEMO_IMAGES_DIR;
 
-// Waits are bounds, not delays: each returns as soon as the pane is ready.
-// Builds with sanitizers run the programs several times slower.
-constexpr int TIME_SCALE = E2E_TIME_SCALE;
-constexpr std::chrono::milliseconds SCREEN_WAIT = 5000ms * TIME_SCALE;
-constexpr std::chrono::milliseconds EXPANSION_WAIT = 30000ms * TIME_SCALE;
-
-const std::vector<std::string> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
 const std::vector<std::string> TEMPORARY_FILES = {"_.QX1", "_.QX2", "_.QX3", "splice.exe", "expando.exe"};
 
 // The code page 437 glyphs of the screens as the pane shows them.
@@ -60,8 +53,6 @@ size_t count_of(const std::string& haystack, const std::string& needle) {
     for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
     return count;
 }
-
-std::string prompt_for(int disk) { return "Insert Disk " + std::to_string(disk) + " and Press Any Key."; }
 
 // A box drawn by draw_box(left, top, right, bottom): white frame on blue
 // from column left-1 to right, black shadow one column right and one row
@@ -191,49 +182,12 @@ protected:
     // the scratch drive, install started from A; `environment` (NAME=VALUE)
     // set for dos on top of the pane's.
     void start(const std::vector<fs::path>& disks, const std::vector<std::string>& environment = {}) {
-        std::string mount = "A=";
-        for (size_t i = 0; i < disks.size(); ++i) mount += (i > 0 ? "," : "") + disks[i].string();
         std::vector<std::string> command = {"env"};
         command.insert(command.end(), environment.begin(), environment.end());
-        command.insert(command.end(), {DOS, "--mount", mount, "--mount", "C=" + drive_c_.string(), "--drive", "A",
-                                       "install"});
+        command.insert(command.end(), {DOS, "--mount", drive_a_mount(disks), "--mount", "C=" + drive_c_.string(),
+                                       "--drive", "A", "install"});
         pane_ = std::make_unique<TmuxPane>(test_name(), command, scratch_.string());
         ASSERT_TRUE(pane_->started());
-    }
-
-    void wait_for(const std::string& text, std::chrono::milliseconds limit = SCREEN_WAIT) {
-        ASSERT_TRUE(pane_->wait_for_text(text, limit)) << "waiting for \"" << text << "\"\n" << pane_->capture();
-    }
-
-    // Opening screen -> drive screen -> drive C -> `typed` -> confirmation
-    // -> Y, checking only that each screen came.
-    void go_to_install(const std::string& typed) {
-        wait_for("Press any key to continue or ESC to quit.");
-        pane_->send_text("x");
-        wait_for("To continue, select an available drive.");
-        pane_->send_text("c");
-        wait_for("installed in and then press ENTER.");
-        if (!typed.empty()) pane_->send_text(typed);
-        pane_->send_keys("Enter");
-        wait_for("Press Y to confirm, N to change path.");
-        pane_->send_text("y");
-    }
-
-    // At the prompt for `disk`: Ctrl-F4 `swaps` times (each checked on the
-    // terminal's title), then a key.
-    void answer_prompt(int disk, int swaps, int disk_in_after) {
-        wait_for(prompt_for(disk), EXPANSION_WAIT);
-        for (int i = 0; i < swaps; ++i) pane_->send_ctrl_f4();
-        const std::string title = "A: disk " + std::to_string(disk_in_after) + " of 4";
-        ASSERT_TRUE(TmuxPane::poll([&] { return pane_->display("#{pane_title}") == title; }, SCREEN_WAIT))
-            << "title: " << pane_->display("#{pane_title}") << ", wanted " << title;
-        pane_->send_text("x");
-    }
-
-    // At the prompts for disks 2, 3 and 4 of a changer in disk order: one
-    // Ctrl-F4 each puts that disk in.
-    void swap_in_each_disk() {
-        for (int disk = 2; disk <= 4; ++disk) answer_prompt(disk, 1, disk);
     }
 
     // The terminal as it was before: the same modes and a visible cursor.
@@ -241,17 +195,6 @@ protected:
         EXPECT_FALSE(pane_->stty_before().empty());
         EXPECT_EQ(pane_->stty_after(), pane_->stty_before());
         EXPECT_EQ(pane_->display("#{cursor_flag}"), "1");
-    }
-
-    // The three game files in `dir`, byte for byte the demo game's, and
-    // nothing else.
-    void expect_game_installed_in(const fs::path& dir) {
-        ASSERT_TRUE(fs::is_directory(dir)) << dir;
-        EXPECT_EQ(names_in(dir), std::set<std::string>(GAME_FILES.begin(), GAME_FILES.end()));
-        for (const std::string& file : GAME_FILES) {
-            ASSERT_TRUE(fs::is_regular_file(dir / file)) << file;
-            EXPECT_TRUE(read_file(dir / file) == read_file(DEMO_GAME / file)) << file << " differs from the demo game";
-        }
     }
 
     TempDir temp_;
@@ -266,7 +209,7 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
     start(demo_disks());
 
     // Opening screen.
-    wait_for("Press any key to continue or ESC to quit.");
+    wait_for(*pane_, "Press any key to continue or ESC to quit.");
     {
         const PaneScreen screen = pane_->screen();
         SCOPED_TRACE(screen.dump());
@@ -293,7 +236,7 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
 
     // Drive screen.
     pane_->send_text("x");
-    wait_for("F: Not Available");
+    wait_for(*pane_, "F: Not Available");
     {
         const PaneScreen screen = pane_->screen();
         SCOPED_TRACE(screen.dump());
@@ -322,9 +265,9 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
 
     // Path box: a typed path, lower case and a backslash included.
     pane_->send_text("c");
-    wait_for("installed in and then press ENTER.");
+    wait_for(*pane_, "installed in and then press ENTER.");
     pane_->send_text("games\\zarn");
-    wait_for("C:\\GAMES\\ZARN");
+    wait_for(*pane_, "C:\\GAMES\\ZARN");
     {
         const PaneScreen screen = pane_->screen();
         SCOPED_TRACE(screen.dump());
@@ -341,7 +284,7 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
 
     // Confirmation box, over the path box.
     pane_->send_keys("Enter");
-    wait_for("Press Y to confirm, N to change path.");
+    wait_for(*pane_, "Press Y to confirm, N to change path.");
     {
         const PaneScreen screen = pane_->screen();
         SCOPED_TRACE(screen.dump());
@@ -356,14 +299,14 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
 
     // The install, with a disk swap at each prompt.
     pane_->send_text("y");
-    swap_in_each_disk();
+    swap_in_each_disk(*pane_);
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
 
     const std::string history = pane_->history();
     for (int disk = 2; disk <= 4; ++disk) EXPECT_EQ(count_of(history, prompt_for(disk)), 1u) << history;
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
     EXPECT_EQ(count_of(history, "Decompress In Progress.  Please Be Patient..."), 3u) << history;
-    expect_game_installed_in(drive_c_ / "GAMES" / "ZARN");
+    expect_game_installed_in(drive_c_ / "GAMES" / "ZARN", DEMO_GAME);
     EXPECT_EQ(names_in(drive_c_), std::set<std::string>{"GAMES"});
     expect_terminal_restored();
 }
@@ -372,27 +315,27 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
 // once and waits for a key. An empty path installs into C's root.
 TEST_F(InstallInTmux, AllDisksInOneDirectoryInstallWithoutSwapping) {
     start({merge_disks()});
-    wait_for("Press any key to continue or ESC to quit.");
+    wait_for(*pane_, "Press any key to continue or ESC to quit.");
     pane_->send_text("x");
-    wait_for("To continue, select an available drive.");
+    wait_for(*pane_, "To continue, select an available drive.");
     pane_->send_text("c");
-    wait_for("installed in and then press ENTER.");
+    wait_for(*pane_, "installed in and then press ENTER.");
     pane_->send_keys("Enter");
-    wait_for("Press Y to confirm, N to change path.");
+    wait_for(*pane_, "Press Y to confirm, N to change path.");
     {
         const PaneScreen screen = pane_->screen();
         EXPECT_EQ(screen.text(16, 22, 4), "C:  ") << screen.dump();
     }
     pane_->send_text("y");
     for (int disk = 2; disk <= 4; ++disk) {
-        wait_for(prompt_for(disk), EXPANSION_WAIT);
+        wait_for(*pane_, prompt_for(disk), EXPANSION_WAIT);
         pane_->send_text("x");
     }
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     const std::string history = pane_->history();
     for (int disk = 2; disk <= 4; ++disk) EXPECT_EQ(count_of(history, prompt_for(disk)), 1u) << history;
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
-    expect_game_installed_in(drive_c_);
+    expect_game_installed_in(drive_c_, DEMO_GAME);
     expect_terminal_restored();
 }
 
@@ -407,11 +350,11 @@ TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
     std::vector<fs::path> changer;
     for (int disk = 1; disk <= 4; ++disk) changer.push_back(disks / ("disk" + std::to_string(disk)));
     start(changer);
-    go_to_install("ZARN");
-    swap_in_each_disk();
+    go_to_install(*pane_, "ZARN");
+    swap_in_each_disk(*pane_);
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
-    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
 }
 
 // Four floppy images in the changer, as a user's disk images come: the same
@@ -420,11 +363,11 @@ TEST_F(InstallInTmux, FourImagesInstallThroughTheChanger) {
     SKIP_WITHOUT_FAT_TOOLS();
     const std::vector<fs::path> images = image_disks();
     start(images);
-    go_to_install("ZARN");
-    swap_in_each_disk();
+    go_to_install(*pane_, "ZARN");
+    swap_in_each_disk(*pane_);
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
-    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
     expect_images_unchanged(images);
     expect_terminal_restored();
 }
@@ -435,10 +378,10 @@ TEST_F(InstallInTmux, DemoImagesInstallThroughTheChanger) {
     const std::vector<fs::path> images = demo_images();
     for (size_t i = 0; i < images.size(); ++i) ASSERT_FALSE(image_bytes_[i].empty()) << "no demo image " << images[i];
     start(images);
-    go_to_install("ZARN");
-    swap_in_each_disk();
+    go_to_install(*pane_, "ZARN");
+    swap_in_each_disk(*pane_);
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
-    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
     expect_images_unchanged(images);
 }
 
@@ -448,10 +391,10 @@ TEST_F(InstallInTmux, MixedChangerOfImagesAndDirectories) {
     const std::vector<fs::path> images = image_disks();
     const std::vector<fs::path> dirs = demo_disks();
     start({images[0], dirs[1], images[2], dirs[3]});
-    go_to_install("ZARN");
-    swap_in_each_disk();
+    go_to_install(*pane_, "ZARN");
+    swap_in_each_disk(*pane_);
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
-    expect_game_installed_in(drive_c_ / "ZARN");
+    expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
     expect_images_unchanged(images);
 }
 
@@ -462,7 +405,7 @@ TEST_F(InstallInTmux, MixedChangerOfImagesAndDirectories) {
 // row: the rows are read relative to the backdrop's last row (row 24).
 TEST_F(InstallInTmux, EscOnTheOpeningScreenEndsWithTheClosingMessage) {
     start(demo_disks());
-    wait_for("Press any key to continue or ESC to quit.");
+    wait_for(*pane_, "Press any key to continue or ESC to quit.");
     pane_->send_keys("Escape");
     ASSERT_EQ(pane_->wait_for_status(SCREEN_WAIT), 0) << pane_->capture();
     const PaneScreen screen = pane_->screen();
@@ -494,11 +437,11 @@ TEST_F(InstallInTmux, ResizeRedrawsTheOpeningScreenAndTheTitleIsPutBackAtTheEnd)
         return std::string(host);
     }();
     start(demo_disks());
-    wait_for("Press any key to continue or ESC to quit.");
+    wait_for(*pane_, "Press any key to continue or ESC to quit.");
     EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4");
     const std::string before = pane_->capture();
     pane_->resize(60, 20);
-    wait_for("Please enlarge the terminal to at least 80x25 (now 60x20)");
+    wait_for(*pane_, "Please enlarge the terminal to at least 80x25 (now 60x20)");
     pane_->resize(80, 25);
     EXPECT_TRUE(TmuxPane::poll([&] { return pane_->capture() == before; }, SCREEN_WAIT)) << pane_->capture();
     const PaneScreen screen = pane_->screen();
@@ -515,19 +458,19 @@ TEST_F(InstallInTmux, ResizeRedrawsTheOpeningScreenAndTheTitleIsPutBackAtTheEnd)
 // is as it was. C typed once it is shown again picks drive C.
 TEST_F(InstallInTmux, KeysTypedWhileTheTerminalIsTooSmallAnswerNothing) {
     start(demo_disks());
-    wait_for("Press any key to continue or ESC to quit.");
+    wait_for(*pane_, "Press any key to continue or ESC to quit.");
     pane_->send_text("x");
-    wait_for("To continue, select an available drive.");
+    wait_for(*pane_, "To continue, select an available drive.");
     const std::string before = pane_->capture();
     pane_->resize(60, 20);
-    wait_for("Please enlarge the terminal to at least 80x25 (now 60x20)");
+    wait_for(*pane_, "Please enlarge the terminal to at least 80x25 (now 60x20)");
     pane_->send_text("c");
     pane_->resize(70, 22);
-    wait_for("Please enlarge the terminal to at least 80x25 (now 70x22)");
+    wait_for(*pane_, "Please enlarge the terminal to at least 80x25 (now 70x22)");
     pane_->resize(80, 25);
     EXPECT_TRUE(TmuxPane::poll([&] { return pane_->capture() == before; }, SCREEN_WAIT)) << pane_->capture();
     pane_->send_text("c");
-    wait_for("installed in and then press ENTER.");
+    wait_for(*pane_, "installed in and then press ENTER.");
 }
 
 // A locale that is not UTF-8: the opening screen's shades and frame come
@@ -535,7 +478,7 @@ TEST_F(InstallInTmux, KeysTypedWhileTheTerminalIsTooSmallAnswerNothing) {
 // above 127 reaches the terminal (a UTF-8 terminal would show it as garbage).
 TEST_F(InstallInTmux, OutsideUtf8TheScreenIsDrawnWithTheLineDrawingSet) {
     start(demo_disks(), {"LC_ALL=C"});
-    wait_for("Press any key to continue or ESC to quit.");
+    wait_for(*pane_, "Press any key to continue or ESC to quit.");
     const std::string capture = pane_->capture_with_escapes();
     SCOPED_TRACE(capture);
     const auto row = [&](int r, int from, int count) {
@@ -568,18 +511,18 @@ TEST_F(InstallInTmux, OutsideUtf8TheScreenIsDrawnWithTheLineDrawingSet) {
 // from the last disk to the first; Ctrl-\ swaps as Ctrl-F4 does.
 TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
     start(demo_disks());
-    go_to_install("ZARN");
-    wait_for(prompt_for(2), EXPANSION_WAIT);
+    go_to_install(*pane_, "ZARN");
+    wait_for(*pane_, prompt_for(2), EXPANSION_WAIT);
     pane_->send_text("x");  // disk 1 is still in
     ASSERT_TRUE(TmuxPane::poll([&] { return count_of(pane_->history(), prompt_for(2)) == 2; }, SCREEN_WAIT))
         << pane_->history();
     pane_->send_ctrl_f4();
     pane_->send_ctrl_backslash();  // disk 3: still not the one
-    answer_prompt(2, 0, 3);
+    answer_prompt(*pane_, 2, 0, 3);
     ASSERT_TRUE(TmuxPane::poll([&] { return count_of(pane_->history(), prompt_for(2)) == 3; }, SCREEN_WAIT))
         << pane_->history();
-    answer_prompt(2, 3, 2);  // 4, 1, 2
-    wait_for(prompt_for(3), EXPANSION_WAIT);
+    answer_prompt(*pane_, 2, 3, 2);  // 4, 1, 2
+    wait_for(*pane_, prompt_for(3), EXPANSION_WAIT);
     const std::string history = pane_->history();
     EXPECT_EQ(count_of(history, prompt_for(2)), 3u) << history;
     EXPECT_EQ(count_of(history, prompt_for(3)), 1u) << history;
@@ -592,8 +535,8 @@ TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
 // and says nothing of playing; the other two files are installed.
 void InstallInTmux::expect_only_zarn_dat_failed(const std::vector<fs::path>& disks) {
     start(disks);
-    go_to_install("ZARN");
-    swap_in_each_disk();
+    go_to_install(*pane_, "ZARN");
+    swap_in_each_disk(*pane_);
     EXPECT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 1) << pane_->capture();
     const std::string history = pane_->history();
     EXPECT_NE(history.find("Installation failed: zarn.dat could not be installed."), std::string::npos) << history;
@@ -625,8 +568,8 @@ TEST_F(InstallInTmux, LastPieceFortyBytesShortReportsTheFailedFile) {
 // was before, cursor shown.
 TEST_F(InstallInTmux, CtrlCAtADiskPromptEndsAndRestoresTheTerminal) {
     start(demo_disks());
-    go_to_install("ZARN");
-    wait_for(prompt_for(2), EXPANSION_WAIT);
+    go_to_install(*pane_, "ZARN");
+    wait_for(*pane_, prompt_for(2), EXPANSION_WAIT);
     pane_->send_keys("C-c");
     const int status = pane_->wait_for_status(SCREEN_WAIT);
     EXPECT_NE(status, -1) << "the installer did not end";

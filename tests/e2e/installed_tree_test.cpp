@@ -8,7 +8,6 @@
 // as ROOT/usr of the unpacked package) the tests run on that tree instead.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "config/version.h"
+#include "tests/e2e/install_steps.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -26,13 +26,6 @@ namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-constexpr int TIME_SCALE = E2E_TIME_SCALE;
-constexpr std::chrono::milliseconds SCREEN_WAIT = 5000ms * TIME_SCALE;
-constexpr std::chrono::milliseconds EXPANSION_WAIT = 30000ms * TIME_SCALE;
-
-const std::vector<std::string> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
 
 class InstalledTree : public ::testing::Test {
 protected:
@@ -121,44 +114,17 @@ TEST_F(InstalledTree, StandInDisksInstallTheGame) {
     ASSERT_EQ(made.status, 0) << made.out;
     const fs::path drive_c = scratch_ / "drive_c";
     fs::create_directory(drive_c);
-    std::string mount = "A=";
-    for (int disk = 1; disk <= 4; ++disk) mount += (disk > 1 ? "," : "") + (disks / ("disk" + std::to_string(disk))).string();
-    TmuxPane pane("installed", {bin("dos").string(), "--mount", mount, "--mount", "C=" + drive_c.string(), "--drive", "A",
-                                "install"},
+    std::vector<fs::path> disk_dirs;
+    for (int disk = 1; disk <= 4; ++disk) disk_dirs.push_back(disks / ("disk" + std::to_string(disk)));
+    TmuxPane pane("installed", {bin("dos").string(), "--mount", drive_a_mount(disk_dirs), "--mount",
+                                "C=" + drive_c.string(), "--drive", "A", "install"},
                   scratch_.string());
     ASSERT_TRUE(pane.started());
-    const auto wait_for = [&](const std::string& text, std::chrono::milliseconds limit) {
-        return pane.wait_for_text(text, limit);
-    };
-    ASSERT_TRUE(wait_for("Press any key to continue or ESC to quit.", SCREEN_WAIT)) << pane.capture();
-    pane.send_text("x");
-    ASSERT_TRUE(wait_for("To continue, select an available drive.", SCREEN_WAIT)) << pane.capture();
-    pane.send_text("c");
-    ASSERT_TRUE(wait_for("installed in and then press ENTER.", SCREEN_WAIT)) << pane.capture();
-    pane.send_text("ZARN");
-    pane.send_keys("Enter");
-    ASSERT_TRUE(wait_for("Press Y to confirm, N to change path.", SCREEN_WAIT)) << pane.capture();
-    pane.send_text("y");
-    for (int disk = 2; disk <= 4; ++disk) {
-        ASSERT_TRUE(wait_for("Insert Disk " + std::to_string(disk) + " and Press Any Key.", EXPANSION_WAIT))
-            << pane.capture();
-        pane.send_ctrl_f4();
-        const std::string title = "A: disk " + std::to_string(disk) + " of 4";
-        ASSERT_TRUE(TmuxPane::poll([&] { return pane.display("#{pane_title}") == title; }, SCREEN_WAIT))
-            << pane.display("#{pane_title}");
-        pane.send_text("x");
-    }
+    ASSERT_NO_FATAL_FAILURE(go_to_install(pane, "ZARN"));
+    ASSERT_NO_FATAL_FAILURE(swap_in_each_disk(pane));
     ASSERT_EQ(pane.wait_for_status(EXPANSION_WAIT), 0) << pane.capture();
     EXPECT_NE(pane.capture().find("Type ZARN to play."), std::string::npos) << pane.capture();
-    const fs::path target = drive_c / "ZARN";
-    ASSERT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(names_in(target), std::set<std::string>(GAME_FILES.begin(), GAME_FILES.end()));
-    for (const std::string& file : GAME_FILES) {
-        const std::optional<std::string> installed = read_file(target / file);
-        ASSERT_TRUE(installed) << file;
-        EXPECT_FALSE(installed->empty()) << file;
-        EXPECT_TRUE(installed == read_file(game / file)) << file << " differs from the game's";
-    }
+    expect_game_installed_in(drive_c / "ZARN", game);
 }
 
 }  // namespace

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "archive/archive_decoder.h"
+#include "tests/support/plain_archive_decoder.h"
 
 namespace {
 
-using zarn::HALF;
-using zarn::QUARTER;
-using zarn::THREE_QUARTERS;
 using zarn::WHOLE;
 
 struct Interval {
@@ -25,23 +23,9 @@ struct Interval {
 
 Interval plain(uint32_t lower, uint32_t upper, uint32_t target, uint64_t bits) {
     int taken = 0;
-    for (;;) {
-        if (lower >= HALF) {
-            target -= HALF;
-            lower -= HALF;
-            upper -= HALF;
-        } else if (lower >= QUARTER && upper <= THREE_QUARTERS) {
-            target -= QUARTER;
-            lower -= QUARTER;
-            upper -= QUARTER;
-        } else if (upper > HALF) {
-            return {lower, upper, target, taken};
-        }
-        lower = 2 * lower;
-        upper = 2 * upper;
-        target = 2 * target + static_cast<uint32_t>((bits >> (63 - taken)) & 1);
-        ++taken;
-    }
+    zarn::test::plain_renormalise(lower, upper, target,
+                                  [&] { return static_cast<uint32_t>((bits >> (63 - taken++)) & 1); });
+    return {lower, upper, target, taken};
 }
 
 Interval counted(uint32_t lower, uint32_t upper, uint32_t target, uint64_t bits) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/archive_decoder.h"
+#include "tests/support/plain_archive_decoder.h"
 
 namespace zarn {
 namespace {
@@ -17,32 +18,13 @@ struct Interval {
     uint32_t target;
 };
 
-// The plain loop, with the bits taken from `bits` (most significant first)
-// and counted in `taken`.
-Interval plain_renormalise(Interval v, uint64_t bits, int& taken) {
-    taken = 0;
-    for (;;) {
-        if (v.lower >= HALF) {
-            v.target -= HALF;
-            v.lower -= HALF;
-            v.upper -= HALF;
-        } else if (v.lower >= QUARTER && v.upper <= THREE_QUARTERS) {
-            v.target -= QUARTER;
-            v.lower -= QUARTER;
-            v.upper -= QUARTER;
-        } else if (v.upper > HALF) {
-            return v;
-        }
-        v.lower = 2 * v.lower;
-        v.upper = 2 * v.upper;
-        v.target = 2 * v.target + static_cast<uint32_t>((bits >> (63 - taken)) & 1);
-        ++taken;
-    }
-}
-
 void expect_same_as_plain(Interval v, uint64_t bits, const char* what) {
+    // The plain loop, with the bits taken from `bits` (most significant
+    // first) and counted in `taken`.
+    Interval expected = v;
     int taken = 0;
-    const Interval expected = plain_renormalise(v, bits, taken);
+    test::plain_renormalise(expected.lower, expected.upper, expected.target,
+                            [&] { return static_cast<uint32_t>((bits >> (63 - taken++)) & 1); });
     ASSERT_EQ(doublings(v.lower, v.upper), taken) << what << " [" << v.lower << ", " << v.upper << ")";
 
     std::FILE* none = nullptr;

@@ -16,6 +16,31 @@
 
 namespace zarn::test {
 
+// The plain renormalisation, one doubling a turn: while [lower, upper)
+// lies in the upper half (subtract HALF), in the middle half (subtract
+// QUARTER) or in the lower half, the interval and the target are doubled and
+// the target takes next_bit() as its new low bit; it stops when the
+// interval straddles HALF and is not inside the middle half.
+template <class NextBit>
+void plain_renormalise(uint32_t& lower, uint32_t& upper, uint32_t& target, NextBit next_bit) {
+    for (;;) {
+        if (lower >= HALF) {
+            target -= HALF;
+            lower -= HALF;
+            upper -= HALF;
+        } else if (lower >= QUARTER && upper <= THREE_QUARTERS) {
+            target -= QUARTER;
+            lower -= QUARTER;
+            upper -= QUARTER;
+        } else if (upper > HALF) {
+            return;
+        }
+        lower = 2 * lower;
+        upper = 2 * upper;
+        target = 2 * target + next_bit();
+    }
+}
+
 struct PlainExpansion {
     ExpandStatus status = ExpandStatus::ok;
     std::vector<uint8_t> output;
@@ -89,22 +114,7 @@ private:
     }
 
     void renormalise() {
-        for (;;) {
-            if (lower_ >= HALF) {
-                target_ -= HALF;
-                lower_ -= HALF;
-                upper_ -= HALF;
-            } else if (lower_ >= QUARTER && upper_ <= THREE_QUARTERS) {
-                target_ -= QUARTER;
-                lower_ -= QUARTER;
-                upper_ -= QUARTER;
-            } else if (upper_ > HALF) {
-                return;
-            }
-            lower_ = 2 * lower_;
-            upper_ = 2 * upper_;
-            target_ = 2 * target_ + read_bit();
-        }
+        plain_renormalise(lower_, upper_, target_, [this] { return read_bit(); });
     }
 
     int decode_code() {

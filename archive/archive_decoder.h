@@ -212,8 +212,9 @@ private:
 
 // The arithmetic decoder with its models, for one expansion.
 // Between symbols: lower <= target < upper <= WHOLE and upper - lower > QUARTER.
-// Each step has two forms: on DecoderRegisters held by the caller (the
-// expansion loop's), and on the decoder's own members.
+// Starting and decoding have two forms: on DecoderRegisters held by the
+// caller (the expansion loop's), and on the decoder's own members;
+// renormalise works on DecoderRegisters only.
 struct ArchiveDecoder {
     explicit ArchiveDecoder(std::FILE* archive) : bits(archive) {}
 
@@ -293,11 +294,6 @@ struct ArchiveDecoder {
     void start_decoding() {
         auto r = registers();
         start_decoding(r);
-        keep(r);
-    }
-    void renormalise() {
-        auto r = registers();
-        renormalise(r);
         keep(r);
     }
     // Refills the window and decodes a code.

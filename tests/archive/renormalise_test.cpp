@@ -27,8 +27,6 @@ void expect_same_as_plain(Interval v, uint64_t bits, const char* what) {
                             [&] { return static_cast<uint32_t>((bits >> (63 - taken++)) & 1); });
     ASSERT_EQ(doublings(v.lower, v.upper), taken) << what << " [" << v.lower << ", " << v.upper << ")";
 
-    std::FILE* none = nullptr;
-    ArchiveDecoder decoder(none);
     DecoderRegisters r = registers_at(v.lower, v.upper, v.target, bits);
     ArchiveDecoder::renormalise(r);
     EXPECT_EQ(r.lower, expected.lower) << what << " [" << v.lower << ", " << v.upper << ")";

@@ -279,12 +279,12 @@ struct ArchiveDecoder {
     template <class Ops = PortableOps>
     int decode_offset(DecoderRegisters& r) const {
         const uint32_t range = r.upper - r.lower;
-        const uint32_t total = offsets.offset_tail[0];
         const auto target_offset = static_cast<uint32_t>(r.window >> OFFSET_SHIFT);
-        const auto key = static_cast<uint16_t>(((target_offset + 1) * total - 1) / range);
+        const auto key = static_cast<uint16_t>(((target_offset + 1) * OFFSET_TOTAL - 1) / range);
         const int offset = offsets.find_offset<Ops>(key);
-        const uint32_t below = divide_by_reciprocal(range * offsets.offset_tail[offset + 1], offsets.total_reciprocal);
-        r.upper = r.lower + divide_by_reciprocal(range * offsets.offset_tail[offset], offsets.total_reciprocal);
+        constexpr uint64_t reciprocal = reciprocal_of(OFFSET_TOTAL);
+        const uint32_t below = divide_by_reciprocal(range * offsets.offset_tail[offset + 1], reciprocal);
+        r.upper = r.lower + divide_by_reciprocal(range * offsets.offset_tail[offset], reciprocal);
         r.lower += below;
         r.window -= uint64_t{below} << OFFSET_SHIFT;
         renormalise(r);

@@ -12,7 +12,6 @@ void OffsetModel::reset() {
         const uint32_t key = highest < OFFSET_TOTAL ? highest : OFFSET_TOTAL - 1;
         search_start[group] = static_cast<uint16_t>(search_offset(static_cast<uint16_t>(key)));
     }
-    total_reciprocal = reciprocal_of(offset_tail[0]);
 }
 
 }  // namespace zarn

@@ -14,7 +14,6 @@
 
 #include "archive/block_search.h"
 #include "archive/tail_search.h"
-#include "archive/total_reciprocal.h"
 
 namespace zarn {
 
@@ -26,7 +25,6 @@ inline constexpr int OFFSET_SEARCH_SPAN = 16;
 struct OffsetModel {
     std::array<uint16_t, OFFSET_COUNT + 1 + OFFSET_SEARCH_SPAN> offset_tail;
     std::array<uint16_t, (OFFSET_TOTAL >> OFFSET_KEY_SHIFT) + 1> search_start;
-    uint64_t total_reciprocal;   // reciprocal_of(offset_tail[0])
 
     void reset();
 

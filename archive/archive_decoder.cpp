@@ -50,12 +50,11 @@ void BitReader::fill_input() {
     if (!at_end) {
         end = std::fread(input.data(), 1, input.size(), stream);
         bytes_read += end;
-        if (end < input.size()) {
-            at_end = true;
-            bit_limit = (bytes_read + MAX_BYTES_PAST_END) * 8;
-        }
+        if (end < input.size()) at_end = true;
     }
     if (at_end) {
+        // bytes_read stays as it is from here on.
+        const uint64_t bit_limit = (bytes_read + MAX_BYTES_PAST_END) * 8;
         block_limit = static_cast<int64_t>(bit_limit) - static_cast<int64_t>(input_start * 8);
         std::memset(input.data() + end, 0xFF, input.size() - end);
         end = input.size();

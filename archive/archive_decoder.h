@@ -144,8 +144,9 @@ struct BitReader {
     size_t end = 0;
     uint64_t input_start = 0;    // stream offset of input[0]
     uint64_t bytes_read = 0;     // bytes read from the file
-    uint64_t bit_limit = UINT64_MAX;   // bits that may be taken: 8 * (stream bytes + MAX_BYTES_PAST_END)
-    int64_t block_limit = INT64_MAX;   // the same counted from input[0]
+    // The bits that may be taken, 8 * (stream bytes + MAX_BYTES_PAST_END),
+    // counted from input[0]; no limit until the file has ended.
+    int64_t block_limit = INT64_MAX;
     bool at_end = false;         // the file has ended; `input` is padded with ones
     std::array<uint8_t, INPUT_BLOCK> input;
 
@@ -181,7 +182,7 @@ struct BitReader {
         }
     }
 
-    // bits_taken(r) > bit_limit, as next * 8 - (filled - 17) > block_limit;
+    // More bits taken than may be, as next * 8 - (filled - 17) > block_limit;
     // never so while next <= fast_end (no more bits are taken than are put
     // into the window), which is all but the last few bytes of each block.
     bool past_limit(const DecoderRegisters& r) const {

@@ -90,11 +90,7 @@ int main(int argc, char* argv[]) {
 
     zarn::ProgressBar bar{stdout, zarn::bar_glyphs_for(stdout), 0, 0};
     zarn::progress_start(bar, output_path, length);
-    // The count is checked against the threshold inline after every symbol;
-    // only a block to print calls out.
-    auto tick = [&bar](uint32_t count) {
-        if (count > bar.tick_threshold) zarn::progress_tick(&bar, count);
-    };
+    auto tick = [&bar](uint32_t count) { zarn::progress_tick(bar, count); };
     zarn::ExpandStatus status = zarn::expand_archive_ticked(archive, output, length, tick);
     zarn::progress_finish(bar);
 

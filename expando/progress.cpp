@@ -39,13 +39,10 @@ void progress_start(ProgressBar& bar, std::string_view output_name, uint32_t len
     std::fflush(bar.out);
 }
 
-void progress_tick(void* context, uint32_t count) {
-    ProgressBar& bar = *static_cast<ProgressBar*>(context);
-    if (count > bar.tick_threshold) {
-        put(bar.out, bar.glyphs.full_cell);
-        std::fflush(bar.out);
-        bar.tick_threshold += bar.tick_step;
-    }
+void progress_block(ProgressBar& bar) {
+    put(bar.out, bar.glyphs.full_cell);
+    std::fflush(bar.out);
+    bar.tick_threshold += bar.tick_step;
 }
 
 void progress_finish(ProgressBar& bar) { std::fflush(bar.out); }

@@ -49,10 +49,15 @@ BarLayout bar_layout(int16_t width, uint32_t length);
 // sets the step and the threshold, and flushes.
 void progress_start(ProgressBar& bar, std::string_view output_name, uint32_t length);
 
-// Called with the count of output bytes after every decoded symbol;
-// `context` is the ProgressBar. Prints one block when the count is above the
-// threshold, and moves the threshold on by one step.
-void progress_tick(void* context, uint32_t count);
+// Prints one block, flushes, and moves the threshold on by one step.
+void progress_block(ProgressBar& bar);
+
+// Called with the count of output bytes after every decoded symbol: one
+// block when the count is above the threshold. The check is inline, so the
+// expansion loop makes it without a call; only a block to print calls out.
+inline void progress_tick(ProgressBar& bar, uint32_t count) {
+    if (count > bar.tick_threshold) progress_block(bar);
+}
 
 // Flushes the stream; prints nothing.
 void progress_finish(ProgressBar& bar);

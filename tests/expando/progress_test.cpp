@@ -134,7 +134,7 @@ TEST(ProgressDisplay, ABlockComesOnlyWhenTheCountPassesTheThreshold) {
     };
     for (Tick t : ticks) {
         SCOPED_TRACE("count " + std::to_string(t.count));
-        progress_tick(&bar, t.count);
+        progress_tick(bar, t.count);
         if (t.block) expected += '\xDB';
         EXPECT_EQ(out.bytes(), expected);
     }
@@ -150,7 +150,7 @@ TEST(ProgressDisplay, AHugeLengthFillsNoMoreThanTheLine) {
     // The decoder calls after every symbol; at most 60 bytes a symbol.
     int blocks = 0;
     const std::string start = out.bytes();
-    for (uint64_t count = 1; count <= 0xFFFFFFFFull; count += 60) progress_tick(&bar, static_cast<uint32_t>(count));
+    for (uint64_t count = 1; count <= 0xFFFFFFFFull; count += 60) progress_tick(bar, static_cast<uint32_t>(count));
     for (const char c : out.bytes().substr(start.size())) blocks += c == '\xDB' ? 1 : 0;
     EXPECT_EQ(start, std::string(PROGRESS_MESSAGE) + std::string(70, '\xB0') + "\r");
     EXPECT_EQ(blocks, 70);

@@ -42,6 +42,11 @@ struct PortableOps {
 // POPCNT, LZCNT and BMI2 too (the run-time check asks for each).
 #define ZARN_AVX2 __attribute__((target("avx2,popcnt,lzcnt,bmi,bmi2")))
 
+// This processor has every one of those instructions, so code compiled
+// under ZARN_AVX2 (Avx2Ops, the AVX2 expansion) may run. Asked once per
+// process.
+bool processor_runs_avx2();
+
 struct Avx2Ops {
     // 0, 1, 2, ...: each lane's index in a table of up to 32.
     alignas(32) static constexpr uint16_t LANE_INDEX[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,

@@ -91,7 +91,7 @@ void follow_the_plain_model(const char* name) {
 TEST(FastCodeModel, FollowsThePlainModelPortable) { follow_the_plain_model<PortableOps>("portable"); }
 #if defined(ZARN_HAVE_AVX2_OPS)
 TEST(FastCodeModel, FollowsThePlainModelAvx2) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+    if (!processor_runs_avx2()) GTEST_SKIP() << "this processor cannot run the AVX2 path";
     follow_the_plain_model<Avx2Ops>("avx2");
 }
 #endif
@@ -120,7 +120,7 @@ void every_key_finds_its_rank() {
 TEST(FastCodeModel, EveryKeyFindsThePlainRank) {
     every_key_finds_its_rank<PortableOps>();
 #if defined(ZARN_HAVE_AVX2_OPS)
-    if (__builtin_cpu_supports("avx2")) every_key_finds_its_rank<Avx2Ops>();
+    if (processor_runs_avx2()) every_key_finds_its_rank<Avx2Ops>();
 #endif
 }
 
@@ -137,7 +137,7 @@ TEST(OffsetModel, EveryKeyFindsTheOffsetOfTheBinarySearch) {
         ASSERT_LE(start, expected) << "key " << key;
         ASSERT_LT(expected - start, OFFSET_SEARCH_SPAN) << "key " << key;
 #if defined(ZARN_HAVE_AVX2_OPS)
-        if (__builtin_cpu_supports("avx2")) {
+        if (processor_runs_avx2()) {
             ASSERT_EQ(m.find_offset<Avx2Ops>(static_cast<uint16_t>(key)), expected) << "key " << key;
         }
 #endif

@@ -12,7 +12,6 @@
 #include "archive/archive_decoder.h"
 #include "archive/code_model.h"
 #include "archive/offset_model.h"
-#include "archive/tail_search.h"
 
 namespace zarn::test {
 
@@ -134,7 +133,7 @@ private:
         const uint32_t range = upper_ - lower_;
         const uint32_t total = offsets_.offset_tail[0];
         const auto key = static_cast<uint16_t>(((target_ - lower_ + 1) * total - 1) / range);
-        const int offset = first_not_above(offsets_.offset_tail, 1, OFFSET_COUNT, key) - 1;
+        const int offset = offsets_.search_offset(key);
         upper_ = lower_ + (range * offsets_.offset_tail[offset]) / total;
         lower_ = lower_ + (range * offsets_.offset_tail[offset + 1]) / total;
         renormalise();

@@ -35,6 +35,7 @@ inline Expansion expand_stream(std::span<const uint8_t> stream, uint32_t length,
     char* data = nullptr;
     size_t size = 0;
     std::FILE* out = open_memstream(&data, &size);
+    if (out == nullptr) std::abort();
     Expansion result{};
     result.status = expand_archive(
         in, out, length,

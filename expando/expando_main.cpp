@@ -3,8 +3,6 @@
 // Expands one archive into one output file while a progress bar fills on
 // standard output. Runs only when TOKEN is the installer's access token.
 // Ends with status 0 after a complete expansion, 255 on every failure.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "config/access_token.h"
 #include "expando/bar_glyphs.h"
 #include "expando/progress.h"
+#include "platform/files/posix_files.h"
 
 namespace {
 
@@ -31,20 +30,6 @@ void report_file(const char* path) { std::printf("??? %s\n", path); }
 
 bool is_access_token(const char* argument) {
     return std::string_view(argument) == std::string_view(zarn::ACCESS_TOKEN);
-}
-
-// The path names the same file as the open stream (the same device and
-// inode: the same name, a hard link, a symbolic link).
-bool is_same_file(const char* path, std::FILE* stream) {
-    struct stat named {};
-    struct stat open {};
-    return stat(path, &named) == 0 && fstat(fileno(stream), &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
-}
-
-bool is_directory(std::FILE* stream) {
-    struct stat st {};
-    return fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 uint32_t little_endian_32(const unsigned char (&bytes)[4]) {
@@ -65,14 +50,14 @@ int main(int argc, char* argv[]) {
 
     std::FILE* archive = std::fopen(archive_path, "rb");
     // A directory opens for reading but holds no archive.
-    if (archive == nullptr || is_directory(archive)) {
+    if (archive == nullptr || zarn::is_directory(fileno(archive))) {
         if (archive != nullptr) std::fclose(archive);
         report_file(archive_path);
         return EXIT_FAILED;
     }
     // Opening the archive itself as the output would empty it before a
-    // byte is read.
-    if (is_same_file(output_path, archive)) {
+    // byte is read (the same name, a hard link, a symbolic link).
+    if (zarn::same_file(fileno(archive), output_path)) {
         report_file(output_path);
         std::fclose(archive);
         return EXIT_FAILED;

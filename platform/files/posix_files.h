@@ -1,7 +1,8 @@
-// Small file helpers over POSIX descriptors, shared by the platform and the
-// tools: the one place for writing a whole buffer, reading a whole file,
-// listing a directory, the running program's directory, and removing
-// temporary files when a signal ends the program. Copying a file a drive
+// Small file helpers over POSIX descriptors, shared by the platform, the
+// programs and the tools: the one place for writing a whole buffer, reading
+// a whole file, listing a directory, the running program's directory,
+// asking what a path or a descriptor names, and removing temporary files
+// when a signal ends the program. Copying a file a drive
 // holds is copy_drive_file (platform/dos/drive_files.h).
 #pragma once
 
@@ -35,6 +36,9 @@ std::optional<std::vector<std::string>> list_directory(const std::string& dir);
 
 // `path` names a directory (following symbolic links).
 bool is_directory(const std::string& path);
+
+// The file open on descriptor `fd` is a directory.
+bool is_directory(int fd);
 
 // `path` names a regular file (following symbolic links).
 bool is_regular_file(const std::string& path);

@@ -125,6 +125,14 @@ TEST(PosixFiles, IsDirectoryAndIsRegularFileFollowSymbolicLinks) {
     EXPECT_FALSE(is_directory(dir.at("file")));
     EXPECT_FALSE(is_directory(dir.at("missing")));
     EXPECT_FALSE(is_directory(dir.at("dangling")));
+    // The descriptor form asks the same of the file open on it.
+    for (const char* name : {"sub", "link-to-sub", "file", "link-to-file"}) {
+        const int fd = open(dir.at(name).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << name;
+        EXPECT_EQ(is_directory(fd), is_directory(dir.at(name))) << name;
+        close(fd);
+    }
+    EXPECT_FALSE(is_directory(-1));
 
     EXPECT_TRUE(is_regular_file(dir.at("file")));
     EXPECT_TRUE(is_regular_file(dir.at("link-to-file")));

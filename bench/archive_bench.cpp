@@ -26,19 +26,27 @@ void report(benchmark::State& state, size_t size) {
         benchmark::Counter(bytes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void expand_on(benchmark::State& state, zarn::DecoderPath path) {
-    const auto data = make_data(static_cast<int>(state.range(0)), 4 << 20);
+// Expands the archive of `data` once per iteration, from memory to
+// /dev/null, on `path`, with `tick` called after every symbol (when not
+// null).
+void expand_each_iteration(benchmark::State& state, const std::vector<uint8_t>& data, zarn::DecoderPath path,
+                           zarn::ProgressTick tick) {
     const auto archive = zarn::pack_archive(data);
     std::FILE* out = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         std::FILE* in = fmemopen(const_cast<uint8_t*>(archive.data() + 4), archive.size() - 4, "rb");
-        const auto status = zarn::expand_archive(in, out, static_cast<uint32_t>(data.size()),
-                                                 [](void*, uint32_t) {}, nullptr, path);
-        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(
+            zarn::expand_archive(in, out, static_cast<uint32_t>(data.size()), tick, nullptr, path));
         std::fclose(in);
     }
     std::fclose(out);
     report(state, data.size());
+}
+
+// 4 MiB of the kind of data range(0) names, with a tick that does nothing
+// called after every symbol.
+void expand_on(benchmark::State& state, zarn::DecoderPath path) {
+    expand_each_iteration(state, make_data(static_cast<int>(state.range(0)), 4 << 20), path, [](void*, uint32_t) {});
 }
 
 void BM_Expand(benchmark::State& state) { expand_on(state, zarn::DecoderPath::fastest); }
@@ -61,17 +69,8 @@ BENCHMARK(BM_ExpandPlainBaseline)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_noise1
 // The cost per byte must not grow with the size: 1, 8 and 50 MiB of the
 // program-like data.
 void BM_ExpandBySize(benchmark::State& state) {
-    const auto data = make_data(2, static_cast<size_t>(state.range(0)) << 20);
-    const auto archive = zarn::pack_archive(data);
-    std::FILE* out = std::fopen("/dev/null", "wb");
-    for (auto _ : state) {
-        std::FILE* in = fmemopen(const_cast<uint8_t*>(archive.data() + 4), archive.size() - 4, "rb");
-        benchmark::DoNotOptimize(
-            zarn::expand_archive(in, out, static_cast<uint32_t>(data.size()), nullptr, nullptr));
-        std::fclose(in);
-    }
-    std::fclose(out);
-    report(state, data.size());
+    expand_each_iteration(state, make_data(2, static_cast<size_t>(state.range(0)) << 20), zarn::DecoderPath::fastest,
+                          nullptr);
 }
 BENCHMARK(BM_ExpandBySize)->Arg(1)->Arg(8)->Arg(50)->ArgName("MiB")->Unit(benchmark::kMillisecond);
 

@@ -45,6 +45,12 @@ enum class DecoderPath { fastest, portable };
 // True when `path` runs the AVX2 implementation in this process.
 bool uses_avx2(DecoderPath path);
 
+// The length an archive's 4-byte field at `field` holds, least significant
+// byte first.
+inline uint32_t length_from_field(const uint8_t* field) {
+    return uint32_t{field[0]} | uint32_t{field[1]} << 8 | uint32_t{field[2]} << 16 | uint32_t{field[3]} << 24;
+}
+
 // Reads the coded stream from `archive` (positioned just after the length
 // field) and writes the decoded bytes to `output` until `length` bytes are
 // out, calling `tick` (when not null) after each symbol. A length of 0 reads

@@ -32,11 +32,6 @@ bool is_access_token(const char* argument) {
     return std::string_view(argument) == std::string_view(zarn::ACCESS_TOKEN);
 }
 
-uint32_t little_endian_32(const unsigned char (&bytes)[4]) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -69,9 +64,9 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILED;
     }
 
-    unsigned char length_field[4];
+    uint8_t length_field[4];
     if (std::fread(length_field, sizeof length_field, 1, archive) != 1) fatal_stop();
-    uint32_t length = little_endian_32(length_field);
+    uint32_t length = zarn::length_from_field(length_field);
 
     zarn::ProgressBar bar{stdout, zarn::bar_glyphs_for(stdout), 0, 0};
     zarn::progress_start(bar, output_path, length);

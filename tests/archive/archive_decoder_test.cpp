@@ -15,6 +15,20 @@
 namespace zarn::test {
 namespace {
 
+TEST(Decoder, TheLengthFieldIsLittleEndian) {
+    struct Case {
+        uint8_t field[4];
+        uint32_t length;
+    };
+    const Case cases[] = {
+        {{0x00, 0x00, 0x00, 0x00}, 0},
+        {{0x01, 0x02, 0x03, 0x04}, 0x04030201},
+        {{0x00, 0x00, 0x00, 0x80}, 0x80000000},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(length_from_field(c.field), c.length) << c.length;
+}
+
 TEST(Decoder, LengthZeroReadsNothing) {
     const std::vector<uint8_t> stream(32, 0xA5);
     const auto result = expand_stream(stream, 0);

@@ -50,12 +50,8 @@ inline Expansion expand_stream(std::span<const uint8_t> stream, uint32_t length,
 }
 
 // Expands a whole archive, length field included.
-inline uint32_t length_field_of(std::span<const uint8_t> archive) {
-    return archive[0] | archive[1] << 8 | archive[2] << 16 | static_cast<uint32_t>(archive[3]) << 24;
-}
-
 inline Expansion expand_whole(std::span<const uint8_t> archive, DecoderPath path = DecoderPath::fastest) {
-    return expand_stream(archive.subspan(4), length_field_of(archive), path);
+    return expand_stream(archive.subspan(4), length_from_field(archive.data()), path);
 }
 
 // Both implementations, for tests that run each.

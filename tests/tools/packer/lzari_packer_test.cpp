@@ -80,8 +80,7 @@ TEST(RoundTrip, Corpus) {
     for (const auto& c : cases) {
         const auto archive = pack_archive(c.data);
         ASSERT_GE(archive.size(), 4u) << c.name;
-        const uint32_t length = archive[0] | archive[1] << 8 | archive[2] << 16 | archive[3] << 24;
-        EXPECT_EQ(length, c.data.size()) << c.name;
+        EXPECT_EQ(length_from_field(archive.data()), c.data.size()) << c.name;
         const auto result = test::expand_whole(archive);
         EXPECT_EQ(result.status, ExpandStatus::ok) << c.name;
         EXPECT_TRUE(result.output == c.data) << c.name << ": decoded " << result.output.size() << " of "

@@ -3,9 +3,16 @@
 // Expands one archive into one output file while a progress bar fills on
 // standard output. Runs only when TOKEN is the installer's access token.
 // Ends with status 0 after a complete expansion, 255 on every failure.
+//
+// Under dos (a drive table in the environment) ARCHIVE and OUTPUT are DOS
+// paths on its drives, opened, created and replaced through the drives'
+// back ends like every other file there; no host path is ever opened.
+// Outside dos they are host paths.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "archive/archive_decoder.h"
@@ -15,6 +22,9 @@
 #include "config/access_token.h"
 #include "expando/bar_glyphs.h"
 #include "expando/progress.h"
+#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_stream.h"
+#include "platform/dos/drive_table.h"
 #include "platform/files/posix_files.h"
 
 namespace {
@@ -32,6 +42,68 @@ bool is_access_token(const char* argument) {
     return std::string_view(argument) == std::string_view(zarn::ACCESS_TOKEN);
 }
 
+// The archive and the output, open; both nullptr when a message was
+// written and the run ends.
+struct OpenFiles {
+    std::FILE* archive = nullptr;
+    std::FILE* output = nullptr;
+};
+
+OpenFiles open_on_host(const char* archive_path, const char* output_path) {
+    std::FILE* archive = std::fopen(archive_path, "rb");
+    // A directory opens for reading but holds no archive.
+    if (archive == nullptr || zarn::is_directory(fileno(archive))) {
+        if (archive != nullptr) std::fclose(archive);
+        report_file(archive_path);
+        return {};
+    }
+    // Opening the archive itself as the output would empty it before a
+    // byte is read (the same name, a hard link, a symbolic link).
+    if (zarn::same_file(fileno(archive), output_path)) {
+        report_file(output_path);
+        std::fclose(archive);
+        return {};
+    }
+    std::FILE* output = std::fopen(output_path, "wb");
+    if (output == nullptr) {
+        report_file(output_path);
+        std::fclose(archive);
+        return {};
+    }
+    return {archive, output};
+}
+
+// The same on the drives of dos. The archive itself as the output is
+// refused as on the host.
+OpenFiles open_on_drives(const zarn::host::DriveTable& table, const char* archive_path, const char* output_path) {
+    using namespace zarn::host;
+    const DrivePath archive_file = resolve_drive_path(table, archive_path);
+    std::unique_ptr<DriveFile> archive_read;
+    if (archive_file.status == PathStatus::ok && archive_file.kind == NodeKind::file)
+        archive_read = archive_file.files->open(archive_file);
+    if (archive_read == nullptr) {
+        report_file(archive_path);
+        return {};
+    }
+    const DrivePath output_file = resolve_drive_path(table, output_path);
+    if (output_file.status != PathStatus::ok || same_drive_file(*archive_read, output_file)) {
+        report_file(output_path);
+        return {};
+    }
+    std::FILE* archive = read_stream(std::move(archive_read));
+    if (archive == nullptr) {
+        report_file(archive_path);
+        return {};
+    }
+    std::FILE* output = write_stream(output_file.files->open_for_writing(output_file, WriteMode::replace));
+    if (output == nullptr) {
+        report_file(output_path);
+        std::fclose(archive);
+        return {};
+    }
+    return {archive, output};
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -43,26 +115,19 @@ int main(int argc, char* argv[]) {
     const char* archive_path = argv[1];
     const char* output_path = argv[2];
 
-    std::FILE* archive = std::fopen(archive_path, "rb");
-    // A directory opens for reading but holds no archive.
-    if (archive == nullptr || zarn::is_directory(fileno(archive))) {
-        if (archive != nullptr) std::fclose(archive);
-        report_file(archive_path);
-        return EXIT_FAILED;
+    // Under dos, a table that does not decode is no reason to take the
+    // arguments for host paths.
+    OpenFiles files;
+    if (std::getenv(zarn::host::DRIVE_TABLE_VARIABLE) != nullptr) {
+        const std::optional<zarn::host::DriveTable> table = zarn::host::load_from_environment();
+        if (!table) return EXIT_FAILED;
+        files = open_on_drives(*table, archive_path, output_path);
+    } else {
+        files = open_on_host(archive_path, output_path);
     }
-    // Opening the archive itself as the output would empty it before a
-    // byte is read (the same name, a hard link, a symbolic link).
-    if (zarn::same_file(fileno(archive), output_path)) {
-        report_file(output_path);
-        std::fclose(archive);
-        return EXIT_FAILED;
-    }
-    std::FILE* output = std::fopen(output_path, "wb");
-    if (output == nullptr) {
-        report_file(output_path);
-        std::fclose(archive);
-        return EXIT_FAILED;
-    }
+    if (files.archive == nullptr) return EXIT_FAILED;
+    std::FILE* archive = files.archive;
+    std::FILE* output = files.output;
 
     uint8_t length_field[4];
     if (std::fread(length_field, sizeof length_field, 1, archive) != 1) fatal_stop();

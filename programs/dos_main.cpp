@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include "base/command_line.h"
 #include "base/standard_streams.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
@@ -73,10 +75,39 @@ void print_help() {
         "  -h, --help           show this help\n"
         "  --version            show the version\n"
         "PROGRAM is sought on the current drive as .com, .exe, .bat, then on the DOS path;\n"
-        "a DOS executable runs as the host program of the same name among this system's\n"
-        "programs. command, install, expando and splice found nowhere run this system's own.\n",
+        "a DOS executable runs as this system's program of the same name when that is\n"
+        "command, install, expando or splice, and is refused otherwise. Those four\n"
+        "found nowhere run this system's own.\n",
         USAGE);
 }
+
+// An empty directory of this process's own, made (mode 0700, in TMPDIR or
+// /tmp) and entered when asked for, and removed at the end when still empty.
+class PrivateDir {
+public:
+    explicit PrivateDir(bool wanted) {
+        if (!wanted) return;
+        const char* tmp = std::getenv("TMPDIR");
+        path_ = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/zarn-dos-XXXXXX";
+        const bool made = mkdtemp(path_.data()) != nullptr;
+        if (made && chdir(path_.c_str()) == 0) return;
+        error_ = path_ + ": " + std::strerror(errno);
+        if (made) rmdir(path_.c_str());
+        path_.clear();
+    }
+    ~PrivateDir() {
+        if (!path_.empty()) rmdir(path_.c_str());
+    }
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string path_;
+    std::string error_;
+};
 
 int bad_use(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", NAME, message.c_str());
@@ -135,14 +166,23 @@ int main(int argc, char** argv) {
     const std::string programs = system_programs_dir();
     if (!programs.empty()) setenv("COMSPEC", join_host_path(programs, "command").c_str(), 1);
 
+    // A program works in the current directory of its drive; with no
+    // directory in any drive it works in an empty directory of dos's own,
+    // never in the one dos was started from (see HostDos).
+    const PrivateDir private_dir(directory_in_a_drive(table).empty());
+    if (private_dir.failed()) return bad_use("cannot make a working directory: " + private_dir.error());
+
     PlainConsole console;
     HostDos dos(table, console, query_host_free_space, programs);
     dos.set_program_end([](int status) { std::exit(status); });
     std::optional<FoundProgram> found = dos.find(program);
     if (!found) found = find_builtin(program, programs);
     if (!found) return bad_use("program not found: " + program);
-    if (found->kind == ProgramKind::cannot_run)
-        return bad_use("cannot run " + found->dos_path + ": no host program of that name among " + programs);
+    // As DOS refuses a program it cannot run.
+    if (found->kind == ProgramKind::cannot_run) {
+        std::fwrite(BAD_COMMAND.data(), 1, BAD_COMMAND.size(), stdout);
+        return 1;
+    }
     if (const int changer = first_changer(table); changer != 0)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
     const int status = dos.run_found(*found, program, args);

@@ -3,12 +3,9 @@
 //   splice ARCHIVE PIECE
 //
 // Appends the bytes of PIECE to ARCHIVE, both DOS paths on the drives of dos.
-// PIECE may be on an image; ARCHIVE is written on a host directory.
+// PIECE may be on an image; ARCHIVE on an image is write-protected.
 // A piece whose name ends in "A" is the first one: it starts ARCHIVE afresh,
 // so an archive left by an earlier, interrupted run cannot spoil the join.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -36,8 +33,8 @@ bool is_first_piece(std::string_view piece) {
 }
 
 int splice(const DriveTable& table, const char* archive_name, const char* piece_name) {
-    // The piece is read through its drive's back end (it may be on an
-    // image); the archive is written on a host directory.
+    // Both go through their drives' back ends: the piece may be on an
+    // image, and the archive is written only where a drive can be written.
     const DrivePath piece_path = resolve_drive_path(table, piece_name);
     std::unique_ptr<DriveFile> piece;
     if (piece_path.status == PathStatus::ok && piece_path.kind == NodeKind::file)
@@ -52,23 +49,23 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
         std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
         return 1;
     }
-    if (!archive_path.writable()) {
+    if (same_drive_file(*piece, archive_path)) {
+        std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", piece_name);
+        return 1;
+    }
+    const WriteMode mode = is_first_piece(piece_name) ? WriteMode::replace : WriteMode::append;
+    const std::unique_ptr<DriveWriter> archive = archive_path.files->open_for_writing(archive_path, mode);
+    if (archive == nullptr && errno == EROFS) {
         std::fprintf(stderr, "splice: write protect error writing drive %c - %s\n",
                      drive_letter(archive_path.drive), archive_name);
         return 1;
     }
-    if (piece->descriptor() >= 0 && same_file(piece->descriptor(), archive_path.host_path)) {
-        std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", piece_name);
-        return 1;
-    }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (is_first_piece(piece_name) ? O_TRUNC : O_APPEND);
-    const int archive = open(archive_path.host_path.c_str(), flags, 0666);
-    if (archive < 0) {
+    if (archive == nullptr) {
         std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
         return 1;
     }
-    const CopyOutcome outcome = copy_drive_file(*piece, archive);
-    const bool closed = close(archive) == 0;
+    const CopyOutcome outcome = copy_drive_file(*piece, *archive);
+    const bool closed = archive->close() == 0;
     if (outcome.read_failed) {
         std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive),
                      piece_name);

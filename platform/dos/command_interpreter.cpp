@@ -91,7 +91,7 @@ int run_line(HostDos& dos, Console& console, std::string_view line, int depth) {
         const int status = dos.run_found(*found, words[0], args);
         if (status >= 0) return status;
     }
-    console.print("Bad command or file name\n");
+    console.print(BAD_COMMAND);
     return 1;
 }
 

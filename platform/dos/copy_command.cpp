@@ -23,29 +23,33 @@ std::string_view last_dos_name(std::string_view below_root) {
     return below_root.substr(below_root.rfind('\\') + 1);
 }
 
-std::string_view parent_host_dir(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+// DOS path `dir` (a directory, or "X:" for one's current directory) and a
+// name in it.
+std::string dos_path_in(std::string_view dir, std::string_view name) {
+    std::string out(dir);
+    if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':') out += '\\';
+    out += name;
+    return out;
 }
 
 }  // namespace
 
-CopyOutcome copy_into_place(DriveFile& source, const std::string& target) {
-    std::string temp = std::string(parent_host_dir(target)) + "/.copy-XXXXXX";
-    int out = -1;
+CopyOutcome copy_into_place(DriveFile& source, const DrivePath& target) {
+    DrivePath temp;
+    std::unique_ptr<DriveWriter> out;
     {
         const SignalsHeld held;
-        out = mkstemp(temp.data());
-        if (out < 0) return {false, errno};
-        remove_on_signal(std::span<const std::string>(&temp, 1));
+        out = create_beside(target, ".copy-", temp);
+        if (out == nullptr) return {false, errno};
+        remove_on_signal(std::span<const std::string>(&temp.host_path, 1));
     }
-    CopyOutcome outcome = copy_drive_file(source, out);
-    if (outcome.ok() && fchmod(out, source.mode() & 0777) != 0) outcome.write_error = errno;
-    if (close(out) != 0 && outcome.ok()) outcome.write_error = errno;
+    CopyOutcome outcome = copy_drive_file(source, *out);
+    if (outcome.ok()) outcome.write_error = out->set_mode(source.mode() & 0777);
+    if (const int closed = out->close(); closed != 0 && outcome.ok()) outcome.write_error = closed;
     {
         const SignalsHeld held;
-        if (outcome.ok() && rename(temp.c_str(), target.c_str()) != 0) outcome.write_error = errno;
-        if (!outcome.ok()) unlink(temp.c_str());
+        if (outcome.ok()) outcome.write_error = target.files->rename(temp, target);
+        if (!outcome.ok()) temp.files->delete_file(temp);
         keep_on_signal();
     }
     return outcome;
@@ -80,15 +84,14 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         console.print("Invalid path - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
-    if (!destination.writable()) {
-        console.print(std::string("Write protect error writing drive ") + drive_letter(destination.drive) + "\n" +
-                      std::string(NOT_COPIED));
-        return 1;
-    }
-    std::string target = destination.host_path;
-    if (is_directory(target)) {
-        target = join_host_path(target, last_dos_name(source.below_root));
-    } else if (!is_directory(std::string(parent_host_dir(target)))) {
+    DrivePath target = destination;
+    if (destination.kind == NodeKind::directory) {
+        target = resolve_drive_path(table, dos_path_in(destination_given, last_dos_name(source.below_root)));
+        if (target.status != PathStatus::ok) {
+            console.print("Invalid path - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
+            return 1;
+        }
+    } else if (!destination.parent_exists) {
         console.print("Invalid directory - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
@@ -103,15 +106,14 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         console.print("Access denied - " + to_ascii_upper(args[0]) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
-    struct stat target_stat {};
-    const bool target_exists = stat(target.c_str(), &target_stat) == 0;
-    if (target_exists && in->descriptor() >= 0 && same_file(in->descriptor(), target)) {
+    if (same_drive_file(*in, target)) {
         console.print("File cannot be copied onto itself\n" + std::string(NOT_COPIED));
         return 1;
     }
     // A FIFO or a device is no file to replace: the rename would put a
-    // regular file in its place.
-    if (target_exists && !S_ISREG(target_stat.st_mode)) {
+    // regular file in its place. (A disk that cannot be written says so
+    // first.)
+    if (target.writable() && target.kind != NodeKind::missing && target.kind != NodeKind::file) {
         console.print("Access denied - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
@@ -123,6 +125,8 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     }
     if (outcome.read_failed)
         console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n");
+    else if (outcome.write_error == EROFS)
+        console.print(std::string("Write protect error writing drive ") + drive_letter(target.drive) + "\n");
     else if (outcome.write_error == ENOSPC || outcome.write_error == EDQUOT)
         console.print("Insufficient disk space\n");
     else

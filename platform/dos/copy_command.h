@@ -25,12 +25,13 @@
 
 namespace zarn::host {
 
-// Copies what is left of the open `source` into a new file beside host path
-// `target`, with the source's permission bits, and renames it over `target`.
-// Should SIGINT, SIGTERM or SIGHUP end the program meanwhile, the new file is
-// removed first; on failure (the source unreadable, a write failing) it is
-// removed and `target` is as it was.
-CopyOutcome copy_into_place(DriveFile& source, const std::string& target);
+// Copies what is left of the open `source` into a new file beside `target`
+// (what a lookup found on its drive), with the source's permission bits, and
+// renames it over `target`, all through the drive's back end. Should SIGINT,
+// SIGTERM or SIGHUP end the program meanwhile, the new file is removed
+// first; on failure (the source unreadable, a write failing, EROFS on an
+// image) it is removed and `target` is as it was.
+CopyOutcome copy_into_place(DriveFile& source, const DrivePath& target);
 
 // Returns 0 when the file was copied, 1 otherwise.
 int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console);

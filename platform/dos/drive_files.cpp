@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 
 #include "platform/dos/dos_path.h"
 #include "platform/files/posix_files.h"
@@ -49,6 +50,37 @@ private:
     int fd_;
     unsigned mode_;
 };
+
+class HostWriter final : public DriveWriter {
+public:
+    explicit HostWriter(int fd) : fd_(fd) {}
+    ~HostWriter() override { close(); }
+    HostWriter(const HostWriter&) = delete;
+    HostWriter& operator=(const HostWriter&) = delete;
+
+    bool write(std::span<const uint8_t> data) override {
+        errno = 0;
+        if (write_all(fd_, data.data(), data.size())) return true;
+        if (errno == 0) errno = EIO;
+        return false;
+    }
+    int set_mode(unsigned mode) override { return fchmod(fd_, mode & 0777) == 0 ? 0 : errno; }
+    int close() override {
+        if (fd_ < 0) return 0;
+        const int result = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        return result;
+    }
+    int descriptor() const override { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The errno for a write on what a lookup found that is no regular file.
+int not_a_file_error(const DrivePath& path) {
+    return path.kind == NodeKind::directory ? EISDIR : EACCES;
+}
 
 class DirectoryFiles final : public DriveFiles {
 public:
@@ -122,7 +154,79 @@ public:
         return dos_disk_free(space);
     }
 
+    std::unique_ptr<DriveWriter> open_for_writing(const DrivePath& file, WriteMode mode) const override {
+        if (const int error = check_on_disk(file); error != 0) {
+            errno = error;
+            return nullptr;
+        }
+        if (file.kind != NodeKind::missing && file.kind != NodeKind::file) {
+            errno = not_a_file_error(file);
+            return nullptr;
+        }
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+        switch (mode) {
+            case WriteMode::replace: flags |= O_TRUNC; break;
+            case WriteMode::append: flags |= O_APPEND; break;
+            case WriteMode::create_new: flags |= O_EXCL; break;
+        }
+        // A FIFO or device that took the file's place since the lookup is
+        // not written: not blocking on it, and closed again.
+        const int fd = ::open(file.host_path.c_str(), flags, 0666);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        int error = 0;
+        if (fstat(fd, &st) != 0)
+            error = errno;
+        else if (!S_ISREG(st.st_mode))
+            error = EACCES;
+        else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
+            error = errno;
+        if (error != 0) {
+            ::close(fd);
+            errno = error;
+            return nullptr;
+        }
+        return std::make_unique<HostWriter>(fd);
+    }
+
+    int make_directory(const DrivePath& directory) const override {
+        if (const int error = check_on_disk(directory); error != 0) return error;
+        return mkdir(directory.host_path.c_str(), 0777) == 0 ? 0 : errno;
+    }
+
+    int remove_directory(const DrivePath& directory) const override {
+        if (const int error = check_on_disk(directory); error != 0) return error;
+        if (directory.kind != NodeKind::directory) return directory.kind == NodeKind::missing ? ENOENT : ENOTDIR;
+        if (directory.below_root.empty()) return EBUSY;   // the root stays
+        return rmdir(directory.host_path.c_str()) == 0 ? 0 : errno;
+    }
+
+    int delete_file(const DrivePath& file) const override {
+        if (const int error = check_on_disk(file); error != 0) return error;
+        if (file.kind == NodeKind::missing) return ENOENT;
+        struct stat st {};
+        if (lstat(file.host_path.c_str(), &st) != 0) return errno;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        return unlink(file.host_path.c_str()) == 0 ? 0 : errno;
+    }
+
+    int rename(const DrivePath& from, const DrivePath& to) const override {
+        if (const int error = check_on_disk(from); error != 0) return error;
+        if (const int error = check_on_disk(to); error != 0) return error == EACCES ? EXDEV : error;
+        if (from.kind == NodeKind::missing) return ENOENT;
+        if (from.kind != NodeKind::file) return not_a_file_error(from);
+        if (to.kind != NodeKind::missing && to.kind != NodeKind::file) return not_a_file_error(to);
+        return ::rename(from.host_path.c_str(), to.host_path.c_str()) == 0 ? 0 : errno;
+    }
+
 private:
+    // What a lookup found is a path below this disk's root.
+    int check_on_disk(const DrivePath& path) const {
+        if (path.status != PathStatus::ok) return ENOENT;
+        if (path.host_path.empty() || !path_within(path.host_path, root_)) return EACCES;
+        return 0;
+    }
+
     std::string root_;
 };
 
@@ -153,11 +257,9 @@ private:
     uint64_t offset_ = 0;
 };
 
-class ImageFiles final : public DriveFiles {
+class ImageFiles final : public ReadOnlyFiles {
 public:
     explicit ImageFiles(FatVolume volume) : volume_(std::move(volume)) {}
-
-    bool writable() const override { return false; }
 
     DrivePath look_up(const DosPathNames& parsed) const override {
         const std::vector<std::string>& names = parsed.names;
@@ -231,6 +333,71 @@ private:
 
 bool DrivePath::writable() const { return files != nullptr && files->writable(); }
 
+std::unique_ptr<DriveWriter> ReadOnlyFiles::open_for_writing(const DrivePath&, WriteMode) const {
+    errno = refused();
+    return nullptr;
+}
+
+int16_t dos_error_of(int error, bool parent_exists) {
+    switch (error) {
+        case EROFS: return DOS_WRITE_PROTECT;
+        case ENOENT: return parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+        case ENOTDIR:
+        case ENAMETOOLONG: return DOS_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
+        default: return DOS_ACCESS_DENIED;
+    }
+}
+
+bool same_drive_file(const DriveFile& open, const DrivePath& path) {
+    return open.descriptor() >= 0 && !path.host_path.empty() && path.kind != NodeKind::missing &&
+           same_file(open.descriptor(), path.host_path);
+}
+
+std::unique_ptr<DriveWriter> create_beside(const DrivePath& target, std::string_view prefix, DrivePath& made) {
+    if (target.status != PathStatus::ok || target.files == nullptr) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    DosPathNames names;
+    names.drive = target.drive;
+    for (size_t start = 0; !target.below_root.empty();) {
+        const size_t end = target.below_root.find('\\', start);
+        names.names.push_back(target.below_root.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (names.names.empty()) {
+        errno = EISDIR;   // the root has nothing beside it
+        return nullptr;
+    }
+    constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand random(static_cast<unsigned>(std::random_device{}()) ^ static_cast<unsigned>(getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(prefix);
+        for (int i = 0; i < 6; ++i) name += LETTERS[random() % LETTERS.size()];
+        names.names.back() = name;
+        made = target.files->look_up(names);
+        made.drive = target.drive;
+        made.files = target.files;
+        if (made.status != PathStatus::ok) {
+            errno = EACCES;
+            return nullptr;
+        }
+        std::unique_ptr<DriveWriter> out = target.files->open_for_writing(made, WriteMode::create_new);
+        if (out != nullptr) {
+            made.kind = NodeKind::file;
+            return out;
+        }
+        if (errno != EEXIST) return nullptr;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+std::unique_ptr<DriveWriter> host_writer(int fd) { return std::make_unique<HostWriter>(fd); }
+
 DiskKind disk_kind(const std::string& disk) {
     struct stat st {};
     if (stat(disk.c_str(), &st) != 0) return DiskKind::none;
@@ -246,18 +413,6 @@ bool disk_reachable(const std::string& disk) {
         case DiskKind::none: break;
     }
     return false;
-}
-
-CanonicalDisk canonical_disk(const std::string& given) {
-    char resolved[PATH_MAX];
-    if (realpath(given.c_str(), resolved) == nullptr) return {"", "no such directory or image: " + given};
-    const DiskKind kind = disk_kind(resolved);
-    if (kind == DiskKind::none) return {"", "neither a directory nor an image file or block device: " + given};
-    if (kind == DiskKind::image) {
-        const FatMount mount = open_fat_image(given);
-        if (!mount.volume) return {"", mount.reason};
-    }
-    return {resolved, ""};
 }
 
 std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk) {
@@ -305,7 +460,7 @@ std::optional<std::string> read_drive_file(const DrivePath& file) {
     }
 }
 
-CopyOutcome copy_drive_file(DriveFile& in, int out) {
+CopyOutcome copy_drive_file(DriveFile& in, DriveWriter& out) {
     std::array<uint8_t, 64 * 1024> buffer;
     CopyOutcome outcome;
     while (true) {
@@ -315,9 +470,8 @@ CopyOutcome copy_drive_file(DriveFile& in, int out) {
             return outcome;
         }
         if (got == 0) return outcome;
-        errno = 0;
-        if (!write_all(out, buffer.data(), static_cast<size_t>(got))) {
-            outcome.write_error = errno != 0 ? errno : EIO;
+        if (!out.write(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got)))) {
+            outcome.write_error = errno;
             return outcome;
         }
     }

@@ -2,17 +2,21 @@
 // looked up ignoring case in the host file system) or a FAT12/FAT16 volume
 // in a floppy image file or block device, read-only.
 //
-// Everything the DOS side reads goes through here: lookups, opening and
-// reading files, listings, free space. Writes stay host-directory
-// operations on the host path a lookup gives; a disk that is not writable
-// (an image) has no host path, and every write on it fails as on a
-// write-protected disk (DOS error 19). An image is only ever opened
-// O_RDONLY.
+// Every file operation of the DOS side goes through here: lookups, opening
+// and reading files, listings, free space, and the writes (create or
+// replace, append, make and remove a directory, delete, rename). The path
+// funnel (resolve_drive_path) resolves a DOS path first; the disk's back end
+// then does the operation. A host directory does the host calls on the host
+// path the lookup gave; a disk that cannot be written (an image) refuses
+// every write in one place, ReadOnlyFiles, with EROFS: DOS's write-protect
+// error (19, "Write protect error writing drive A"). An image is only ever
+// opened O_RDONLY.
 //
 // A disk is opened for each use, so what is read is the disk in the drive
 // now (a changer's swap, an image replaced between two programs).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,6 +71,29 @@ public:
     virtual int descriptor() const { return -1; }
 };
 
+// A file open for writing, made by DriveFiles::open_for_writing.
+class DriveWriter {
+public:
+    virtual ~DriveWriter() = default;
+    // Writes all of `data` after what was written before; false when it
+    // cannot (errno tells why; a write that wrote nothing sets EIO).
+    virtual bool write(std::span<const uint8_t> data) = 0;
+    // Gives the file permission bits `mode` (0777 at most); 0 or the errno.
+    virtual int set_mode(unsigned mode) = 0;
+    // Closes the file: 0, or the errno of a write-back that failed. Called
+    // by the destructor when not called before.
+    virtual int close() = 0;
+    // The host descriptor behind it while open, -1 when there is none.
+    virtual int descriptor() const { return -1; }
+};
+
+// How open_for_writing opens a file.
+enum class WriteMode : uint8_t {
+    replace,      // created, or emptied when it exists
+    append,       // created, or written after its end when it exists
+    create_new,   // created; EEXIST when anything of that name exists
+};
+
 // One entry of a listing.
 struct DriveEntry {
     std::string name;
@@ -95,7 +122,49 @@ public:
     // Free space as a DOS free-space query reports it (a host directory's
     // asked of the host through `query`); no value when it cannot be asked.
     virtual std::optional<disk_free_info> free_space(const FreeSpaceQuery& query) const = 0;
+
+    // The writes, each on what a lookup on this disk found. A regular file
+    // is all that is opened for writing, deleted or renamed: a directory
+    // gives EISDIR, a device, FIFO or socket EACCES. A disk that cannot be
+    // written refuses each with EROFS.
+    //
+    // Opens a file for writing as `mode` says, with permission bits 0666
+    // less the umask when it is created; nullptr when it cannot be (errno
+    // tells why: EROFS, ENOENT when its directory is missing, ...).
+    virtual std::unique_ptr<DriveWriter> open_for_writing(const DrivePath& file, WriteMode mode) const = 0;
+    // Each returns 0 or the errno of the failure.
+    virtual int make_directory(const DrivePath& directory) const = 0;
+    virtual int remove_directory(const DrivePath& directory) const = 0;   // an empty one
+    virtual int delete_file(const DrivePath& file) const = 0;
+    // Renames a file to `to` on this disk, replacing a file there.
+    virtual int rename(const DrivePath& from, const DrivePath& to) const = 0;
 };
+
+// The base of a disk that is never written (an image): every write is
+// refused here, with EROFS, DOS's write-protect error.
+class ReadOnlyFiles : public DriveFiles {
+public:
+    bool writable() const final { return false; }
+    std::unique_ptr<DriveWriter> open_for_writing(const DrivePath&, WriteMode) const final;
+    int make_directory(const DrivePath&) const final { return refused(); }
+    int remove_directory(const DrivePath&) const final { return refused(); }
+    int delete_file(const DrivePath&) const final { return refused(); }
+    int rename(const DrivePath&, const DrivePath&) const final { return refused(); }
+
+private:
+    static int refused() { return EROFS; }
+};
+
+// The DOS error code for the errno of a failed file operation: EROFS is the
+// write-protect error, ENOENT file not found, ENOTDIR and ENAMETOOLONG path
+// not found, EMFILE and ENFILE too many open files, anything else access
+// denied. ENOENT becomes path not found when `parent_exists` is false.
+int16_t dos_error_of(int error, bool parent_exists);
+
+// The file open as `open` (on a host directory) is the one `path` leads to
+// (the same device and inode). Files on an image are never the same as a
+// host file: no host path reaches an image that is mounted.
+bool same_drive_file(const DriveFile& open, const DrivePath& path);
 
 // What a disk path in the drive table is: a directory, an image (a regular
 // file or block device), or nothing there.
@@ -105,20 +174,6 @@ DiskKind disk_kind(const std::string& disk);
 // The disk can be read now: a directory this user may list and enter, an
 // image this user may read.
 bool disk_reachable(const std::string& disk);
-
-// What canonical_disk makes of a disk name: its path, or why it does not mount.
-struct CanonicalDisk {
-    std::string path;    // "" when the disk does not mount
-    std::string error;   // one line when it does not, else ""
-    bool ok() const { return !path.empty(); }
-};
-
-// For `dos --mount`: the canonical absolute path (symbolic links resolved)
-// of a disk given as `given`, a directory or an image that mounts; else the
-// one-line error ("no such directory or image: X", "neither a directory nor
-// an image file or block device: X" for a path that is there but is neither,
-// or the image's own reason, "X: ...").
-CanonicalDisk canonical_disk(const std::string& given);
 
 // The back end of a disk: a host directory, else an image mounted now;
 // nullptr when the disk is neither or its image cannot be mounted.
@@ -132,6 +187,18 @@ DrivePath resolve_drive_path(const DriveTable& table, std::string_view path);
 // file); no value when it cannot be opened or read.
 std::optional<std::string> read_drive_file(const DrivePath& file);
 
+// A new file beside `target` (in the same directory of the same disk),
+// named `prefix` and six random letters and digits, created as
+// WriteMode::create_new; `made` is what a lookup of it finds now (a file).
+// nullptr when none can be made (errno tells why: EROFS on an image).
+// Renaming it over `target` through the disk then puts the whole file in
+// place at once.
+std::unique_ptr<DriveWriter> create_beside(const DrivePath& target, std::string_view prefix, DrivePath& made);
+
+// A writer over host descriptor `fd`, which it owns from now on (a host
+// directory's file open for writing).
+std::unique_ptr<DriveWriter> host_writer(int fd);
+
 // What copy_drive_file did: 0s on success, else which side failed.
 struct CopyOutcome {
     bool read_failed = false;   // the source could not be read (damage, I/O error)
@@ -139,8 +206,8 @@ struct CopyOutcome {
     bool ok() const { return !read_failed && write_error == 0; }
 };
 
-// Copies the rest of `in` to host descriptor `out` (a write that wrote
-// nothing and set no errno counts as EIO).
-CopyOutcome copy_drive_file(DriveFile& in, int out);
+// Copies the rest of `in` into `out` (a write that wrote nothing and set no
+// errno counts as EIO).
+CopyOutcome copy_drive_file(DriveFile& in, DriveWriter& out);
 
 }  // namespace zarn::host

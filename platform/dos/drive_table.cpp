@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/grouped_digits.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/drive_files.h"
 
 namespace zarn::host {
 
@@ -17,115 +15,6 @@ Drive* DriveTable::drive(int number) {
 const Drive* DriveTable::drive(int number) const {
     if (number < 1 || number > DRIVE_COUNT || !drives[number - 1].mounted()) return nullptr;
     return &drives[number - 1];
-}
-
-namespace {
-
-// The disk names of a mount's "DISK[,DISK...]": a single comma separates
-// two, ",," is a comma in a name.
-std::vector<std::string> split_disks(std::string_view list) {
-    std::vector<std::string> names(1);
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] != ',') {
-            names.back() += list[i];
-        } else if (i + 1 < list.size() && list[i + 1] == ',') {
-            names.back() += ',';
-            ++i;
-        } else {
-            names.emplace_back();
-        }
-    }
-    return names;
-}
-
-// A canonical disk path and whether it is an image, asked once a disk.
-struct KnownDisk {
-    const std::string& path;
-    bool image;
-};
-
-std::vector<KnownDisk> known(const std::vector<std::string>& disks) {
-    std::vector<KnownDisk> out;
-    out.reserve(disks.size());
-    for (const std::string& disk : disks) out.push_back({disk, disk_kind(disk) == DiskKind::image});
-    return out;
-}
-
-// How canonical disk `mine` and another drive's disk `theirs` overlap so
-// that writes through one drive could change the other's disk; "" when they
-// do not. Only a directory can be written: two images never overlap (the
-// same image on two drives is only ever read), an image does only when it
-// lies inside the other drive's directory.
-std::string overlap(const KnownDisk& my_disk, const KnownDisk& their_disk) {
-    const std::string& mine = my_disk.path;
-    const std::string& theirs = their_disk.path;
-    const bool my_image = my_disk.image;
-    const bool their_image = their_disk.image;
-    if (my_image && their_image) return {};
-    if (my_image) return path_within(mine, theirs) ? "the image " + mine + " lies inside " + theirs : "";
-    if (their_image) return path_within(theirs, mine) ? "the image " + theirs + " lies inside " + mine : "";
-    if (mine == theirs) return mine + " is the same as " + theirs;
-    if (path_within(mine, theirs)) return mine + " lies inside " + theirs;
-    if (path_within(theirs, mine)) return theirs + " lies inside " + mine;
-    return {};
-}
-
-}  // namespace
-
-MountResult add_mount(DriveTable& table, std::string_view mount) {
-    const std::string given(mount);
-    if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
-        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
-    const int number = drive_number(mount[0]);
-    const std::string drive_name = std::string(1, drive_letter(number)) + ":";
-    if (table.drive(number) != nullptr) return {false, "drive " + drive_name + " is mounted twice"};
-    const std::string_view list = mount.substr(2);
-    const std::vector<std::string> names = split_disks(list);
-    if (names.size() > MAX_DISKS_A_DRIVE)
-        return {false, "drive " + drive_name + " is given " + std::to_string(names.size()) +
-                           " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
-    for (const std::string& disk : names)
-        if (disk.empty()) return {false, "bad mount '" + given + "': empty disk name"};
-    std::vector<std::string> disks;
-    for (const std::string& dir : names) {
-        CanonicalDisk canonical = canonical_disk(dir);
-        if (!canonical.ok()) {
-            if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
-                return {false, canonical.error + " (in " + std::string(list) +
-                                   ": commas separate a changer's disks; write a comma in a name as ,,)"};
-            return {false, canonical.error};
-        }
-        disks.push_back(std::move(canonical.path));
-    }
-    const std::vector<KnownDisk> mine = known(disks);
-    for (int other = 1; other <= DRIVE_COUNT; ++other) {
-        const Drive* mounted = table.drive(other);
-        if (mounted == nullptr) continue;
-        const std::vector<KnownDisk> theirs_all = known(mounted->disks);
-        for (const KnownDisk& disk : mine) {
-            for (const KnownDisk& theirs : theirs_all) {
-                const std::string how = overlap(disk, theirs);
-                if (how.empty()) continue;
-                const int low = std::min(other, number);
-                const int high = std::max(other, number);
-                return {false, std::string("drives ") + drive_letter(low) + ": and " + drive_letter(high) +
-                                   ": share a directory: " + how};
-            }
-        }
-    }
-    DriveTable mounted = table;
-    Drive& drive = mounted.drives[number - 1];
-    drive.disks = std::move(disks);
-    drive.disk_in_drive = 0;
-    drive.current_dir.clear();
-    if (mounted.current_drive == 0) mounted.current_drive = number;
-    const size_t encoded = encode_drive_table(mounted).size();
-    if (encoded > MAX_DRIVE_TABLE_BYTES)
-        return {false, "drive " + drive_name + " does not fit the drive table that programs get: it would take " +
-                           grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
-                           " bytes are allowed (use shorter directory names or fewer disks)"};
-    table = std::move(mounted);
-    return {true, ""};
 }
 
 int swap_disk(DriveTable& table, int number) {

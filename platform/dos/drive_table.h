@@ -38,32 +38,13 @@ struct DriveTable {
     const Drive* drive(int number) const;
 };
 
-// What add_mount did: mounted, or refused with a one-line reason.
-struct MountResult {
-    bool ok = false;
-    std::string error;   // "" when ok
-};
-
 // The most disks one drive holds.
 inline constexpr size_t MAX_DISKS_A_DRIVE = 1000;
-// The most bytes the encoded table may take when a drive is mounted. Linux
+// The most bytes the encoded table may take when a drive is mounted (see
+// disk_mount.h). Linux
 // passes at most 128 KiB in one environment entry; what is left over is room
 // for the drives' current directories, which grow the table later.
 inline constexpr size_t MAX_DRIVE_TABLE_BYTES = 100 * 1024;
-
-// "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory or an
-// image; ",," stands for a comma in a name. Refuses a bad letter, a letter
-// already mounted, a disk that does not exist, an image that does not mount,
-// more than MAX_DISKS_A_DRIVE disks, or a table whose encoding would exceed
-// MAX_DRIVE_TABLE_BYTES; and then leaves the table as it was.
-// Two drives may not share a directory: a directory that is another drive's
-// or lies inside or around one of another drive's is refused (a drive
-// deleting its files would delete the other's), and so is an image lying
-// inside another drive's directory (that drive could replace or delete it).
-// The same image on two drives is allowed: neither can write it.
-// Disks are stored as canonical absolute host paths (symbolic links
-// resolved). The first drive mounted becomes the current drive.
-MountResult add_mount(DriveTable& table, std::string_view mount);
 
 // Puts the next disk of a changer into the drive, wrapping round, and goes
 // back to its root directory. Returns the new disk index; no change (and -1)

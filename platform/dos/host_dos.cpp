@@ -112,16 +112,14 @@ int16_t HostDos::change_directory(std::string_view path) {
 
 int16_t HostDos::make_directory(std::string_view path) {
     const DrivePath resolved = resolve_for_call(path, true);
-    if (resolved.status != PathStatus::ok || !resolved.writable()) return -1;   // an image: write-protected
-    return mkdir(resolved.host_path.c_str(), 0777) == 0 ? 0 : -1;
+    if (resolved.status != PathStatus::ok) return -1;
+    return resolved.files->make_directory(resolved) == 0 ? 0 : -1;
 }
 
 int16_t HostDos::delete_file(std::string_view path) {
     const DrivePath resolved = resolve_for_call(path, true);
-    if (resolved.status != PathStatus::ok || !resolved.writable()) return -1;   // an image: write-protected
-    struct stat st {};
-    if (lstat(resolved.host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-    return unlink(resolved.host_path.c_str()) == 0 ? 0 : -1;
+    if (resolved.status != PathStatus::ok) return -1;
+    return resolved.files->delete_file(resolved) == 0 ? 0 : -1;
 }
 
 int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
@@ -133,16 +131,8 @@ int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
     if (resolved.kind == NodeKind::missing)
         return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
     std::unique_ptr<DriveFile> file = resolved.files->open(resolved);
-    if (file == nullptr) {
-        switch (errno) {
-            case ENOENT: return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-            case ENOTDIR:
-            case ENAMETOOLONG: return DOS_PATH_NOT_FOUND;
-            case EMFILE:
-            case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
-            default: return DOS_ACCESS_DENIED;   // a directory among them: DOS opens none
-        }
-    }
+    // A directory is access denied: DOS opens none.
+    if (file == nullptr) return dos_error_of(errno, resolved.parent_exists);
     files_[slot] = std::move(file);
     handle = static_cast<int16_t>(FIRST_FILE_HANDLE + slot);
     return 0;
@@ -186,13 +176,17 @@ void HostDos::pause_ms(uint16_t ms) {
 
 int HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
     // The child works where this program's current directory is, when that
-    // is a host directory; on an image there is none, and it works where
-    // this program started (children find their files through the table,
-    // not their working directory). It gets the table as it is now.
+    // is a host directory. An image has none: then it works at the root of
+    // the first drive whose disk in it is a directory, else where this
+    // program started (which `dos` makes an empty directory of its own when
+    // no directory is in a drive). So its host working directory is never
+    // one outside the mounts; this system's programs use none, finding
+    // every file through the table. It gets the table as it is now.
     const DrivePath here = resolve_for_call(drive_prefix(table_.current_drive), false);
     if (here.status != PathStatus::ok) return -1;
-    if (!here.host_path.empty()) {
-        if (chdir(here.host_path.c_str()) != 0) return -1;
+    const std::string work_dir = !here.host_path.empty() ? here.host_path : directory_in_a_drive(table_);
+    if (!work_dir.empty()) {
+        if (chdir(work_dir.c_str()) != 0) return -1;
     } else if (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0) {
         return -1;
     }
@@ -258,6 +252,14 @@ void HostDos::set_critical_error_handler(CriticalErrorHandler handler) { handler
 void HostDos::set_program_end(ProgramEnd end) { end_program_ = end; }
 
 void HostDos::console_print(std::string_view text) { console_.print(text); }
+
+std::string directory_in_a_drive(const DriveTable& table) {
+    for (int number = 1; number <= DRIVE_COUNT; ++number) {
+        const Drive* drive = table.drive(number);
+        if (drive != nullptr && disk_kind(drive->root()) == DiskKind::directory) return drive->root();
+    }
+    return {};
+}
 
 std::optional<DriveTable> load_drive_table_or_explain(std::string_view usage) {
     if (std::optional<DriveTable> table = load_from_environment()) return table;

@@ -15,10 +15,12 @@
 // - A child gets this process's environment with the table as it is now in
 //   the drive table variable (this process's own environment is left alone),
 //   and the host working directory is set to the current directory of the
-//   current drive before it starts (when that drive is an image, to the
-//   directory this program started in), so it sees the state as it is now;
-//   no host shell is used.
-// - On an image every write fails, as on a write-protected disk.
+//   current drive before it starts, so it sees the state as it is now; when
+//   that drive is an image, to directory_in_a_drive, else to the directory
+//   this program started in (never one outside the mounts under `dos`). No
+//   host shell is used.
+// - Every write goes through the drive's back end: on an image each one
+//   fails, as on a write-protected disk.
 #pragma once
 
 #include <array>
@@ -111,6 +113,10 @@ private:
     std::string start_dir_;   // this program's working directory when it started
     std::array<std::unique_ptr<DriveFile>, FILE_HANDLE_COUNT> files_;
 };
+
+// The root of the lowest-lettered drive whose disk in the drive is a host
+// directory; "" when there is none.
+std::string directory_in_a_drive(const DriveTable& table);
 
 // For a program's main: reads the drive table that `dos` left in the
 // environment. Without one it writes on stderr how to start the program

@@ -46,6 +46,14 @@ std::string stand_in_name(std::string_view file_name) {
     return to_ascii_lower(file_name.substr(0, dot));
 }
 
+// One of this system's DOS-side programs, by its lower-case name: the only
+// programs that stand in for a file the host cannot run.
+bool is_dos_side_program(std::string_view name) {
+    for (const std::string_view program : BUILTIN_PROGRAMS)
+        if (name == program) return true;
+    return false;
+}
+
 FoundProgram classify(const DrivePath& found, const std::string& stand_in_dir) {
     FoundProgram out;
     out.file = found.host_path;
@@ -64,9 +72,11 @@ FoundProgram classify(const DrivePath& found, const std::string& stand_in_dir) {
         out.run_path = found.host_path;
         return out;
     }
+    // Only this system's DOS-side programs stand in: never a host tool
+    // (dos, mkdisks, ...) that happens to lie beside them.
     const std::string base = stand_in_name(name);
     const std::string stand_in = join_host_path(stand_in_dir, base);
-    if (!stand_in_dir.empty() && !base.empty() && is_executable_file(stand_in)) {
+    if (!stand_in_dir.empty() && is_dos_side_program(base) && is_executable_file(stand_in)) {
         out.kind = ProgramKind::stand_in;
         out.run_path = stand_in;
     } else {

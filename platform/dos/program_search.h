@@ -7,8 +7,10 @@
 // A file found that the host cannot run (it begins with "MZ", the mark of a
 // DOS executable, or it is not executable) stands for the host program of the
 // same base name, lower case and without extension, in the directory of
-// stand-ins (the one that holds the running program). So does every file
-// found on an image, which the host never runs itself.
+// stand-ins (the one that holds the running program), when that name is one
+// of this system's DOS-side programs: command, install, expando or splice.
+// Any other name cannot run, whatever lies in that directory. So does every
+// file found on an image, which the host never runs itself.
 #pragma once
 
 #include <optional>
@@ -19,11 +21,14 @@
 
 namespace zarn::host {
 
+// What DOS says of a program it cannot find or run.
+inline constexpr std::string_view BAD_COMMAND = "Bad command or file name\n";
+
 enum class ProgramKind {
     host,        // a host executable: run it
-    stand_in,    // a file the host cannot run: run the host program of its name
+    stand_in,    // a file the host cannot run: run the DOS-side program of its name
     batch,       // a .bat file: run through the command interpreter
-    cannot_run,  // a file the host cannot run, and no host program stands in for it
+    cannot_run,  // a file the host cannot run, and no DOS-side program stands in for it
 };
 
 struct FoundProgram {

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         write_file(dir.at("a/splice.exe"), "splice bytes", 0750);
         write_file(dir.at("a/_.QX1"), "first archive");
-        write_file(dir.at("a/DOS_PROBE.EXE"), "MZ stub", 0644);
+        put_probe(dir.at("a/DOS_PROBE.EXE"));
         make_dirs(dir.at("c/GAMES"));
         table = make_table({{'C', {dir.at("c")}}, {'A', {dir.at("a")}}});
         table.drive(3)->current_dir = "GAMES";
@@ -177,7 +177,7 @@ TEST_F(CommandTest, OtherNamesRunAsProgramsWithTheirWords) {
     const RunResult r = command("A:DOS_PROBE args one  two\tthree");
     EXPECT_EQ(r.status, 3);   // the program's own status
     EXPECT_EQ(r.out, "[one]\n[two]\n[three]\ncwd " + dir.at("c/GAMES") + "\n");
-    write_file(dir.at("c/TOOLS/dos_probe.exe"), "MZ", 0644);
+    put_probe(dir.at("c/TOOLS/dos_probe.exe"));
     const RunResult from_path = command("dos_probe args");
     EXPECT_EQ(from_path.status, 0);
     EXPECT_EQ(from_path.out, "cwd " + dir.at("c/GAMES") + "\n");

@@ -30,7 +30,6 @@ RunResult run_dos(const std::vector<std::string>& args) {
 TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     TempDir dir;
     make_dirs(dir.at("d"));
-    write_file(dir.at("d/OLD.EXE"), "MZ", 0644);   // no host program "old" beside dos
     write_file(dir.at("f"), "a file");
     const std::string d = dir.at("d");
     make_dirs(dir.at("with,comma"));
@@ -57,7 +56,6 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--mount=", "X"}, "bad mount"},
         {{"--mount", "A=" + d, "NOPE"}, "program not found: NOPE"},
         {{"--mount", "A=" + d, dos()}, "program not found: "},   // host paths are no DOS names
-        {{"--mount", "A=" + d, "OLD"}, "cannot run A:\\OLD.EXE"},
     };
     for (const Case& c : cases) {
         const RunResult r = run_dos(c.args);
@@ -76,7 +74,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
 // by its whole path (but given by a short one), tips the program's over.
 TEST(DosLauncher, SaysWhenTheEnvironmentIsTooBig) {
     TempDir dir;
-    write_file(dir.at("d/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("d/DOS_PROBE.EXE"));
     std::string mount = "A=d";
     for (int disk = 1; disk < 1000; ++disk) mount += ",d";
     // What Linux allows for arguments and environment together.
@@ -150,8 +148,8 @@ TEST(DosLauncher, HelpAndVersion) {
 
 TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
     TempDir dir;
-    write_file(dir.at("a/DOS_PROBE.EXE"), "MZ", 0644);
-    write_file(dir.at("c/sub/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("a/DOS_PROBE.EXE"));
+    put_probe(dir.at("c/sub/DOS_PROBE.EXE"));
     const std::string a = "A=" + dir.at("a");
     const std::string c = "C=" + dir.at("c");
     // The first mount is the current drive; --drive chooses another.
@@ -173,9 +171,9 @@ TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
 // from it.
 TEST(DosLauncher, EndToEndWithAChanger) {
     TempDir dir;
-    write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("d1/DOS_PROBE.EXE"));
     write_file(dir.at("d1/DATA1.TXT"), "one on disk 1");
-    write_file(dir.at("d2/dos_probe.exe"), "MZ", 0644);
+    put_probe(dir.at("d2/dos_probe.exe"));
     write_file(dir.at("d2/data2.txt"), "two on disk 2");
     make_dirs(dir.at("c/OUT"));
     const RunResult r = run_program({.argv = {dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
@@ -192,7 +190,7 @@ TEST(DosLauncher, EndToEndWithAChanger) {
 // status for it, after saying so; dos ends with that status.
 TEST(DosLauncher, HandlerAnsweringEndEndsTheProgram) {
     TempDir dir;
-    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("c/DOS_PROBE.EXE"));
     make_dirs(dir.at("floppy"));
     const RunResult r = run_program({.argv = {dos(), "--mount", "C=" + dir.at("c"), "--mount", "B=" + dir.at("floppy"), "dos_probe", "end"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 3) << r.err;
@@ -202,7 +200,7 @@ TEST(DosLauncher, HandlerAnsweringEndEndsTheProgram) {
 
 TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
     TempDir dir;
-    write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("d1/DOS_PROBE.EXE"));
     write_file(dir.at("d1/DATA1.TXT"), "one");
     write_file(dir.at("d2/DATA2.TXT"), "two");
     make_dirs(dir.at("c/OUT"));
@@ -254,8 +252,8 @@ TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
 // page 437 bytes through ZARN_CODE_PAGE.
 TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
     TempDir dir;
-    write_file(dir.at("c/TOOLS/dos_probe.exe"), "MZ", 0644);
-    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("c/TOOLS/dos_probe.exe"));
+    put_probe(dir.at("c/DOS_PROBE.EXE"));
     make_dirs(dir.at("d"));
     const std::string c = "C=" + dir.at("c");
     const std::string d = "D=" + dir.at("d");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/dos/disk_mount.h"
+
 namespace zarn::test {
 
 host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::string>>>& mounts) {
@@ -19,5 +23,11 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
 }
 
 std::string bin_dir() { return ZARN_TEST_BIN_DIR; }
+
+void put_probe(const std::string& path) {
+    const std::filesystem::path to(path);
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(bin_dir() + "/dos_probe", to, std::filesystem::copy_options::overwrite_existing);
+}
 
 }  // namespace zarn::test

@@ -41,6 +41,18 @@ private:
     long given_ = 0;
 };
 
+// What a lookup of `name` finds at the root of host directory `dir`, a disk.
+DrivePath on_disk(const std::string& dir, const std::string& name) {
+    std::shared_ptr<const DriveFiles> files = open_drive_files(dir);
+    DosPathNames names;
+    names.drive = 3;
+    names.names = {name};
+    DrivePath out = files->look_up(names);
+    out.drive = 3;
+    out.files = std::move(files);
+    return out;
+}
+
 // A file read whole, in many reads, arrives whole.
 TEST(CopyDriveFile, CopiesAFileToAFile) {
     TempDir dir;
@@ -52,9 +64,8 @@ TEST(CopyDriveFile, CopiesAFileToAFile) {
     ASSERT_GE(in, 0);
     ASSERT_GE(out, 0);
     DescriptorSource source(in);
-    EXPECT_TRUE(copy_drive_file(source, out).ok());
+    EXPECT_TRUE(copy_drive_file(source, *host_writer(out)).ok());
     close(in);
-    close(out);
     EXPECT_TRUE(read_file(dir.at("to")) == bytes);
 }
 
@@ -68,11 +79,10 @@ TEST(CopyDriveFile, SaysWhichSideFailed) {
         ASSERT_GE(in, 0);
         ASSERT_GE(out, 0);
         DescriptorSource source(in);
-        const CopyOutcome outcome = copy_drive_file(source, out);
+        const CopyOutcome outcome = copy_drive_file(source, *host_writer(out));
         EXPECT_FALSE(outcome.read_failed);
         EXPECT_EQ(outcome.write_error, ENOSPC);
         close(in);
-        close(out);
     }
     {
         const int in = open(dir.at("from").c_str(), O_RDONLY);
@@ -80,11 +90,10 @@ TEST(CopyDriveFile, SaysWhichSideFailed) {
         ASSERT_GE(in, 0);
         ASSERT_GE(out, 0);
         DescriptorSource source(in, 0);   // fails at its first read
-        const CopyOutcome outcome = copy_drive_file(source, out);
+        const CopyOutcome outcome = copy_drive_file(source, *host_writer(out));
         EXPECT_TRUE(outcome.read_failed);
         EXPECT_EQ(outcome.write_error, 0);
         close(in);
-        close(out);
     }
 }
 
@@ -112,7 +121,7 @@ TEST(CopyIntoPlace, ASignalDuringTheCopyLeavesNoNewFile) {
         if (pid == 0) {
             close(fds[1]);
             DescriptorSource source(fds[0]);
-            copy_into_place(source, dir.at("c/target"));
+            copy_into_place(source, on_disk(dir.at("c"), "target"));
             _exit(0);
         }
         close(fds[0]);
@@ -139,7 +148,7 @@ TEST(CopyIntoPlace, AfterTheCopyTheSignalsAreAsBefore) {
     struct sigaction before {};
     sigaction(SIGINT, nullptr, &before);
     DescriptorSource source(fds[0]);
-    EXPECT_TRUE(copy_into_place(source, dir.at("target")).ok());
+    EXPECT_TRUE(copy_into_place(source, on_disk(dir.path(), "target")).ok());
     close(fds[0]);
     EXPECT_EQ(read_file(dir.at("target")), "bytes");
     struct stat st {};
@@ -160,7 +169,7 @@ TEST(CopyIntoPlace, ASourceThatFailsLeavesTheTargetAsItWas) {
     ASSERT_EQ(write(fds[1], "new bytes", 9), 9);
     close(fds[1]);
     DescriptorSource source(fds[0], 4);
-    const CopyOutcome outcome = copy_into_place(source, dir.at("target"));
+    const CopyOutcome outcome = copy_into_place(source, on_disk(dir.path(), "target"));
     close(fds[0]);
     EXPECT_TRUE(outcome.read_failed);
     EXPECT_EQ(read_file(dir.at("target")), "old");

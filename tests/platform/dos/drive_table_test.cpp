@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_table.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/fat_images.h"

@@ -282,8 +282,10 @@ TEST_F(ImageDrive, CopyFromTheImageAndNotOntoIt) {
     EXPECT_EQ(list_dir(dir.at("c")), (std::vector<std::string>{"GAMES", "HOST.TXT", "INNER.DAT"}));
 }
 
-// Every file found on an image stands for the host program of its name; a
-// batch file there is read through the image.
+// Every file found on an image stands for this system's DOS-side program of
+// its name, and only for one of those: any other name cannot run, though a
+// host program of that name lies among them. A batch file there is read
+// through the image.
 TEST_F(ImageDrive, ProgramsOnTheImage) {
     struct Case {
         const char* name;
@@ -293,7 +295,7 @@ TEST_F(ImageDrive, ProgramsOnTheImage) {
     };
     const Case cases[] = {
         {"INSTALL", ProgramKind::stand_in, "A:\\INSTALL.EXE", dir.at("bin/install")},
-        {"a:tool", ProgramKind::stand_in, "A:\\TOOL.COM", dir.at("bin/tool")},   // no "MZ", still no host file
+        {"a:tool", ProgramKind::cannot_run, "A:\\TOOL.COM", ""},   // bin/tool is there, and no stand-in
         {"setup", ProgramKind::batch, "A:\\SETUP.BAT", ""},
         {"OLD", ProgramKind::cannot_run, "A:\\OLD.EXE", ""},
     };
@@ -321,8 +323,8 @@ TEST_F(ImageDrive, ProgramsOnTheImage) {
 }
 
 // A child starts in the current directory of the current drive when that is
-// a host directory; on an image there is none, and it starts where this
-// program started.
+// a host directory; on an image there is none, and it starts at the root of
+// the first drive whose disk is a directory, else where this program started.
 TEST_F(ImageDrive, ChildWorkingDirectoryOnAnImageDrive) {
     const std::string started_in = std::filesystem::current_path().string();
     setenv("COMSPEC", "/opt/dos/command", 1);
@@ -335,8 +337,16 @@ TEST_F(ImageDrive, ChildWorkingDirectoryOnAnImageDrive) {
     EXPECT_EQ(dos.run_command("three"), 0);
     ASSERT_EQ(console.runs.size(), 3u);
     EXPECT_EQ(console.runs[0].cwd, dir.at("c/GAMES"));
-    EXPECT_EQ(console.runs[1].cwd, started_in);
-    EXPECT_EQ(console.runs[2].cwd, started_in);
+    EXPECT_EQ(console.runs[1].cwd, dir.at("c"));
+    EXPECT_EQ(console.runs[2].cwd, dir.at("c"));
+    DriveTable images_only = table;
+    images_only.drives[2].disks.clear();
+    images_only.current_drive = 1;
+    std::filesystem::current_path(started_in);
+    HostDos on_images(images_only, console);
+    EXPECT_EQ(on_images.run_command("four"), 0);
+    ASSERT_EQ(console.runs.size(), 4u);
+    EXPECT_EQ(console.runs[3].cwd, started_in);
     std::filesystem::current_path(started_in);
     unsetenv("COMSPEC");
 }

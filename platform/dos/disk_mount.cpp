@@ -1,0 +1,215 @@
+#include "platform/dos/disk_mount.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "base/grouped_digits.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_files.h"
+#include "platform/dos/fat_volume.h"
+
+namespace zarn::host {
+
+namespace {
+
+// The disk names of a mount's "DISK[,DISK...]": a single comma separates
+// two, ",," is a comma in a name.
+std::vector<std::string> split_disks(std::string_view list) {
+    std::vector<std::string> names(1);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != ',') {
+            names.back() += list[i];
+        } else if (i + 1 < list.size() && list[i + 1] == ',') {
+            names.back() += ',';
+            ++i;
+        } else {
+            names.emplace_back();
+        }
+    }
+    return names;
+}
+
+// A canonical disk path and what it is on the host, asked once a disk.
+struct KnownDisk {
+    const std::string* path;
+    bool image = false;
+    struct stat st {};
+};
+
+std::vector<KnownDisk> known(const std::vector<std::string>& disks) {
+    std::vector<KnownDisk> out;
+    out.reserve(disks.size());
+    for (const std::string& disk : disks) {
+        KnownDisk k{&disk};
+        k.image = stat(disk.c_str(), &k.st) == 0 && (S_ISREG(k.st.st_mode) || S_ISBLK(k.st.st_mode));
+        out.push_back(k);
+    }
+    return out;
+}
+
+// `st` (of a path, symbolic links followed) is image `image` itself: the
+// same file, or a device node of the same block device.
+bool is_that_image(const struct stat& st, const KnownDisk& image) {
+    if (st.st_dev == image.st.st_dev && st.st_ino == image.st.st_ino) return true;
+    return S_ISBLK(st.st_mode) && S_ISBLK(image.st.st_mode) && st.st_rdev == image.st.st_rdev;
+}
+
+std::string real_path(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// The first name below host directory `dir` (searched whole, symbolic links
+// not followed down) by which `image` can be reached: a hard link, a device
+// node of the same block device, or a symbolic link that leads to the image
+// or to a directory holding it. Nothing when there is none.
+std::optional<std::string> alias_inside(const std::string& dir, const KnownDisk& image) {
+    std::vector<std::string> pending{dir};
+    while (!pending.empty()) {
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        DIR* stream = opendir(current.c_str());
+        if (stream == nullptr) continue;
+        std::optional<std::string> found;
+        while (const dirent* entry = readdir(stream)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = join_host_path(current, name);
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                pending.push_back(path);
+                continue;
+            }
+            if (S_ISLNK(st.st_mode)) {
+                if (stat(path.c_str(), &st) != 0) continue;
+                if (S_ISDIR(st.st_mode)) {
+                    const std::string target = real_path(path);
+                    if (!target.empty() && path_within(*image.path, target)) found = path;
+                    continue;
+                }
+            }
+            if (is_that_image(st, image)) found = path;
+            if (found) break;
+        }
+        closedir(stream);
+        if (found) return found;
+    }
+    return std::nullopt;
+}
+
+// How writable directory `dir` reaches image `image`; "" when it does not.
+std::string image_reached(const KnownDisk& image, const KnownDisk& dir) {
+    if (path_within(*image.path, *dir.path)) return "the image " + *image.path + " lies inside " + *dir.path;
+    if (const std::optional<std::string> alias = alias_inside(*dir.path, image))
+        return *alias + " inside " + *dir.path + " leads to the image " + *image.path;
+    return {};
+}
+
+// How disk `mine` and another drive's disk `theirs` overlap so that writes
+// through one drive could change the other's disk; "" when they do not. Only
+// a directory can be written: two images never overlap (the same image on
+// two drives is only ever read).
+std::string overlap(const KnownDisk& mine, const KnownDisk& theirs) {
+    if (mine.image && theirs.image) return {};
+    if (mine.image) return image_reached(mine, theirs);
+    if (theirs.image) return image_reached(theirs, mine);
+    if (*mine.path == *theirs.path || (mine.st.st_dev == theirs.st.st_dev && mine.st.st_ino == theirs.st.st_ino))
+        return *mine.path + " is the same as " + *theirs.path;
+    if (path_within(*mine.path, *theirs.path)) return *mine.path + " lies inside " + *theirs.path;
+    if (path_within(*theirs.path, *mine.path)) return *theirs.path + " lies inside " + *mine.path;
+    return {};
+}
+
+// How a changer's directory reaches one of its own images; "" when none
+// does. (Its directories may overlap each other: only one is in at a time.)
+std::string changer_overlap(const std::vector<KnownDisk>& disks) {
+    for (const KnownDisk& image : disks) {
+        if (!image.image) continue;
+        for (const KnownDisk& dir : disks) {
+            if (dir.image) continue;
+            if (std::string how = image_reached(image, dir); !how.empty()) return how;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+CanonicalDisk canonical_disk(const std::string& given) {
+    const std::string resolved = real_path(given);
+    if (resolved.empty()) return {"", "no such directory or image: " + given};
+    const DiskKind kind = disk_kind(resolved);
+    if (kind == DiskKind::none) return {"", "neither a directory nor an image file or block device: " + given};
+    if (kind == DiskKind::image) {
+        const FatMount mount = open_fat_image(given);
+        if (!mount.volume) return {"", mount.reason};
+    }
+    return {resolved, ""};
+}
+
+MountResult add_mount(DriveTable& table, std::string_view mount) {
+    const std::string given(mount);
+    if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
+        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
+    const int number = drive_number(mount[0]);
+    const std::string drive_name = std::string(1, drive_letter(number)) + ":";
+    if (table.drive(number) != nullptr) return {false, "drive " + drive_name + " is mounted twice"};
+    const std::string_view list = mount.substr(2);
+    const std::vector<std::string> names = split_disks(list);
+    if (names.size() > MAX_DISKS_A_DRIVE)
+        return {false, "drive " + drive_name + " is given " + std::to_string(names.size()) +
+                           " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
+    for (const std::string& disk : names)
+        if (disk.empty()) return {false, "bad mount '" + given + "': empty disk name"};
+    std::vector<std::string> disks;
+    for (const std::string& dir : names) {
+        CanonicalDisk canonical = canonical_disk(dir);
+        if (!canonical.ok()) {
+            if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
+                return {false, canonical.error + " (in " + std::string(list) +
+                                   ": commas separate a changer's disks; write a comma in a name as ,,)"};
+            return {false, canonical.error};
+        }
+        disks.push_back(std::move(canonical.path));
+    }
+    const std::vector<KnownDisk> mine = known(disks);
+    if (const std::string how = changer_overlap(mine); !how.empty())
+        return {false, "drive " + drive_name + " holds a disk inside another of its disks: " + how};
+    for (int other = 1; other <= DRIVE_COUNT; ++other) {
+        const Drive* mounted = table.drive(other);
+        if (mounted == nullptr) continue;
+        const std::vector<KnownDisk> theirs_all = known(mounted->disks);
+        for (const KnownDisk& disk : mine) {
+            for (const KnownDisk& theirs : theirs_all) {
+                const std::string how = overlap(disk, theirs);
+                if (how.empty()) continue;
+                const int low = std::min(other, number);
+                const int high = std::max(other, number);
+                return {false, std::string("drives ") + drive_letter(low) + ": and " + drive_letter(high) +
+                                   ": share a directory: " + how};
+            }
+        }
+    }
+    DriveTable mounted = table;
+    Drive& drive = mounted.drives[number - 1];
+    drive.disks = std::move(disks);
+    drive.disk_in_drive = 0;
+    drive.current_dir.clear();
+    if (mounted.current_drive == 0) mounted.current_drive = number;
+    const size_t encoded = encode_drive_table(mounted).size();
+    if (encoded > MAX_DRIVE_TABLE_BYTES)
+        return {false, "drive " + drive_name + " does not fit the drive table that programs get: it would take " +
+                           grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
+                           " bytes are allowed (use shorter directory names or fewer disks)"};
+    table = std::move(mounted);
+    return {true, ""};
+}
+
+}  // namespace zarn::host

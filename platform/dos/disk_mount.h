@@ -1,0 +1,55 @@
+// Mounting disks on drives, for `dos --mount`: what a disk name is, and the
+// checks that keep every disk that cannot be written out of reach of the
+// drives that can.
+//
+// A program may write a drive's host directory, and nothing else, so no
+// writable directory may reach another drive's disk or an image: two
+// directory drives may not be the same directory or lie one inside the
+// other, and no image may be reachable from a directory, of another drive or
+// of the same changer, under any name. Images are known by what they are on
+// the host (device and inode; a block device by the device it stands for),
+// not by their paths: the image itself inside the directory, a hard link to
+// it, a symbolic link leading to it or to a directory around it, and a
+// device node for the same block device are all refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos/drive_table.h"
+
+namespace zarn::host {
+
+// What canonical_disk makes of a disk name: its path, or why it does not mount.
+struct CanonicalDisk {
+    std::string path;    // "" when the disk does not mount
+    std::string error;   // one line when it does not, else ""
+    bool ok() const { return !path.empty(); }
+};
+
+// The canonical absolute path (symbolic links resolved) of a disk given as
+// `given`, a directory or an image that mounts; else the one-line error
+// ("no such directory or image: X", "neither a directory nor an image file
+// or block device: X" for a path that is there but is neither, or the
+// image's own reason, "X: ...").
+CanonicalDisk canonical_disk(const std::string& given);
+
+// What add_mount did: mounted, or refused with a one-line reason.
+struct MountResult {
+    bool ok = false;
+    std::string error;   // "" when ok
+};
+
+// "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory or an
+// image; ",," stands for a comma in a name. Refuses a bad letter, a letter
+// already mounted, a disk that does not exist, an image that does not mount,
+// more than MAX_DISKS_A_DRIVE disks, a disk that another drive's directory
+// reaches or that reaches another drive's disk (see above), an image that a
+// directory of the same changer reaches, or a table whose encoding would
+// exceed MAX_DRIVE_TABLE_BYTES; and then leaves the table as it was. The
+// same image on two drives is allowed: neither can write it. Disks are
+// stored as canonical absolute host paths. The first drive mounted becomes
+// the current drive.
+MountResult add_mount(DriveTable& table, std::string_view mount);
+
+}  // namespace zarn::host

@@ -127,5 +127,23 @@ TEST_F(InstalledTree, StandInDisksInstallTheGame) {
     expect_game_installed_in(drive_c / "ZARN", game);
 }
 
+// In the installed tree too, a DOS executable stands in only for this
+// system's DOS-side programs: one named after a tool in bin, or after
+// anything else, is refused as DOS refuses it, directly and from a batch file.
+TEST_F(InstalledTree, DosExecutablesNamedAfterHostToolsAreRefused) {
+    const fs::path c = scratch_ / "c";
+    for (const char* name : {"DOS.EXE", "MKDISKS.EXE", "LZARI_PACK.EXE", "MAKE_DEMO_GAME.EXE", "OTHER.EXE"})
+        write_file(c / name, "MZ");
+    write_file(c / "CHAIN.BAT", "MKDISKS " + scratch_.string() + "\r\nDOS --help\r\n");
+    for (const char* name : {"DOS", "MKDISKS", "LZARI_PACK", "MAKE_DEMO_GAME", "OTHER"}) {
+        const RunResult r = run_program({.argv = {bin("dos").string(), "--mount", "C=" + c.string(), name, "--help"}});
+        EXPECT_EQ(r.status, 1) << name << ": " << r.out;
+        EXPECT_EQ(r.out, "Bad command or file name\n") << name;
+    }
+    const RunResult chained = run_program({.argv = {bin("dos").string(), "--mount", "C=" + c.string(), "CHAIN"}});
+    EXPECT_EQ(chained.out, "Bad command or file name\nBad command or file name\n");
+    EXPECT_EQ(chained.status, 1);
+}
+
 }  // namespace
 }  // namespace zarn::test

@@ -253,6 +253,52 @@ TEST(ImageDriveFreeSpace, TheVolumesGeometryAndNoFreeCluster) {
     }
 }
 
+// The image's back end refuses every write with EROFS, DOS's write-protect
+// error, on files that are there and names that are not; the directory
+// back end of drive C does each of them.
+TEST_F(ImageDrive, TheBackEndRefusesEveryWriteOnTheImage) {
+    const DrivePath file = resolve_drive_path(table, "A:\\_.QX1");
+    const DrivePath sub = resolve_drive_path(table, "A:\\SUB");
+    const DrivePath fresh = resolve_drive_path(table, "A:\\NEW.TXT");
+    ASSERT_EQ(file.kind, NodeKind::file);
+    ASSERT_EQ(sub.kind, NodeKind::directory);
+    for (const WriteMode mode : {WriteMode::replace, WriteMode::append, WriteMode::create_new}) {
+        errno = 0;
+        EXPECT_EQ(file.files->open_for_writing(file, mode), nullptr);
+        EXPECT_EQ(errno, EROFS);
+        EXPECT_EQ(fresh.files->open_for_writing(fresh, mode), nullptr);
+        EXPECT_EQ(errno, EROFS);
+    }
+    EXPECT_EQ(file.files->make_directory(fresh), EROFS);
+    EXPECT_EQ(file.files->remove_directory(sub), EROFS);
+    EXPECT_EQ(file.files->delete_file(file), EROFS);
+    EXPECT_EQ(file.files->rename(file, fresh), EROFS);
+    EXPECT_EQ(dos_error_of(EROFS, true), DOS_WRITE_PROTECT);
+    HostDos dos(table, console);
+    EXPECT_EQ(dos.make_directory("A:\\NEWDIR"), -1);
+    EXPECT_EQ(dos.delete_file("A:\\_.QX1"), -1);
+
+    const DrivePath made = resolve_drive_path(table, "C:\\MADE");
+    ASSERT_EQ(made.files->make_directory(made), 0);
+    const DrivePath out = resolve_drive_path(table, "C:\\MADE\\OUT.TXT");
+    std::unique_ptr<DriveWriter> writer = out.files->open_for_writing(out, WriteMode::create_new);
+    ASSERT_NE(writer, nullptr);
+    const std::string_view bytes = "written";
+    EXPECT_TRUE(writer->write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    EXPECT_EQ(writer->close(), 0);
+    EXPECT_EQ(out.files->open_for_writing(out, WriteMode::create_new), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    const DrivePath written = resolve_drive_path(table, "C:\\MADE\\OUT.TXT");
+    const DrivePath renamed = resolve_drive_path(table, "C:\\MADE\\RENAMED.TXT");
+    EXPECT_EQ(written.files->rename(written, renamed), 0);
+    EXPECT_EQ(read_file(dir.at("c/MADE/RENAMED.TXT")), "written");
+    EXPECT_EQ(made.files->remove_directory(resolve_drive_path(table, "C:\\MADE")), ENOTEMPTY);
+    const DrivePath gone = resolve_drive_path(table, "C:\\MADE\\RENAMED.TXT");
+    EXPECT_EQ(gone.files->delete_file(gone), 0);
+    EXPECT_EQ(made.files->remove_directory(resolve_drive_path(table, "C:\\MADE")), 0);
+    EXPECT_FALSE(exists(dir.at("c/MADE")));
+}
+
 TEST_F(ImageDrive, CopyFromTheImageAndNotOntoIt) {
     const std::string_view from[] = {"A:_.QX1", "C:\\GAMES"};
     EXPECT_EQ(copy_command(table, from, console), 0);

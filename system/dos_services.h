@@ -42,7 +42,10 @@ struct disk_free_info {
     uint16_t bytes_per_sector;
 };
 
-// DOS error codes the calls below return (0 is success).
+// DOS error codes (0 is success). open_for_reading returns them; the calls
+// that write give -1 for every failure, and DOS_WRITE_PROTECT is the code
+// the host's drive layer gives a write refused on a disk that cannot be
+// written.
 inline constexpr int16_t DOS_FILE_NOT_FOUND = 2;
 inline constexpr int16_t DOS_PATH_NOT_FOUND = 3;
 inline constexpr int16_t DOS_TOO_MANY_OPEN_FILES = 4;

@@ -8,9 +8,10 @@
 // funnel (resolve_drive_path) resolves a DOS path first; the disk's back end
 // then does the operation. A host directory does the host calls on the host
 // path the lookup gave; a disk that cannot be written (an image) refuses
-// every write in one place, ReadOnlyFiles, with EROFS: DOS's write-protect
-// error (19, "Write protect error writing drive A"). An image is only ever
-// opened O_RDONLY.
+// every write in one place, ReadOnlyFiles, with EROFS, which dos_error_of
+// turns into DOS_WRITE_PROTECT and the programs report as DOS does
+// ("Write protect error writing drive A"). An image is only ever opened
+// O_RDONLY.
 //
 // A disk is opened for each use, so what is read is the disk in the drive
 // now (a changer's swap, an image replaced between two programs).

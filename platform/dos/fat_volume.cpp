@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/dos/ascii_case.h"
 
 namespace zarn::host {
@@ -23,9 +24,6 @@ constexpr uint32_t MAX_DIRECTORY_ENTRIES = 65536;
 // FAT12 below this many clusters, FAT16 below the next; FAT32 beyond.
 constexpr uint32_t FAT12_CLUSTER_LIMIT = 4085;
 constexpr uint32_t FAT16_CLUSTER_LIMIT = 65525;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t{le16(p)} | uint32_t{le16(p + 2)} << 16; }
 
 bool power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
@@ -77,10 +75,10 @@ bool parse_entries(std::span<const uint8_t> bytes, std::vector<FatEntry>& entrie
         FatEntry entry;
         if (!entry_name(e, entry.name)) continue;
         entry.attributes = attributes;
-        entry.time = le16(e + 22);
-        entry.date = le16(e + 24);
-        entry.first_cluster = le16(e + 26);
-        entry.size = le32(e + 28);
+        entry.time = load_le16(e + 22);
+        entry.date = load_le16(e + 24);
+        entry.first_cluster = load_le16(e + 26);
+        entry.size = load_le32(e + 28);
         entries.push_back(entry);
     }
     return false;
@@ -127,8 +125,8 @@ FatEntry FatVolume::root() {
 }
 
 uint32_t FatVolume::fat_entry(uint32_t cluster) const {
-    if (geometry_.type == FatType::fat16) return le16(&fat_[std::size_t{cluster} * 2]);
-    const uint16_t pair = le16(&fat_[cluster + cluster / 2]);
+    if (geometry_.type == FatType::fat16) return load_le16(&fat_[std::size_t{cluster} * 2]);
+    const uint16_t pair = load_le16(&fat_[cluster + cluster / 2]);
     return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
 }
 
@@ -327,14 +325,14 @@ Reading read_parameter_block(const uint8_t* b) {
     if ((b[0] != 0xEB && b[0] != 0xE9) || (g.media != 0xF0 && g.media < 0xF8)) {
         return {FatStatus::not_fat, "not a FAT12 or FAT16 volume (no DOS boot sector)", {}};
     }
-    g.bytes_per_sector = le16(b + 11);
+    g.bytes_per_sector = load_le16(b + 11);
     g.sectors_per_cluster = b[13];
-    g.reserved_sectors = le16(b + 14);
+    g.reserved_sectors = load_le16(b + 14);
     g.fat_count = b[16];
-    g.root_entries = le16(b + 17);
-    g.total_sectors = le16(b + 19) != 0 ? le16(b + 19) : le32(b + 32);
-    g.sectors_per_fat = le16(b + 22);
-    if (g.sectors_per_fat == 0 && le32(b + 36) != 0)
+    g.root_entries = load_le16(b + 17);
+    g.total_sectors = load_le16(b + 19) != 0 ? load_le16(b + 19) : load_le32(b + 32);
+    g.sectors_per_fat = load_le16(b + 22);
+    if (g.sectors_per_fat == 0 && load_le32(b + 36) != 0)
         return {FatStatus::not_fat, "a FAT32 volume, not FAT12 or FAT16", {}};
     return lay_out(g);
 }

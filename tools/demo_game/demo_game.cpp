@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "base/byte_order.h"
+
 namespace zarn {
 
 namespace {
@@ -30,22 +32,15 @@ struct Random {
     uint32_t skewed(uint32_t n) { return below(below(n) + 1); }
 };
 
+// Appends the low 8, 16 or 32 bits of `v`, least significant byte first.
 void put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
 void put16(std::vector<uint8_t>& out, uint32_t v) {
-    put8(out, v);
-    put8(out, v >> 8);
+    out.resize(out.size() + 2);
+    store_le16(&out[out.size() - 2], static_cast<uint16_t>(v));
 }
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v);
-    put16(out, v >> 16);
-}
-void set16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    set16(out, at, v);
-    set16(out, at + 2, v >> 16);
+    out.resize(out.size() + 4);
+    store_le32(&out[out.size() - 4], v);
 }
 void put_text(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
@@ -188,8 +183,8 @@ std::vector<uint8_t> demo_program() {
     out.resize(data_end, 0);
 
     const auto size = static_cast<uint32_t>(out.size());
-    set16(out, 2, size % 512);
-    set16(out, 4, (size + 511) / 512);
+    store_le16(&out[2], size % 512);
+    store_le16(&out[4], (size + 511) / 512);
     return out;
 }
 
@@ -210,8 +205,8 @@ std::vector<uint8_t> demo_data() {
     uint32_t record_id = 0;
     while (out.size() < DATA_BYTES && count < MAX_RESOURCES) {
         const uint32_t kind = random.below(8);  // 0-1 text, 2-3 records, 4-7 noise
-        set32(out, 8 + 8 * count, kind);
-        set32(out, 12 + 8 * count, static_cast<uint32_t>(out.size()));
+        store_le32(&out[8 + 8 * count], kind);
+        store_le32(&out[12 + 8 * count], static_cast<uint32_t>(out.size()));
         ++count;
         const size_t end = std::min(DATA_BYTES, out.size() + 16 * 1024 + random.below(48 * 1024));
         if (kind <= 1) {
@@ -243,7 +238,7 @@ std::vector<uint8_t> demo_data() {
         }
         out.resize(end, 0);
     }
-    set32(out, 4, count);
+    store_le32(&out[4], count);
     return out;
 }
 
@@ -307,12 +302,12 @@ std::vector<uint8_t> demo_sounds() {
             }
             put8(out, sample_byte(value));
         }
-        set32(out, 8 + 12 * count, start);
-        set32(out, 12 + 12 * count, length);
-        set32(out, 16 + 12 * count, random.below(2) == 0 ? 11025 : 22050);
+        store_le32(&out[8 + 12 * count], start);
+        store_le32(&out[12 + 12 * count], length);
+        store_le32(&out[16 + 12 * count], random.below(2) == 0 ? 11025 : 22050);
         ++count;
     }
-    set32(out, 4, count);
+    store_le32(&out[4], count);
     return out;
 }
 

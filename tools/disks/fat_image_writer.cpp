@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/dos/ascii_case.h"
 #include "tools/disks/disk_layout.h"
 
@@ -48,16 +49,6 @@ static_assert(MESSAGE_AT == 0x61);
 constexpr char MESSAGE[] = "\r\nThis is not a system disk: it is a Zarn install disk.\r\n"
                            "Remove it and press any key to start again.\r\n";
 static_assert(MESSAGE_AT + sizeof(MESSAGE) <= 510);
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
 
 // Characters DOS takes in a file name besides capitals and digits.
 bool name_char(char c) {
@@ -111,19 +102,19 @@ void write_boot_sector(uint8_t* boot, uint32_t serial, const std::array<uint8_t,
     boot[1] = BOOT_CODE_AT - 2;
     boot[2] = 0x90;
     std::memcpy(boot + 3, FLOPPY_OEM_NAME.data(), 8);
-    put16(boot + 11, FLOPPY_SECTOR_BYTES);
+    store_le16(boot + 11, FLOPPY_SECTOR_BYTES);
     boot[13] = 1;  // sectors a cluster
-    put16(boot + 14, RESERVED_SECTORS);
+    store_le16(boot + 14, RESERVED_SECTORS);
     boot[16] = FAT_COUNT;
-    put16(boot + 17, FLOPPY_ROOT_ENTRIES);
-    put16(boot + 19, FLOPPY_SECTORS);
+    store_le16(boot + 17, FLOPPY_ROOT_ENTRIES);
+    store_le16(boot + 19, FLOPPY_SECTORS);
     boot[21] = MEDIA;
-    put16(boot + 22, SECTORS_PER_FAT);
-    put16(boot + 24, 18);  // sectors a track
-    put16(boot + 26, 2);   // heads
+    store_le16(boot + 22, SECTORS_PER_FAT);
+    store_le16(boot + 24, 18);  // sectors a track
+    store_le16(boot + 26, 2);   // heads
     // Hidden sectors and the 32-bit sector count stay 0; drive 0 is A.
     boot[38] = 0x29;  // the serial, label and type follow
-    put32(boot + 39, serial);
+    store_le32(boot + 39, serial);
     // A disk without a label says so, as DOS's FORMAT writes it.
     const bool unlabelled = std::all_of(label.begin(), label.end(), [](uint8_t c) { return c == ' '; });
     if (unlabelled) {
@@ -138,14 +129,14 @@ void write_boot_sector(uint8_t* boot, uint32_t serial, const std::array<uint8_t,
     boot[511] = 0xAA;
 }
 
-void write_entry(uint8_t* e, const std::array<uint8_t, 11>& name, uint8_t attributes, uint32_t first_cluster,
+void write_entry(uint8_t* e, const std::array<uint8_t, 11>& name, uint8_t attributes, uint16_t first_cluster,
                  uint32_t size) {
     std::copy(name.begin(), name.end(), e);
     e[11] = attributes;
-    put16(e + 22, FLOPPY_FILE_TIME);
-    put16(e + 24, FLOPPY_FILE_DATE);
-    put16(e + 26, first_cluster);
-    put32(e + 28, size);
+    store_le16(e + 22, FLOPPY_FILE_TIME);
+    store_le16(e + 24, FLOPPY_FILE_DATE);
+    store_le16(e + 26, first_cluster);
+    store_le32(e + 28, size);
 }
 
 }  // namespace
@@ -209,7 +200,7 @@ FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_vie
             set_fat_entry(fat, cluster, c + 1 == count ? END_OF_CHAIN : static_cast<uint16_t>(cluster + 1));
         }
         std::copy(content.begin(), content.end(), data + uint64_t{next_cluster - 2} * FLOPPY_SECTOR_BYTES);
-        write_entry(entry, names[i], ATTRIBUTE_ARCHIVE, first, static_cast<uint32_t>(content.size()));
+        write_entry(entry, names[i], ATTRIBUTE_ARCHIVE, static_cast<uint16_t>(first), static_cast<uint32_t>(content.size()));
         entry += ENTRY_BYTES;
         next_cluster += count;
         serial = hash(hash(serial, names[i]), content);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/byte_order.h"
+#include "tools/mz/mz_header.h"
 
 namespace zarn {
 
@@ -140,25 +141,13 @@ void put_function(std::vector<uint8_t>& out, Random& random) {
 std::vector<uint8_t> demo_program() {
     Random random{0x5A41524E45584531ull};
     constexpr uint32_t RELOCATIONS = 96;
-    constexpr uint32_t HEADER_BYTES = (0x1C + 4 * RELOCATIONS + 15) / 16 * 16;
+    constexpr uint32_t HEADER_BYTES = (MZ_HEADER_BYTES + 4 * RELOCATIONS + 15) / 16 * 16;
     std::vector<uint8_t> out;
     out.reserve(HEADER_BYTES + PROGRAM_CODE_BYTES + PROGRAM_DATA_BYTES);
 
-    // The header: sizes are filled in once the image is complete.
-    put_text(out, "MZ");
-    put16(out, 0);                   // bytes in the last 512-byte page
-    put16(out, 0);                   // pages
-    put16(out, RELOCATIONS);
-    put16(out, HEADER_BYTES / 16);   // header paragraphs
-    put16(out, 0x0100);              // minimum extra paragraphs
-    put16(out, 0xFFFF);              // maximum extra paragraphs
-    put16(out, (PROGRAM_CODE_BYTES + PROGRAM_DATA_BYTES) / 16);  // ss
-    put16(out, 0x0800);              // sp
-    put16(out, 0);                   // checksum
-    put16(out, 0);                   // ip
-    put16(out, 0);                   // cs
-    put16(out, 0x1C);                // relocation table offset
-    put16(out, 0);                   // overlay
+    // The header is written once the image is complete and its size known;
+    // the relocation table follows it.
+    out.resize(MZ_HEADER_BYTES, 0);
     uint32_t offset = 0;
     for (uint32_t i = 0; i < RELOCATIONS; ++i) {
         offset += 1 + random.below(2048);
@@ -182,9 +171,14 @@ std::vector<uint8_t> demo_program() {
     for (uint32_t i = 0; out.size() + 2 <= data_end - 8192; ++i) put16(out, (i * i) >> 4);
     out.resize(data_end, 0);
 
-    const auto size = static_cast<uint32_t>(out.size());
-    store_le16(&out[2], size % 512);
-    store_le16(&out[4], (size + 511) / 512);
+    write_mz_header(std::span(out).first<MZ_HEADER_BYTES>(),
+                    {.file_bytes = static_cast<uint32_t>(out.size()),
+                     .relocations = RELOCATIONS,
+                     .header_paragraphs = HEADER_BYTES / 16,
+                     .min_extra_paragraphs = 0x0100,
+                     .max_extra_paragraphs = 0xFFFF,
+                     .ss = (PROGRAM_CODE_BYTES + PROGRAM_DATA_BYTES) / 16,  // just after the image
+                     .sp = 0x0800});
     return out;
 }
 

@@ -14,7 +14,8 @@ TEST(ByteOrder, LeastSignificantByteFirstBothWays) {
         std::array<uint8_t, 2> bytes;
         uint16_t value;
     };
-    constexpr Case16 cases16[] = {{{0x00, 0x00}, 0}, {{0x34, 0x12}, 0x1234}, {{0x00, 0x80}, 0x8000}, {{0xFF, 0xFF}, 0xFFFF}};
+    constexpr Case16 cases16[] = {
+        {{0x00, 0x00}, 0}, {{0x34, 0x12}, 0x1234}, {{0x00, 0x80}, 0x8000}, {{0xFF, 0xFF}, 0xFFFF}};
     for (const Case16& c : cases16) {
         EXPECT_EQ(load_le16(c.bytes.data()), c.value) << c.value;
         std::array<uint8_t, 2> out{};

@@ -31,7 +31,7 @@ static_assert(FLOPPY_SECTOR_BYTES == host::BOOT_SECTOR_BYTES);
 static_assert(FLOPPY_IMAGE_BYTES == 1'474'560);
 // The disk layout counts a disk's room in clusters of this floppy.
 static_assert(CLUSTER_BYTES == FLOPPY_SECTOR_BYTES);
-static_assert(FLOPPY_BYTES == uint64_t{FLOPPY_DATA_CLUSTERS} * FLOPPY_SECTOR_BYTES);
+static_assert(DISK_ROOM_BYTES == uint64_t{FLOPPY_DATA_CLUSTERS} * FLOPPY_SECTOR_BYTES);
 // Every cluster has its 12-bit entry in one FAT, after the two reserved ones.
 static_assert((FLOPPY_DATA_CLUSTERS + 2) * 3 / 2 + 1 <= SECTORS_PER_FAT * FLOPPY_SECTOR_BYTES);
 
@@ -188,7 +188,8 @@ FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_vie
         const uint32_t first = count == 0 ? 0 : next_cluster;
         for (uint32_t c = 0; c < count; ++c) {
             const uint32_t cluster = next_cluster + c;
-            host::set_fat12_entry(fat, cluster, c + 1 == count ? FAT12_END_OF_CHAIN : static_cast<uint16_t>(cluster + 1));
+            const uint16_t next = c + 1 == count ? FAT12_END_OF_CHAIN : static_cast<uint16_t>(cluster + 1);
+            host::set_fat12_entry(fat, cluster, next);
         }
         std::copy(content.begin(), content.end(),
                   data + uint64_t{next_cluster - host::FIRST_DATA_CLUSTER} * FLOPPY_SECTOR_BYTES);

@@ -78,9 +78,9 @@ TEST(DemoGame, DemoDisksFitAndTheSecondArchiveSpansThreeDisks) {
         uint64_t room = 0;
         for (const fs::directory_entry& entry : fs::directory_iterator(disks / ("disk" + std::to_string(disk))))
             room += zarn::disk_room(entry.file_size());
-        EXPECT_LE(room, zarn::FLOPPY_BYTES) << "disk " << disk;
+        EXPECT_LE(room, zarn::DISK_ROOM_BYTES) << "disk " << disk;
     }
-    EXPECT_EQ(fs::file_size(disks / "disk2" / "_.0XB"), zarn::FLOPPY_BYTES);
+    EXPECT_EQ(fs::file_size(disks / "disk2" / "_.0XB"), zarn::DISK_ROOM_BYTES);
     EXPECT_GE(fs::file_size(disks / "disk3" / "_.0XC"), 100'000u);
 }
 

@@ -14,6 +14,7 @@
 #include "archive/fast_code_model.h"
 #include "archive/offset_model.h"
 #include "archive/total_reciprocal.h"
+#include "base/byte_order.h"
 
 namespace zarn {
 
@@ -47,9 +48,7 @@ bool uses_avx2(DecoderPath path);
 
 // The length an archive's 4-byte field at `field` holds, least significant
 // byte first.
-inline uint32_t length_from_field(const uint8_t* field) {
-    return uint32_t{field[0]} | uint32_t{field[1]} << 8 | uint32_t{field[2]} << 16 | uint32_t{field[3]} << 24;
-}
+inline uint32_t length_from_field(const uint8_t* field) { return load_le32(field); }
 
 // Reads the coded stream from `archive` (positioned just after the length
 // field) and writes the decoded bytes to `output` until `length` bytes are

@@ -2,7 +2,7 @@
 // 10000 / (p + 201), so near offsets are cheaper. Offset p covers the
 // cumulative interval [offset_tail[p + 1], offset_tail[p]).
 //
-// For the decoder's search it also keeps search_start[key >> KEY_SHIFT]:
+// For the decoder's search it also keeps search_start[key >> OFFSET_KEY_SHIFT]:
 // the offset of the highest key of that group of 16 keys. The offset of any
 // key of the group is at most 15 above it (no offset weighs less than 2), so
 // counting the tails above the key among the 16 after it finds the offset.

@@ -1,5 +1,6 @@
-// A count in decimal with a comma between each group of three digits, as
-// the host tools' messages print sizes: 102400 -> "102,400".
+// A count in decimal with a comma between each group of three digits
+// counted from the right, as the installer shows free space and the host
+// tools' messages print sizes: 102400 -> "102,400".
 #pragma once
 
 #include <cstdint>

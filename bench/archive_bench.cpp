@@ -1,9 +1,8 @@
 // Speed of expanding and packing archives of a few kinds of data, in memory
 // (the output goes to /dev/null through a buffered stream, as in expando).
-// Expansion runs on the fastest path, on the portable one, and on the plain
-// decoder (one bit a turn, binary searches: the decoder as it was before the
-// fast one, kept in tests/support) as the baseline; each reports MB/s
-// (bytes_per_second) and ns per output byte.
+// Expansion runs on the fastest path, on the portable one, and, as the
+// baseline, on the plain decoder of tests/support (one bit a turn, binary
+// searches); each reports MB/s (bytes_per_second) and ns per output byte.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

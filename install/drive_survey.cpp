@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "install/grouped_decimal.h"
+#include "base/grouped_digits.h"
 #include "install/installer_keys.h"
 
 namespace zarn {
@@ -50,7 +50,7 @@ DriveEligibility survey_drives(TextScreen& screen, DosServices& dos) {
         char prefix[] = "X: ";
         prefix[0] = drive_letter(drive);
         screen.put_text(prefix);
-        screen.put_text(grouped_decimal(bytes).text());
+        screen.put_text(grouped_digits(bytes));
         screen.put_text(" bytes free");
     }
     return eligible;

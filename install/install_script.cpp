@@ -136,7 +136,7 @@ void wait_for_disk(DosServices& dos, int disk, std::string_view path) {
 int run_install_script(TextScreen& screen, DosServices& dos, char source_letter,
                        char target_letter, std::string_view typed_path,
                        std::string_view composed_path) {
-    dos.set_current_drive(static_cast<int16_t>(target_letter - 64));
+    dos.set_current_drive(static_cast<int16_t>(drive_number(target_letter)));
     dos.change_directory("\\");
     make_target_directories(dos, typed_path);
     screen.clear_screen(0);

@@ -14,7 +14,6 @@ namespace zarn {
 
 namespace {
 
-constexpr int16_t TEXT_MODE = 3;
 constexpr uint16_t ANIMATION_PAUSE_MS = 50;
 
 void write_at(TextScreen& screen, int16_t row, int16_t column, std::string_view text) {
@@ -34,7 +33,7 @@ void play_opening_animation(TextScreen& screen, DosServices& dos) {
 // The opening screen; the source drive letter when the user goes on (any key
 // but ESC), none on ESC.
 std::optional<char> show_opening_screen(TextScreen& screen, DosServices& dos) {
-    screen.set_video_mode(TEXT_MODE);
+    screen.set_video_mode(TEXT_MODE_80X25);
     screen.show_cursor(0);
     // From here the source drive's current directory is its root: the
     // script names its files as "A:file".

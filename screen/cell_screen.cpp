@@ -7,7 +7,7 @@ namespace zarn {
 CellScreen::CellScreen() = default;
 
 int16_t CellScreen::set_video_mode(int16_t mode) {
-    if (mode != 3) return 0;
+    if (mode != TEXT_MODE_80X25) return 0;
     fg_ = 7;
     bg_ = 0;
     clear_screen(0);

@@ -13,6 +13,8 @@ namespace zarn {
 
 inline constexpr int SCREEN_ROWS = 25;
 inline constexpr int SCREEN_COLUMNS = 80;
+// The video mode of that screen (the PC's mode 3: 80x25 colour text).
+inline constexpr int16_t TEXT_MODE_80X25 = 3;
 
 struct TextPosition {
     int16_t row;
@@ -24,8 +26,9 @@ class TextScreen {
 public:
     virtual ~TextScreen() = default;
 
-    // Mode 3 gives the 80x25 colour text screen, cleared, text colour 7 on
-    // background 0, position (1, 1). Returns the number of rows, 0 on failure.
+    // TEXT_MODE_80X25 gives the 80x25 colour text screen, cleared, text
+    // colour 7 on background 0, position (1, 1). Returns the number of rows,
+    // 0 on failure.
     virtual int16_t set_video_mode(int16_t mode) = 0;
     // 0 hides the cursor, anything else shows it.
     virtual void show_cursor(int16_t on) = 0;

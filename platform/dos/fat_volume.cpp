@@ -11,76 +11,66 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/fat_format.h"
 
 namespace zarn::host {
 namespace {
 
-constexpr std::size_t BOOT_SECTOR_BYTES = 512;
-constexpr uint32_t ENTRY_BYTES = 32;
 // DOS never lets a directory grow past this many entries.
 constexpr uint32_t MAX_DIRECTORY_ENTRIES = 65536;
-// FAT12 below this many clusters, FAT16 below the next; FAT32 beyond.
-constexpr uint32_t FAT12_CLUSTER_LIMIT = 4085;
-constexpr uint32_t FAT16_CLUSTER_LIMIT = 65525;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t{le16(p)} | uint32_t{le16(p + 2)} << 16; }
 
 bool power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
-// Bytes DOS never puts in a file name. An entry holding one is damage, and
-// passing it on could let a name such as "../../X" reach a host path.
-bool forbidden_in_name(uint8_t c) {
-    return c < 0x20 || std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 // The 8.3 name of a directory entry as "NAME.EXT"; false when the name part
-// is blank or holds a byte no name may have.
+// is blank or holds a byte no name may have. Such a byte is damage, and
+// passing it on could let a name such as "../../X" reach a host path.
 bool entry_name(const uint8_t* e, char (&name)[13]) {
-    for (std::size_t i = 0; i < 11; ++i) {
-        if (forbidden_in_name(e[i]) && !(i == 0 && e[i] == 0x05)) return false;
+    const uint8_t* extension = e + ENTRY_BASE_BYTES;
+    for (std::size_t i = 0; i < ENTRY_NAME_BYTES; ++i) {
+        if (forbidden_in_name(e[i]) && !(i == 0 && e[i] == ENTRY_E5_NAME)) return false;
     }
-    std::size_t base = 8;
+    std::size_t base = ENTRY_BASE_BYTES;
     while (base > 0 && e[base - 1] == ' ') --base;
-    std::size_t ext = 3;
-    while (ext > 0 && e[8 + ext - 1] == ' ') --ext;
+    std::size_t ext = ENTRY_EXTENSION_BYTES;
+    while (ext > 0 && extension[ext - 1] == ' ') --ext;
     if (base == 0) return false;
     std::size_t n = 0;
     for (std::size_t i = 0; i < base; ++i) name[n++] = static_cast<char>(e[i]);
-    if (e[0] == 0x05) name[0] = static_cast<char>(0xE5);   // a name that really begins with 0xE5
+    if (e[0] == ENTRY_E5_NAME) name[0] = static_cast<char>(ENTRY_DELETED);
     if (ext > 0) {
         name[n++] = '.';
-        for (std::size_t i = 0; i < ext; ++i) name[n++] = static_cast<char>(e[8 + i]);
+        for (std::size_t i = 0; i < ext; ++i) name[n++] = static_cast<char>(extension[i]);
     }
     name[n] = '\0';
     return true;
 }
 
 bool is_dot_entry(const uint8_t* e) {
-    static constexpr char DOT[11] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    static constexpr char DOT_DOT[11] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    return std::memcmp(e, DOT, 11) == 0 || std::memcmp(e, DOT_DOT, 11) == 0;
+    static constexpr char DOT[ENTRY_NAME_BYTES] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    static constexpr char DOT_DOT[ENTRY_NAME_BYTES] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    return std::memcmp(e, DOT, ENTRY_NAME_BYTES) == 0 || std::memcmp(e, DOT_DOT, ENTRY_NAME_BYTES) == 0;
 }
 
 // Adds the live entries in `bytes` to `entries`; true when the end mark (a
 // first byte of 0) was among them.
 bool parse_entries(std::span<const uint8_t> bytes, std::vector<FatEntry>& entries) {
-    for (std::size_t at = 0; at + ENTRY_BYTES <= bytes.size(); at += ENTRY_BYTES) {
+    for (std::size_t at = 0; at + DIRECTORY_ENTRY_BYTES <= bytes.size(); at += DIRECTORY_ENTRY_BYTES) {
         const uint8_t* e = bytes.data() + at;
-        if (e[0] == 0x00) return true;
-        if (e[0] == 0xE5) continue;   // deleted
-        const uint8_t attributes = e[11];
-        if ((attributes & 0x3F) == 0x0F) continue;   // a piece of a long name
+        if (e[0] == ENTRY_END_MARK) return true;
+        if (e[0] == ENTRY_DELETED) continue;
+        const uint8_t attributes = e[ENTRY_ATTRIBUTES];
+        if ((attributes & FAT_LONG_NAME_MASK) == FAT_LONG_NAME) continue;
         if ((attributes & FAT_VOLUME_LABEL) != 0) continue;
         if (is_dot_entry(e)) continue;
         FatEntry entry;
         if (!entry_name(e, entry.name)) continue;
         entry.attributes = attributes;
-        entry.time = le16(e + 22);
-        entry.date = le16(e + 24);
-        entry.first_cluster = le16(e + 26);
-        entry.size = le32(e + 28);
+        entry.time = load_le16(e + ENTRY_TIME);
+        entry.date = load_le16(e + ENTRY_DATE);
+        entry.first_cluster = load_le16(e + ENTRY_FIRST_CLUSTER);
+        entry.size = load_le32(e + ENTRY_SIZE);
         entries.push_back(entry);
     }
     return false;
@@ -88,12 +78,50 @@ bool parse_entries(std::span<const uint8_t> bytes, std::vector<FatEntry>& entrie
 
 // The bytes of the FAT that hold entries for the volume's clusters.
 uint32_t fat_bytes(const FatGeometry& g) {
-    const uint32_t entries = g.cluster_count + 2;
+    const uint32_t entries = g.cluster_count + FIRST_DATA_CLUSTER;
     return g.type == FatType::fat12 ? (entries * 3 + 1) / 2 : entries * 2;
 }
 
-// What a FAT entry says of the cluster after.
-enum class Next : uint8_t { cluster, end, damaged };
+// The FAT's entry for `cluster`: the cluster after it in its chain, an end
+// mark, or a free, bad or reserved mark.
+uint32_t fat_entry(const FatGeometry& g, std::span<const uint8_t> fat, uint32_t cluster) {
+    if (g.type == FatType::fat16) return load_le16(&fat[std::size_t{cluster} * 2]);
+    return fat12_entry(fat.data(), cluster);
+}
+
+bool in_data_area(const FatGeometry& g, uint32_t cluster) {
+    return cluster >= FIRST_DATA_CLUSTER && cluster < g.cluster_count + FIRST_DATA_CLUSTER;
+}
+
+// Where a walk along a cluster chain stopped.
+enum class ChainStop : uint8_t {
+    visit,     // the visit said so
+    end_mark,  // the cluster visited last is the chain's last
+    most,      // the most clusters asked for were visited, and the chain goes on
+    damaged,   // the chain loops, or an entry is free, bad, reserved or out of range
+};
+
+// Walks the chain that begins at `first` (a cluster in the data area),
+// calling visit(cluster) for each cluster in order until the visit returns
+// false, the chain ends, or `most` clusters were visited. A cluster's entry
+// is read after its visit, and is checked even at the last of `most`.
+template <typename Visit>
+ChainStop walk_chain(const FatGeometry& g, std::span<const uint8_t> fat, uint32_t first, uint64_t most,
+                     Visit visit) {
+    const uint32_t end_mark = g.type == FatType::fat12 ? FAT12_FIRST_END_MARK : FAT16_FIRST_END_MARK;
+    std::vector<bool> seen(g.cluster_count + FIRST_DATA_CLUSTER);
+    uint32_t cluster = first;
+    for (uint64_t walked = 1;; ++walked) {
+        if (seen[cluster]) return ChainStop::damaged;   // the chain loops
+        seen[cluster] = true;
+        if (!visit(cluster)) return ChainStop::visit;
+        const uint32_t next = fat_entry(g, fat, cluster);
+        if (next >= end_mark) return ChainStop::end_mark;
+        if (!in_data_area(g, next)) return ChainStop::damaged;
+        if (walked == most) return ChainStop::most;
+        cluster = next;
+    }
+}
 
 }  // namespace
 
@@ -126,28 +154,10 @@ FatEntry FatVolume::root() {
     return entry;
 }
 
-uint32_t FatVolume::fat_entry(uint32_t cluster) const {
-    if (geometry_.type == FatType::fat16) return le16(&fat_[std::size_t{cluster} * 2]);
-    const uint16_t pair = le16(&fat_[cluster + cluster / 2]);
-    return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
-}
-
 uint64_t FatVolume::cluster_offset(uint32_t cluster) const {
-    return (uint64_t{geometry_.data_sector} + uint64_t{cluster - 2} * geometry_.sectors_per_cluster) *
+    return (uint64_t{geometry_.data_sector} + uint64_t{cluster - FIRST_DATA_CLUSTER} * geometry_.sectors_per_cluster) *
            geometry_.bytes_per_sector;
 }
-
-namespace {
-
-bool in_data_area(const FatGeometry& g, uint32_t cluster) { return cluster >= 2 && cluster <= g.cluster_count + 1; }
-
-Next classify(const FatGeometry& g, uint32_t value) {
-    const uint32_t end_mark = g.type == FatType::fat12 ? 0xFF8 : 0xFFF8;
-    if (value >= end_mark) return Next::end;
-    return in_data_area(g, value) ? Next::cluster : Next::damaged;   // free, bad, reserved or out of range
-}
-
-}  // namespace
 
 FatStatus FatVolume::follow_file_chain(const FatEntry& file) const {
     if (chain_.valid && chain_.first_cluster == file.first_cluster && chain_.size == file.size) return chain_.status;
@@ -162,19 +172,12 @@ FatStatus FatVolume::follow_file_chain(const FatEntry& file) const {
     if (needed == 0) return chain_.status = FatStatus::ok;
     if (needed > geometry_.cluster_count || !in_data_area(geometry_, file.first_cluster)) return chain_.status;
 
-    std::vector<bool> seen(geometry_.cluster_count + 2);
-    uint32_t cluster = file.first_cluster;
-    for (uint64_t i = 0;; ++i) {
-        if (seen[cluster]) return chain_.status;   // the chain loops
-        seen[cluster] = true;
+    const ChainStop stop = walk_chain(geometry_, fat_, file.first_cluster, needed, [&](uint32_t cluster) {
         chain_.clusters.push_back(static_cast<uint16_t>(cluster));
-        const uint32_t value = fat_entry(cluster);
-        const Next next = classify(geometry_, value);
-        if (next == Next::damaged) return chain_.status;
-        if (i + 1 == needed) break;   // a chain longer than the file is no harm
-        if (next == Next::end) return chain_.status;   // ends before the file does
-        cluster = value;
-    }
+        return true;
+    });
+    // A chain longer than the file is no harm; one that ends before it is.
+    if (stop == ChainStop::damaged || chain_.clusters.size() != needed) return chain_.status;
     return chain_.status = FatStatus::ok;
 }
 
@@ -199,7 +202,7 @@ FatRead FatVolume::read(const FatEntry& file, uint64_t offset, std::span<uint8_t
 }
 
 FatStatus FatVolume::read_root(std::vector<uint8_t>& bytes) const {
-    bytes.resize(std::size_t{geometry_.root_entries} * ENTRY_BYTES);
+    bytes.resize(std::size_t{geometry_.root_entries} * DIRECTORY_ENTRY_BYTES);
     const uint64_t from = uint64_t{geometry_.root_sector} * geometry_.bytes_per_sector;
     return source_->read_at(from, bytes) ? FatStatus::ok : FatStatus::io_error;
 }
@@ -207,23 +210,27 @@ FatStatus FatVolume::read_root(std::vector<uint8_t>& bytes) const {
 FatStatus FatVolume::read_subdirectory(uint16_t first_cluster, FatListing& listing) const {
     if (!in_data_area(geometry_, first_cluster)) return FatStatus::bad_chain;
     const uint32_t bytes = geometry_.cluster_bytes();
-    const uint32_t most = std::min(geometry_.cluster_count, (MAX_DIRECTORY_ENTRIES * ENTRY_BYTES + bytes - 1) / bytes);
-    std::vector<bool> seen(geometry_.cluster_count + 2);
+    const uint32_t most =
+        std::min(geometry_.cluster_count, (MAX_DIRECTORY_ENTRIES * DIRECTORY_ENTRY_BYTES + bytes - 1) / bytes);
     std::vector<uint8_t> buffer(bytes);
-    uint32_t cluster = first_cluster;
-    for (uint32_t walked = 1;; ++walked) {
-        if (seen[cluster]) return FatStatus::bad_chain;   // the chain loops
-        seen[cluster] = true;
+    FatStatus status = FatStatus::ok;
+    const ChainStop stop = walk_chain(geometry_, fat_, first_cluster, most, [&](uint32_t cluster) {
         const uint64_t from = cluster_offset(cluster);
-        if (from > source_->size() || bytes > source_->size() - from) return FatStatus::beyond_image;
-        if (!source_->read_at(from, buffer)) return FatStatus::io_error;
-        if (parse_entries(buffer, listing.entries)) return FatStatus::ok;
-        const uint32_t value = fat_entry(cluster);
-        const Next next = classify(geometry_, value);
-        if (next == Next::end) return FatStatus::ok;
-        if (next == Next::damaged || walked == most) return FatStatus::bad_chain;
-        cluster = value;
+        if (from > source_->size() || bytes > source_->size() - from) {
+            status = FatStatus::beyond_image;
+        } else if (!source_->read_at(from, buffer)) {
+            status = FatStatus::io_error;
+        }
+        // The end mark among the entries ends the directory as well as its chain's end.
+        return status == FatStatus::ok && !parse_entries(buffer, listing.entries);
+    });
+    switch (stop) {
+        case ChainStop::visit: return status;
+        case ChainStop::end_mark: return FatStatus::ok;
+        case ChainStop::most:       // longer than any directory DOS makes
+        case ChainStop::damaged: return FatStatus::bad_chain;
     }
+    return FatStatus::bad_chain;
 }
 
 FatListing FatVolume::list(const FatEntry& directory) const {
@@ -264,8 +271,8 @@ FatLookup FatVolume::find(std::span<const std::string_view> names) const {
 FatSpace FatVolume::free_space() const {
     FatSpace space;
     space.total_clusters = geometry_.cluster_count;
-    for (uint32_t cluster = 2; cluster <= geometry_.cluster_count + 1; ++cluster) {
-        if (fat_entry(cluster) == 0) ++space.free_clusters;
+    for (uint32_t cluster = FIRST_DATA_CLUSTER; in_data_area(geometry_, cluster); ++cluster) {
+        if (fat_entry(geometry_, fat_, cluster) == FAT_FREE) ++space.free_clusters;
     }
     space.sectors_per_cluster = geometry_.sectors_per_cluster;
     space.bytes_per_sector = geometry_.bytes_per_sector;
@@ -298,7 +305,8 @@ Reading lay_out(FatGeometry g) {
     if (g.sectors_per_fat == 0) return bad("no sectors per FAT");
     if (g.total_sectors == 0) return bad("no sectors");
 
-    const uint32_t root_sectors = (uint32_t{g.root_entries} * ENTRY_BYTES + g.bytes_per_sector - 1) / g.bytes_per_sector;
+    const uint32_t root_sectors =
+        (uint32_t{g.root_entries} * DIRECTORY_ENTRY_BYTES + g.bytes_per_sector - 1) / g.bytes_per_sector;
     g.root_sector = g.reserved_sectors + uint32_t{g.fat_count} * g.sectors_per_fat;
     g.data_sector = g.root_sector + root_sectors;
     if (g.data_sector >= g.total_sectors) {
@@ -323,18 +331,19 @@ Reading read_parameter_block(const uint8_t* b) {
     // A DOS boot sector opens with a jump over the parameter block; its media
     // descriptor is F0 or F8..FF.
     FatGeometry g;
-    g.media = b[21];
-    if ((b[0] != 0xEB && b[0] != 0xE9) || (g.media != 0xF0 && g.media < 0xF8)) {
+    g.media = b[BOOT_MEDIA];
+    if ((b[BOOT_JUMP] != 0xEB && b[BOOT_JUMP] != 0xE9) || (g.media != 0xF0 && g.media < 0xF8)) {
         return {FatStatus::not_fat, "not a FAT12 or FAT16 volume (no DOS boot sector)", {}};
     }
-    g.bytes_per_sector = le16(b + 11);
-    g.sectors_per_cluster = b[13];
-    g.reserved_sectors = le16(b + 14);
-    g.fat_count = b[16];
-    g.root_entries = le16(b + 17);
-    g.total_sectors = le16(b + 19) != 0 ? le16(b + 19) : le32(b + 32);
-    g.sectors_per_fat = le16(b + 22);
-    if (g.sectors_per_fat == 0 && le32(b + 36) != 0)
+    g.bytes_per_sector = load_le16(b + BOOT_BYTES_PER_SECTOR);
+    g.sectors_per_cluster = b[BOOT_SECTORS_PER_CLUSTER];
+    g.reserved_sectors = load_le16(b + BOOT_RESERVED_SECTORS);
+    g.fat_count = b[BOOT_FAT_COUNT];
+    g.root_entries = load_le16(b + BOOT_ROOT_ENTRIES);
+    const uint16_t total_16 = load_le16(b + BOOT_TOTAL_SECTORS_16);
+    g.total_sectors = total_16 != 0 ? total_16 : load_le32(b + BOOT_TOTAL_SECTORS_32);
+    g.sectors_per_fat = load_le16(b + BOOT_SECTORS_PER_FAT);
+    if (g.sectors_per_fat == 0 && load_le32(b + BOOT_FAT32_SECTORS_PER_FAT) != 0)
         return {FatStatus::not_fat, "a FAT32 volume, not FAT12 or FAT16", {}};
     return lay_out(g);
 }
@@ -359,7 +368,8 @@ constexpr OldFloppy OLD_FLOPPIES[] = {
 // and whose image has that floppy's size exactly.
 std::optional<FatGeometry> read_old_floppy(const ByteSource& source) {
     std::array<uint8_t, 3> fat{};
-    if (source.size() < 512 + fat.size() || !source.read_at(512, fat) || fat[1] != 0xFF || fat[2] != 0xFF)
+    if (source.size() < BOOT_SECTOR_BYTES + fat.size() || !source.read_at(BOOT_SECTOR_BYTES, fat) || fat[1] != 0xFF ||
+        fat[2] != 0xFF)
         return std::nullopt;
     for (const OldFloppy& f : OLD_FLOPPIES) {
         if (f.media != fat[0] || uint64_t{f.total_sectors} * 512 != source.size()) continue;

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/fat_format.h"
+
 namespace zarn::host {
 
 // Where a volume's bytes come from.
@@ -96,13 +98,6 @@ struct FatGeometry {
 
     uint32_t cluster_bytes() const { return uint32_t{bytes_per_sector} * sectors_per_cluster; }
 };
-
-inline constexpr uint8_t FAT_READ_ONLY = 0x01;
-inline constexpr uint8_t FAT_HIDDEN = 0x02;
-inline constexpr uint8_t FAT_SYSTEM = 0x04;
-inline constexpr uint8_t FAT_VOLUME_LABEL = 0x08;
-inline constexpr uint8_t FAT_DIRECTORY = 0x10;
-inline constexpr uint8_t FAT_ARCHIVE = 0x20;
 
 // A file or directory as its directory entry has it.
 struct FatEntry {
@@ -187,7 +182,6 @@ private:
         std::vector<uint16_t> clusters;
     };
 
-    uint32_t fat_entry(uint32_t cluster) const;
     FatStatus follow_file_chain(const FatEntry& file) const;
     FatStatus read_root(std::vector<uint8_t>& bytes) const;
     FatStatus read_subdirectory(uint16_t first_cluster, FatListing& listing) const;

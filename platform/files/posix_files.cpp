@@ -38,6 +38,7 @@ void remove_path(const char* path) {
     if (::unlink(path) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(path);
 }
 
+// The first link of the chain described under "Signals" in posix_files.h.
 void remove_and_pass_on(int sig) {
     const int saved_errno = errno;
     for (sig_atomic_t i = 0; i < removed_count; ++i) remove_path(removed_paths[i]);

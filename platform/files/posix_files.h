@@ -52,6 +52,42 @@ bool same_file(const std::string& a, const std::string& b);
 // and inode, symbolic links followed).
 bool same_file(int fd, const std::string& path);
 
+// --- Signals: who handles which, and how the handlers chain --------------
+//
+// Four places in the system install signal handlers; this is the one
+// account of them all.
+//
+//   remove_on_signal (here, posix_files.cpp): SIGINT, SIGTERM, SIGHUP, while
+//     `copy` or mkdisks writes: removes the temporary files of the work
+//     under way. keep_on_signal takes the handlers away again.
+//   install_restore_handlers (platform/terminal/terminal_session.cpp):
+//     SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals (SIGSEGV,
+//     SIGBUS, SIGFPE, SIGILL, SIGABRT), once per process, when a program
+//     first changes the terminal (a screen session, raw key input, a saved
+//     window title): puts the terminal back as it was found.
+//   PlainConsole::run_program (platform/terminal/plain_console.cpp): while a
+//     child program runs, SIGQUIT is ignored and SIGINT, SIGTERM and SIGHUP
+//     that another process sends are passed on to the child; the actions
+//     from before are put back when it ends.
+//   watch_terminal_resizes (platform/terminal/terminal_resize.cpp): SIGWINCH,
+//     for the whole process: only wakes the key reader through a pipe.
+//
+// The chain: each handler that ends the program keeps the action it
+// replaced, and when its signal comes it does its work, puts that action
+// back and raises the signal again, so the signal goes on down to what was
+// there before and at the bottom to the default action, the end with the
+// signal. Taken away, a handler puts back what it replaced, so handlers are
+// installed and taken away in nesting order: remove_on_signal inside a
+// terminal session runs first, removes its files, and hands the signal on to
+// the terminal's restore. A signal found ignored when a handler would be
+// installed stays ignored and is not chained. SIGINT at a key wait (Ctrl-C
+// read as a key) does not go through the chain: end_by_interrupt restores
+// the terminal, sets SIGINT to its default and raises it.
+//
+// A child program (start_child, platform/process) starts with the default
+// action for each of these signals and none blocked, whatever its parent
+// had.
+
 // While it lives, SIGINT, SIGTERM and SIGHUP wait (blocked); one that came
 // meanwhile is delivered when it ends. Hold them around creating a
 // temporary file and remove_on_signal, and around renaming it into place

@@ -18,8 +18,8 @@ extern char** environ;
 namespace zarn::host {
 namespace {
 
-// The signals a program of ours may catch or ignore; its children get them
-// back at their defaults.
+// The signals a program of ours may catch or ignore ("Signals" in
+// platform/files/posix_files.h); its children get them back at their defaults.
 constexpr std::array<int, 11> DEFAULT_SIGNALS = {
     SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH,
 };

@@ -18,6 +18,7 @@ namespace {
 volatile sig_atomic_t running_program = 0;
 
 // Sent to this program while its program runs, these go on to that program.
+// (All the system's signal handlers: "Signals" in platform/files/posix_files.h.)
 constexpr std::array<int, 3> PASSED_ON = {SIGINT, SIGTERM, SIGHUP};
 
 // Only what a process sent (kill, timeout: si_code SI_USER, SI_QUEUE,

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 // The few libtinfo functions used here, declared by hand: the library is on
-// every system, its headers are not. TERMINAL is opaque.
+// every system, its headers are not. Its TERMINAL is struct term, declared
+// and never defined here: only pointers to it are passed around.
 struct term;
 extern "C" {
 int setupterm(const char* term_name, int fd, int* error);

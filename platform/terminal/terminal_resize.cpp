@@ -29,6 +29,8 @@ std::optional<TerminalSize> terminal_size(int fd) {
     return TerminalSize{size.ws_col, size.ws_row};
 }
 
+// The only SIGWINCH handler of the process (all the system's signal
+// handlers: "Signals" in platform/files/posix_files.h).
 void watch_terminal_resizes() {
     if (wake_pipe[0] >= 0) return;
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {

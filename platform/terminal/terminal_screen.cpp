@@ -22,7 +22,7 @@ constexpr std::string_view SMALL_SETUP_SEQUENCE = "\x1b[0m\x1b[r\x1b[2J\x1b[H";
 void FdOutput::write(std::string_view bytes) { write_all(fd_, bytes.data(), bytes.size()); }
 
 int16_t TerminalScreen::set_video_mode(int16_t mode) {
-    if (mode != 3) return 0;
+    if (mode != TEXT_MODE_80X25) return 0;
     const int16_t rows = cells_.set_video_mode(mode);
     active_ = true;
     start_over();

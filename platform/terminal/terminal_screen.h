@@ -42,13 +42,14 @@ private:
 class TerminalScreen : public TextScreen {
 public:
     // A screen drawn through `sink` in `style`; it writes nothing before
-    // set_video_mode(3).
+    // set_video_mode(TEXT_MODE_80X25).
     TerminalScreen(OutputSink& sink, TerminalStyle style) : renderer_(style), sink_(sink) {}
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-    // Mode 3 also clears the terminal, confines its scrolling to rows 1-25
-    // and shows the cursor at (1, 1). Other modes fail (0) and change nothing.
+    // TEXT_MODE_80X25 also clears the terminal, confines its scrolling to
+    // rows 1-25 and shows the cursor at (1, 1). Other modes fail (0) and
+    // change nothing.
     // On a terminal smaller than 80x25 it shows the enlarge request instead
     // (see flush).
     int16_t set_video_mode(int16_t mode) override;
@@ -65,8 +66,8 @@ public:
     void console_write(std::string_view text);
 
     // Sends what changed since the last flush, in one write; nothing when
-    // nothing changed, or before set_video_mode(3). After the terminal was
-    // resized (take_terminal_resize) the whole screen is drawn again, set-up
+    // nothing changed, or before set_video_mode(TEXT_MODE_80X25). After the
+    // terminal was resized (take_terminal_resize) the whole screen is drawn again, set-up
     // and scroll region included; while the terminal is smaller than 80x25
     // it shows only ENLARGE_REQUEST and its size, and flushes send nothing
     // until a resize makes it big enough.

@@ -60,7 +60,8 @@ void at_normal_exit() {
 // Registers the restore for a normal end (atexit) and for the signals that
 // end a program; each signal is then passed on to what handled it before,
 // normally its default action. Signals found ignored stay ignored. Once per
-// process; later calls do nothing.
+// process; later calls do nothing. (How this chains with the system's other
+// signal handlers: "Signals" in platform/files/posix_files.h.)
 void install_restore_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;

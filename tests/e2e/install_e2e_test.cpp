@@ -56,7 +56,7 @@ size_t count_of(const std::string& haystack, const std::string& needle) {
 
 // A box drawn by draw_box(left, top, right, bottom): white frame on blue
 // from column left-1 to right, black shadow one column right and one row
-// below. `prompt_row_checked` leaves the bottom frame row to the caller,
+// below. `bottom_has_prompt` leaves the bottom frame row to the caller,
 // when a prompt is written over it.
 void expect_box(const PaneScreen& screen, int left, int top, int right, int bottom, bool bottom_has_prompt) {
     SCOPED_TRACE("box " + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +

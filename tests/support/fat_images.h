@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "platform/dos/fat_format.h"
 #include "tests/support/temp_dir.h"
 
 namespace zarn::test {
@@ -74,29 +76,20 @@ inline std::size_t cluster_at(uint32_t cluster) { return FLOPPY_DATA_AT + (clust
 // (Fails the test when there is none.)
 std::size_t entry_at(const std::vector<uint8_t>& image, std::size_t at, std::string_view name);
 
-inline uint16_t get16(const std::vector<uint8_t>& image, std::size_t at) {
-    return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-}
+inline uint16_t get16(const std::vector<uint8_t>& image, std::size_t at) { return load_le16(&image[at]); }
 inline void put16(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
-    image[at] = static_cast<uint8_t>(value);
-    image[at + 1] = static_cast<uint8_t>(value >> 8);
+    store_le16(&image[at], static_cast<uint16_t>(value));
 }
-inline void put32(std::vector<uint8_t>& image, std::size_t at, uint32_t value) {
-    put16(image, at, value & 0xFFFF);
-    put16(image, at + 2, value >> 16);
-}
+inline void put32(std::vector<uint8_t>& image, std::size_t at, uint32_t value) { store_le32(&image[at], value); }
 
 // The 12-bit entry of `cluster` in the FAT that starts at byte `fat_at`.
 inline uint32_t fat12_entry(const std::vector<uint8_t>& image, std::size_t fat_at, uint32_t cluster) {
-    const uint16_t pair = get16(image, fat_at + cluster + cluster / 2);
-    return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFFu;
+    return host::fat12_entry(&image[fat_at], cluster);
 }
 
 // Sets a FAT12 entry of the first FAT of a 1.44M image.
 inline void set_fat12(std::vector<uint8_t>& image, uint32_t cluster, uint32_t value) {
-    const std::size_t at = FLOPPY_FAT_AT + cluster + cluster / 2;
-    const uint16_t pair = get16(image, at);
-    put16(image, at, (cluster & 1) != 0 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value);
+    host::set_fat12_entry(&image[FLOPPY_FAT_AT], cluster, static_cast<uint16_t>(value));
 }
 
 inline uint16_t first_cluster(const std::vector<uint8_t>& image, std::string_view name) {

@@ -4,6 +4,9 @@
 #include <span>
 #include <string>
 
+#include "base/byte_order.h"
+#include "tools/mz/mz_header.h"
+
 namespace zarn {
 
 namespace {
@@ -30,22 +33,15 @@ struct Random {
     uint32_t skewed(uint32_t n) { return below(below(n) + 1); }
 };
 
+// Appends the low 8, 16 or 32 bits of `v`, least significant byte first.
 void put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
 void put16(std::vector<uint8_t>& out, uint32_t v) {
-    put8(out, v);
-    put8(out, v >> 8);
+    out.resize(out.size() + 2);
+    store_le16(&out[out.size() - 2], static_cast<uint16_t>(v));
 }
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v);
-    put16(out, v >> 16);
-}
-void set16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    set16(out, at, v);
-    set16(out, at + 2, v >> 16);
+    out.resize(out.size() + 4);
+    store_le32(&out[out.size() - 4], v);
 }
 void put_text(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
@@ -145,25 +141,13 @@ void put_function(std::vector<uint8_t>& out, Random& random) {
 std::vector<uint8_t> demo_program() {
     Random random{0x5A41524E45584531ull};
     constexpr uint32_t RELOCATIONS = 96;
-    constexpr uint32_t HEADER_BYTES = (0x1C + 4 * RELOCATIONS + 15) / 16 * 16;
+    constexpr uint32_t HEADER_BYTES = (MZ_HEADER_BYTES + 4 * RELOCATIONS + 15) / 16 * 16;
     std::vector<uint8_t> out;
     out.reserve(HEADER_BYTES + PROGRAM_CODE_BYTES + PROGRAM_DATA_BYTES);
 
-    // The header: sizes are filled in once the image is complete.
-    put_text(out, "MZ");
-    put16(out, 0);                   // bytes in the last 512-byte page
-    put16(out, 0);                   // pages
-    put16(out, RELOCATIONS);
-    put16(out, HEADER_BYTES / 16);   // header paragraphs
-    put16(out, 0x0100);              // minimum extra paragraphs
-    put16(out, 0xFFFF);              // maximum extra paragraphs
-    put16(out, (PROGRAM_CODE_BYTES + PROGRAM_DATA_BYTES) / 16);  // ss
-    put16(out, 0x0800);              // sp
-    put16(out, 0);                   // checksum
-    put16(out, 0);                   // ip
-    put16(out, 0);                   // cs
-    put16(out, 0x1C);                // relocation table offset
-    put16(out, 0);                   // overlay
+    // The header is written once the image is complete and its size known;
+    // the relocation table follows it.
+    out.resize(MZ_HEADER_BYTES, 0);
     uint32_t offset = 0;
     for (uint32_t i = 0; i < RELOCATIONS; ++i) {
         offset += 1 + random.below(2048);
@@ -187,9 +171,14 @@ std::vector<uint8_t> demo_program() {
     for (uint32_t i = 0; out.size() + 2 <= data_end - 8192; ++i) put16(out, (i * i) >> 4);
     out.resize(data_end, 0);
 
-    const auto size = static_cast<uint32_t>(out.size());
-    set16(out, 2, size % 512);
-    set16(out, 4, (size + 511) / 512);
+    write_mz_header(std::span(out).first<MZ_HEADER_BYTES>(),
+                    {.file_bytes = static_cast<uint32_t>(out.size()),
+                     .relocations = RELOCATIONS,
+                     .header_paragraphs = HEADER_BYTES / 16,
+                     .min_extra_paragraphs = 0x0100,
+                     .max_extra_paragraphs = 0xFFFF,
+                     .ss = (PROGRAM_CODE_BYTES + PROGRAM_DATA_BYTES) / 16,  // just after the image
+                     .sp = 0x0800});
     return out;
 }
 
@@ -210,8 +199,8 @@ std::vector<uint8_t> demo_data() {
     uint32_t record_id = 0;
     while (out.size() < DATA_BYTES && count < MAX_RESOURCES) {
         const uint32_t kind = random.below(8);  // 0-1 text, 2-3 records, 4-7 noise
-        set32(out, 8 + 8 * count, kind);
-        set32(out, 12 + 8 * count, static_cast<uint32_t>(out.size()));
+        store_le32(&out[8 + 8 * count], kind);
+        store_le32(&out[12 + 8 * count], static_cast<uint32_t>(out.size()));
         ++count;
         const size_t end = std::min(DATA_BYTES, out.size() + 16 * 1024 + random.below(48 * 1024));
         if (kind <= 1) {
@@ -243,7 +232,7 @@ std::vector<uint8_t> demo_data() {
         }
         out.resize(end, 0);
     }
-    set32(out, 4, count);
+    store_le32(&out[4], count);
     return out;
 }
 
@@ -307,12 +296,12 @@ std::vector<uint8_t> demo_sounds() {
             }
             put8(out, sample_byte(value));
         }
-        set32(out, 8 + 12 * count, start);
-        set32(out, 12 + 12 * count, length);
-        set32(out, 16 + 12 * count, random.below(2) == 0 ? 11025 : 22050);
+        store_le32(&out[8 + 12 * count], start);
+        store_le32(&out[12 + 12 * count], length);
+        store_le32(&out[16 + 12 * count], random.below(2) == 0 ? 11025 : 22050);
         ++count;
     }
-    set32(out, 4, count);
+    store_le32(&out[4], count);
     return out;
 }
 

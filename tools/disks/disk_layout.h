@@ -17,7 +17,8 @@
 namespace zarn {
 
 inline constexpr uint64_t CLUSTER_BYTES = 512;
-inline constexpr uint64_t FLOPPY_BYTES = 2847 * CLUSTER_BYTES;  // 1,457,664
+// The room a disk has for files (the whole image is larger: FLOPPY_IMAGE_BYTES).
+inline constexpr uint64_t DISK_ROOM_BYTES = 2847 * CLUSTER_BYTES;  // 1,457,664
 inline constexpr int DISK_COUNT = 4;
 
 // The room a file of `bytes` takes on a disk.

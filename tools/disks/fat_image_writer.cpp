@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/fat_format.h"
 #include "tools/disks/disk_layout.h"
 
 namespace zarn {
@@ -15,17 +17,21 @@ constexpr uint32_t SECTORS_PER_FAT = 9;
 constexpr uint32_t FAT_COUNT = 2;
 constexpr uint32_t RESERVED_SECTORS = 1;
 constexpr uint32_t ROOT_SECTOR = RESERVED_SECTORS + FAT_COUNT * SECTORS_PER_FAT;
-constexpr uint32_t ENTRY_BYTES = 32;
 constexpr uint8_t MEDIA = 0xF0;
-constexpr uint16_t END_OF_CHAIN = 0xFFF;
-constexpr uint8_t ATTRIBUTE_VOLUME_LABEL = 0x08;
-constexpr uint8_t ATTRIBUTE_ARCHIVE = 0x20;
 
-static_assert(FLOPPY_DATA_SECTOR == ROOT_SECTOR + FLOPPY_ROOT_ENTRIES * ENTRY_BYTES / FLOPPY_SECTOR_BYTES);
+using host::DIRECTORY_ENTRY_BYTES;
+using host::ENTRY_BASE_BYTES;
+using host::ENTRY_EXTENSION_BYTES;
+using host::ENTRY_NAME_BYTES;
+using host::FAT12_END_OF_CHAIN;
+using EntryName = std::array<uint8_t, ENTRY_NAME_BYTES>;
+
+static_assert(FLOPPY_DATA_SECTOR == ROOT_SECTOR + FLOPPY_ROOT_ENTRIES * DIRECTORY_ENTRY_BYTES / FLOPPY_SECTOR_BYTES);
+static_assert(FLOPPY_SECTOR_BYTES == host::BOOT_SECTOR_BYTES);
 static_assert(FLOPPY_IMAGE_BYTES == 1'474'560);
 // The disk layout counts a disk's room in clusters of this floppy.
 static_assert(CLUSTER_BYTES == FLOPPY_SECTOR_BYTES);
-static_assert(FLOPPY_BYTES == uint64_t{FLOPPY_DATA_CLUSTERS} * FLOPPY_SECTOR_BYTES);
+static_assert(DISK_ROOM_BYTES == uint64_t{FLOPPY_DATA_CLUSTERS} * FLOPPY_SECTOR_BYTES);
 // Every cluster has its 12-bit entry in one FAT, after the two reserved ones.
 static_assert((FLOPPY_DATA_CLUSTERS + 2) * 3 / 2 + 1 <= SECTORS_PER_FAT * FLOPPY_SECTOR_BYTES);
 
@@ -47,43 +53,29 @@ constexpr size_t MESSAGE_AT = BOOT_CODE_AT + sizeof(BOOT_CODE);
 static_assert(MESSAGE_AT == 0x61);
 constexpr char MESSAGE[] = "\r\nThis is not a system disk: it is a Zarn install disk.\r\n"
                            "Remove it and press any key to start again.\r\n";
-static_assert(MESSAGE_AT + sizeof(MESSAGE) <= 510);
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
-
-// Characters DOS takes in a file name besides capitals and digits.
-bool name_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view("!#$%&'()-@^_`{}~").find(c) !=
-                                                                    std::string_view::npos;
-}
+static_assert(MESSAGE_AT + sizeof(MESSAGE) <= host::BOOT_SIGNATURE);
 
 // "NAME.EXT" as the 11 bytes of a directory entry, space-padded; false when
 // it is no 8.3 name in capitals.
-bool entry_name(std::string_view name, std::array<uint8_t, 11>& out) {
+bool entry_name(std::string_view name, EntryName& out) {
     const size_t dot = name.find('.');
     const std::string_view base = name.substr(0, dot);
     const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (base.empty() || base.size() > ENTRY_BASE_BYTES || ext.size() > ENTRY_EXTENSION_BYTES) return false;
     if (dot != std::string_view::npos && ext.empty()) return false;
-    if (!std::all_of(base.begin(), base.end(), name_char) || !std::all_of(ext.begin(), ext.end(), name_char))
+    if (!std::all_of(base.begin(), base.end(), host::written_in_name) ||
+        !std::all_of(ext.begin(), ext.end(), host::written_in_name))
         return false;
     out.fill(' ');
     std::copy(base.begin(), base.end(), out.begin());
-    std::copy(ext.begin(), ext.end(), out.begin() + 8);
+    std::copy(ext.begin(), ext.end(), out.begin() + ENTRY_BASE_BYTES);
     return true;
 }
 
-bool label_name(std::string_view label, std::array<uint8_t, 11>& out) {
-    if (label.size() > 11 || label.starts_with(' ')) return false;
-    if (!std::all_of(label.begin(), label.end(), [](char c) { return c == ' ' || name_char(c); })) return false;
+bool label_name(std::string_view label, EntryName& out) {
+    if (label.size() > ENTRY_NAME_BYTES || label.starts_with(' ')) return false;
+    if (!std::all_of(label.begin(), label.end(), [](char c) { return c == ' ' || host::written_in_name(c); }))
+        return false;
     out.fill(' ');
     std::copy(label.begin(), label.end(), out.begin());
     return true;
@@ -95,57 +87,47 @@ uint32_t hash(uint32_t h, std::span<const uint8_t> bytes) {
     return h;
 }
 
-void set_fat_entry(uint8_t* fat, uint32_t cluster, uint16_t value) {
-    uint8_t* p = fat + cluster * 3 / 2;
-    if (cluster % 2 == 0) {
-        p[0] = static_cast<uint8_t>(value);
-        p[1] = static_cast<uint8_t>((p[1] & 0xF0) | (value >> 8 & 0x0F));
-    } else {
-        p[0] = static_cast<uint8_t>((p[0] & 0x0F) | (value << 4 & 0xF0));
-        p[1] = static_cast<uint8_t>(value >> 4);
-    }
-}
-
-void write_boot_sector(uint8_t* boot, uint32_t serial, const std::array<uint8_t, 11>& label) {
-    boot[0] = 0xEB;  // jmp short BOOT_CODE_AT; nop
-    boot[1] = BOOT_CODE_AT - 2;
-    boot[2] = 0x90;
-    std::memcpy(boot + 3, FLOPPY_OEM_NAME.data(), 8);
-    put16(boot + 11, FLOPPY_SECTOR_BYTES);
-    boot[13] = 1;  // sectors a cluster
-    put16(boot + 14, RESERVED_SECTORS);
-    boot[16] = FAT_COUNT;
-    put16(boot + 17, FLOPPY_ROOT_ENTRIES);
-    put16(boot + 19, FLOPPY_SECTORS);
-    boot[21] = MEDIA;
-    put16(boot + 22, SECTORS_PER_FAT);
-    put16(boot + 24, 18);  // sectors a track
-    put16(boot + 26, 2);   // heads
+void write_boot_sector(uint8_t* boot, uint32_t serial, const EntryName& label) {
+    using namespace host;
+    boot[BOOT_JUMP] = 0xEB;  // jmp short BOOT_CODE_AT; nop
+    boot[BOOT_JUMP + 1] = BOOT_CODE_AT - 2;
+    boot[BOOT_JUMP + 2] = 0x90;
+    std::memcpy(boot + BOOT_OEM_NAME, FLOPPY_OEM_NAME.data(), 8);
+    store_le16(boot + BOOT_BYTES_PER_SECTOR, FLOPPY_SECTOR_BYTES);
+    boot[BOOT_SECTORS_PER_CLUSTER] = 1;
+    store_le16(boot + BOOT_RESERVED_SECTORS, RESERVED_SECTORS);
+    boot[BOOT_FAT_COUNT] = FAT_COUNT;
+    store_le16(boot + BOOT_ROOT_ENTRIES, FLOPPY_ROOT_ENTRIES);
+    store_le16(boot + BOOT_TOTAL_SECTORS_16, FLOPPY_SECTORS);
+    boot[BOOT_MEDIA] = MEDIA;
+    store_le16(boot + BOOT_SECTORS_PER_FAT, SECTORS_PER_FAT);
+    store_le16(boot + BOOT_SECTORS_PER_TRACK, 18);
+    store_le16(boot + BOOT_HEADS, 2);
     // Hidden sectors and the 32-bit sector count stay 0; drive 0 is A.
-    boot[38] = 0x29;  // the serial, label and type follow
-    put32(boot + 39, serial);
+    boot[BOOT_EXTENDED_SIGNATURE] = BOOT_EXTENDED_MARK;  // the serial, label and type follow
+    store_le32(boot + BOOT_SERIAL, serial);
     // A disk without a label says so, as DOS's FORMAT writes it.
     const bool unlabelled = std::all_of(label.begin(), label.end(), [](uint8_t c) { return c == ' '; });
     if (unlabelled) {
-        std::memcpy(boot + 43, "NO NAME    ", 11);
+        std::memcpy(boot + BOOT_LABEL, "NO NAME    ", ENTRY_NAME_BYTES);
     } else {
-        std::copy(label.begin(), label.end(), boot + 43);
+        std::copy(label.begin(), label.end(), boot + BOOT_LABEL);
     }
-    std::memcpy(boot + 54, "FAT12   ", 8);
+    std::memcpy(boot + BOOT_FILE_SYSTEM_TYPE, "FAT12   ", 8);
     std::copy(std::begin(BOOT_CODE), std::end(BOOT_CODE), boot + BOOT_CODE_AT);
     std::memcpy(boot + MESSAGE_AT, MESSAGE, sizeof(MESSAGE));
-    boot[510] = 0x55;
-    boot[511] = 0xAA;
+    boot[BOOT_SIGNATURE] = 0x55;
+    boot[BOOT_SIGNATURE + 1] = 0xAA;
 }
 
-void write_entry(uint8_t* e, const std::array<uint8_t, 11>& name, uint8_t attributes, uint32_t first_cluster,
-                 uint32_t size) {
-    std::copy(name.begin(), name.end(), e);
-    e[11] = attributes;
-    put16(e + 22, FLOPPY_FILE_TIME);
-    put16(e + 24, FLOPPY_FILE_DATE);
-    put16(e + 26, first_cluster);
-    put32(e + 28, size);
+void write_entry(uint8_t* e, const EntryName& name, uint8_t attributes, uint16_t first_cluster, uint32_t size) {
+    using namespace host;
+    std::copy(name.begin(), name.end(), e + ENTRY_NAME);
+    e[ENTRY_ATTRIBUTES] = attributes;
+    store_le16(e + ENTRY_TIME, FLOPPY_FILE_TIME);
+    store_le16(e + ENTRY_DATE, FLOPPY_FILE_DATE);
+    store_le16(e + ENTRY_FIRST_CLUSTER, first_cluster);
+    store_le32(e + ENTRY_SIZE, size);
 }
 
 }  // namespace
@@ -154,7 +136,7 @@ std::string floppy_name(std::string_view host_name) { return host::to_ascii_uppe
 
 FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_view label) {
     FloppyImage image;
-    std::array<uint8_t, 11> label_bytes{};
+    EntryName label_bytes{};
     if (!label_name(label, label_bytes)) {
         image.error = "\"" + std::string(label) + "\" is no volume label";
         return image;
@@ -164,7 +146,7 @@ FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_vie
         image.error = "more files than a floppy's root directory holds";
         return image;
     }
-    std::vector<std::array<uint8_t, 11>> names(files.size());
+    std::vector<EntryName> names(files.size());
     uint64_t clusters = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!entry_name(files[i].name, names[i])) {
@@ -190,15 +172,15 @@ FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_vie
     uint8_t* root = bytes.data() + ROOT_SECTOR * FLOPPY_SECTOR_BYTES;
     uint8_t* data = bytes.data() + uint64_t{FLOPPY_DATA_SECTOR} * FLOPPY_SECTOR_BYTES;
 
-    set_fat_entry(fat, 0, 0xF00 | MEDIA);
-    set_fat_entry(fat, 1, END_OF_CHAIN);
+    host::set_fat12_entry(fat, 0, 0xF00 | MEDIA);
+    host::set_fat12_entry(fat, 1, FAT12_END_OF_CHAIN);
     uint32_t serial = hash(2166136261u, label_bytes);
     uint8_t* entry = root;
     if (has_label) {
-        write_entry(entry, label_bytes, ATTRIBUTE_VOLUME_LABEL, 0, 0);
-        entry += ENTRY_BYTES;
+        write_entry(entry, label_bytes, host::FAT_VOLUME_LABEL, 0, 0);
+        entry += DIRECTORY_ENTRY_BYTES;
     }
-    uint32_t next_cluster = 2;
+    uint32_t next_cluster = host::FIRST_DATA_CLUSTER;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::span<const uint8_t> content = files[i].bytes;
         const uint32_t count = static_cast<uint32_t>((content.size() + FLOPPY_SECTOR_BYTES - 1) / FLOPPY_SECTOR_BYTES);
@@ -206,11 +188,14 @@ FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_vie
         const uint32_t first = count == 0 ? 0 : next_cluster;
         for (uint32_t c = 0; c < count; ++c) {
             const uint32_t cluster = next_cluster + c;
-            set_fat_entry(fat, cluster, c + 1 == count ? END_OF_CHAIN : static_cast<uint16_t>(cluster + 1));
+            const uint16_t next = c + 1 == count ? FAT12_END_OF_CHAIN : static_cast<uint16_t>(cluster + 1);
+            host::set_fat12_entry(fat, cluster, next);
         }
-        std::copy(content.begin(), content.end(), data + uint64_t{next_cluster - 2} * FLOPPY_SECTOR_BYTES);
-        write_entry(entry, names[i], ATTRIBUTE_ARCHIVE, first, static_cast<uint32_t>(content.size()));
-        entry += ENTRY_BYTES;
+        std::copy(content.begin(), content.end(),
+                  data + uint64_t{next_cluster - host::FIRST_DATA_CLUSTER} * FLOPPY_SECTOR_BYTES);
+        write_entry(entry, names[i], host::FAT_ARCHIVE, static_cast<uint16_t>(first),
+                    static_cast<uint32_t>(content.size()));
+        entry += DIRECTORY_ENTRY_BYTES;
         next_cluster += count;
         serial = hash(hash(serial, names[i]), content);
     }

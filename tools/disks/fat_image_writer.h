@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/fat_format.h"
+
 namespace zarn {
 
 inline constexpr uint32_t FLOPPY_SECTOR_BYTES = 512;
@@ -25,7 +27,8 @@ inline constexpr uint64_t FLOPPY_IMAGE_BYTES = uint64_t{FLOPPY_SECTORS} * FLOPPY
 inline constexpr uint32_t FLOPPY_ROOT_ENTRIES = 224;
 // Sectors before the first data cluster: the boot sector, two FATs of 9
 // sectors and 14 sectors of root directory.
-inline constexpr uint32_t FLOPPY_DATA_SECTOR = 1 + 2 * 9 + FLOPPY_ROOT_ENTRIES * 32 / FLOPPY_SECTOR_BYTES;
+inline constexpr uint32_t FLOPPY_DATA_SECTOR =
+    1 + 2 * 9 + FLOPPY_ROOT_ENTRIES * host::DIRECTORY_ENTRY_BYTES / FLOPPY_SECTOR_BYTES;
 inline constexpr uint32_t FLOPPY_DATA_CLUSTERS = FLOPPY_SECTORS - FLOPPY_DATA_SECTOR;  // 2847
 
 // The name the boot sector gives its maker; mkdisks knows its own images by it.

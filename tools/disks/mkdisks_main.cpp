@@ -112,14 +112,14 @@ std::string layout_failure(const DiskLayout& layout, const std::array<std::vecto
     switch (layout.status) {
         case LayoutStatus::first_disk_full:
             return "the game does not fit: install.exe, expando.exe, splice.exe and _.QX1 take " +
-                   grouped_digits(layout.disk1_fixed) + " bytes of disk 1, which holds " + grouped_digits(FLOPPY_BYTES) +
-                   ", and leave no room for _.0XA";
+                   grouped_digits(layout.disk1_fixed) + " bytes of disk 1, which holds " +
+                   grouped_digits(DISK_ROOM_BYTES) + ", and leave no room for _.0XA";
         case LayoutStatus::second_archive_too_big:
             return "the game does not fit: _.QX2 (zarn.dat packed) is " + grouped_digits(archives[1].size()) +
                    " bytes, but disks 1 to 3 have only " + grouped_digits(layout.pieces_room) + " bytes for its pieces";
         case LayoutStatus::third_archive_too_big:
             return "the game does not fit: _.QX3 (zarn.fsd packed) is " + grouped_digits(archives[2].size()) +
-                   " bytes, more than the " + grouped_digits(FLOPPY_BYTES) + " bytes of disk 4";
+                   " bytes, more than the " + grouped_digits(DISK_ROOM_BYTES) + " bytes of disk 4";
         case LayoutStatus::fits: break;
     }
     return {};
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
         }
         const std::string_view disk_name = images ? disk_image_name(disk) : disk_directory_name(disk);
         std::printf("%s/%s:%s (%s of %s bytes)\n", out_dir.c_str(), std::string(disk_name).c_str(),
-                    names.c_str(), grouped_digits(used).c_str(), grouped_digits(FLOPPY_BYTES).c_str());
+                    names.c_str(), grouped_digits(used).c_str(), grouped_digits(DISK_ROOM_BYTES).c_str());
     }
     return 0;
 }

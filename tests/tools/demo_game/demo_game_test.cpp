@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 
+#include "base/byte_order.h"
 #include "tools/demo_game/demo_game.h"
 #include "tools/disks/disk_layout.h"
 
@@ -14,9 +15,6 @@ namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-uint32_t le16(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }
-uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) { return le16(bytes, at) | le16(bytes, at + 2) << 16; }
 
 TEST(DemoGame, FilesAreTheSameOnEveryRunAndDifferFromEachOther) {
     std::array<std::vector<uint8_t>, 3> files;
@@ -36,12 +34,12 @@ TEST(DemoGame, FilesHaveTheShapesOfAProgramDataAndSounds) {
     ASSERT_GT(exe.size(), 64u);
     EXPECT_EQ(exe[0], 'M');
     EXPECT_EQ(exe[1], 'Z');
-    EXPECT_EQ(le16(exe, 2), exe.size() % 512);
-    EXPECT_EQ(le16(exe, 4), (exe.size() + 511) / 512);
-    EXPECT_EQ(le16(exe, 0x18), 0x1Cu);
+    EXPECT_EQ(load_le16(&exe[2]), exe.size() % 512);
+    EXPECT_EQ(load_le16(&exe[4]), (exe.size() + 511) / 512);
+    EXPECT_EQ(load_le16(&exe[0x18]), 0x1Cu);
     // The header's paragraphs just hold the relocation table.
-    const uint32_t header = le16(exe, 8) * 16u;
-    const uint32_t table_end = 0x1C + 4 * le16(exe, 6);
+    const uint32_t header = load_le16(&exe[8]) * 16u;
+    const uint32_t table_end = 0x1C + 4 * load_le16(&exe[6]);
     EXPECT_GE(header, table_end);
     EXPECT_LT(header, table_end + 16);
     // The code begins with a function's frame: push bp; mov bp, sp.
@@ -52,12 +50,12 @@ TEST(DemoGame, FilesHaveTheShapesOfAProgramDataAndSounds) {
     // Resource files with their tables.
     EXPECT_EQ(std::string(dat.begin(), dat.begin() + 4), "ZDAT");
     EXPECT_EQ(std::string(fsd.begin(), fsd.begin() + 4), "ZFSD");
-    const uint32_t samples = le32(fsd, 4);
+    const uint32_t samples = load_le32(&fsd[4]);
     ASSERT_GT(samples, 0u);
     uint64_t sample_bytes = 0;
     for (uint32_t i = 0; i < samples; ++i) {
-        const uint32_t start = le32(fsd, 8 + 12 * i);
-        const uint32_t length = le32(fsd, 12 + 12 * i);
+        const uint32_t start = load_le32(&fsd[8 + 12 * i]);
+        const uint32_t length = load_le32(&fsd[12 + 12 * i]);
         EXPECT_EQ(start, 8 + 12 * 128 + sample_bytes) << "sample " << i;
         sample_bytes += length;
     }
@@ -80,9 +78,9 @@ TEST(DemoGame, DemoDisksFitAndTheSecondArchiveSpansThreeDisks) {
         uint64_t room = 0;
         for (const fs::directory_entry& entry : fs::directory_iterator(disks / ("disk" + std::to_string(disk))))
             room += zarn::disk_room(entry.file_size());
-        EXPECT_LE(room, zarn::FLOPPY_BYTES) << "disk " << disk;
+        EXPECT_LE(room, zarn::DISK_ROOM_BYTES) << "disk " << disk;
     }
-    EXPECT_EQ(fs::file_size(disks / "disk2" / "_.0XB"), zarn::FLOPPY_BYTES);
+    EXPECT_EQ(fs::file_size(disks / "disk2" / "_.0XB"), zarn::DISK_ROOM_BYTES);
     EXPECT_GE(fs::file_size(disks / "disk3" / "_.0XC"), 100'000u);
 }
 

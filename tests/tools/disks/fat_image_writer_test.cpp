@@ -100,14 +100,14 @@ TEST(FatImageWriter, CapacityIsTheDiskLayoutsFloppy) {
     const host::FatGeometry& g = mounted.volume->geometry();
     EXPECT_EQ(g.type, host::FatType::fat12);
     EXPECT_EQ(g.cluster_count, FLOPPY_DATA_CLUSTERS);
-    EXPECT_EQ(uint64_t{g.cluster_count} * g.cluster_bytes(), FLOPPY_BYTES);
+    EXPECT_EQ(uint64_t{g.cluster_count} * g.cluster_bytes(), DISK_ROOM_BYTES);
     EXPECT_EQ(g.cluster_bytes(), CLUSTER_BYTES);
     EXPECT_EQ(g.data_sector, FLOPPY_DATA_SECTOR);
     EXPECT_EQ(mounted.volume->free_space().free_clusters, 2847u);
 
     // Files that fill the layout's room to the byte fit; one byte more does not.
-    const Bytes half = noise(FLOPPY_BYTES / 2 + CLUSTER_BYTES / 2, 5);
-    const Bytes rest = noise(FLOPPY_BYTES - disk_room(half.size()), 6);
+    const Bytes half = noise(DISK_ROOM_BYTES / 2 + CLUSTER_BYTES / 2, 5);
+    const Bytes rest = noise(DISK_ROOM_BYTES - disk_room(half.size()), 6);
     const FloppyFile full[] = {{"HALF", half}, {"REST", rest}};
     const FloppyImage filled = make_floppy_image(full, "");
     ASSERT_EQ(filled.error, "");

@@ -30,7 +30,7 @@ namespace zarn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using zarn::FLOPPY_BYTES;
+using zarn::DISK_ROOM_BYTES;
 
 
 // What the decoder makes of a whole archive (length field included).
@@ -65,7 +65,7 @@ protected:
             EXPECT_EQ(names_in(out / disk), files) << disk;
             uint64_t room = 0;
             for (const std::string& file : files) room += zarn::disk_room(fs::file_size(out / disk / file));
-            EXPECT_LE(room, FLOPPY_BYTES) << disk;
+            EXPECT_LE(room, DISK_ROOM_BYTES) << disk;
         }
     }
 };
@@ -113,8 +113,8 @@ TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
             uint64_t disk1 = 0;
             for (const std::string file : {"install.exe", "expando.exe", "splice.exe", "_.QX1", "_.0XA"})
                 disk1 += zarn::disk_room(fs::file_size(out / "disk1" / file));
-            EXPECT_EQ(disk1, FLOPPY_BYTES);
-            EXPECT_EQ(pieces[1].size(), FLOPPY_BYTES);
+            EXPECT_EQ(disk1, DISK_ROOM_BYTES);
+            EXPECT_EQ(pieces[1].size(), DISK_ROOM_BYTES);
         }
     }
     // Nothing but what the tests made and the disk sets.

@@ -38,6 +38,14 @@ constexpr int EXIT_FAILED = 255;
 
 void report_file(const char* path) { std::printf("??? %s\n", path); }
 
+// Once the bar is on the screen the cursor stands inside its line, just
+// after the last block: the name goes on a line of its own, not over the
+// bar's empty cells.
+void report_file_after_bar(const char* path) {
+    std::putchar('\n');
+    report_file(path);
+}
+
 bool is_access_token(const char* argument) {
     return std::string_view(argument) == std::string_view(zarn::ACCESS_TOKEN);
 }
@@ -146,11 +154,11 @@ int main(int argc, char* argv[]) {
     output_written = std::fclose(output) == 0 && output_written;
 
     if (status == zarn::ExpandStatus::damaged) {
-        report_file(archive_path);
+        report_file_after_bar(archive_path);
         return EXIT_FAILED;
     }
     if (status == zarn::ExpandStatus::write_failed || !output_written) {
-        report_file(output_path);
+        report_file_after_bar(output_path);
         return EXIT_FAILED;
     }
     return EXIT_DONE;

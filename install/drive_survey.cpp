@@ -12,8 +12,6 @@ namespace {
 constexpr int16_t SURVEY_COLUMN = 22;
 
 constexpr int16_t survey_row(int16_t drive) { return static_cast<int16_t>(drive + 6); }
-
-
 }  // namespace
 
 uint32_t free_bytes(const disk_free_info& info) {
@@ -27,7 +25,7 @@ int ignore_critical_error(uint16_t /*device_error*/, uint16_t /*error_code*/,
     return CRITICAL_IGNORE;
 }
 
-DriveEligibility survey_drives(TextScreen& screen, DosServices& dos) {
+DriveEligibility survey_drives(TextScreen& screen, DosServices& dos, int16_t source_drive) {
     DriveEligibility eligible{};
     for (int16_t drive = FIRST_SURVEY_DRIVE; drive <= LAST_SURVEY_DRIVE; ++drive) {
         const std::size_t flag = static_cast<std::size_t>(drive - FIRST_SURVEY_DRIVE);
@@ -45,7 +43,7 @@ DriveEligibility survey_drives(TextScreen& screen, DosServices& dos) {
         }
 
         const uint32_t bytes = free_bytes(info);
-        eligible[flag] = bytes >= GAME_SPACE_BYTES;
+        eligible[flag] = bytes >= GAME_SPACE_BYTES && drive != source_drive;
 
         char prefix[] = "X: ";
         prefix[0] = drive_letter(drive);

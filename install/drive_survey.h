@@ -26,8 +26,13 @@ uint32_t free_bytes(const disk_free_info& info);
 // For drives C to F in turn: installs ignore_critical_error, asks for the
 // free space and writes the drive's line at (drive number + 6, 22), either
 // "C: 12,582,912 bytes free" or "C: Not Available". A drive is eligible when
-// its query succeeded and it has at least GAME_SPACE_BYTES free.
-DriveEligibility survey_drives(TextScreen& screen, DosServices& dos);
+// its query succeeded, it has at least GAME_SPACE_BYTES free and it is not
+// `source_drive` (the drive number the installer started on). The source
+// drive is listed with its free space all the same, but never offered: the
+// install script names the install set's files relative to that drive's
+// current directory, which installing onto it would change, so the script
+// would delete its own install set or wait for a disk that never comes.
+DriveEligibility survey_drives(TextScreen& screen, DosServices& dos, int16_t source_drive);
 
 // Waits for keys until ESC (no value: the user quits) or the letter of an
 // eligible drive, in either case, which is returned as a capital. Every other

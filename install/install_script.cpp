@@ -93,14 +93,17 @@ void splice_piece(DosServices& dos, std::string_view piece) {
 }
 
 // Enters each component of the typed path in turn, making the ones that
-// cannot be entered. Only the first change into a component is looked at.
+// cannot be entered. A component that can be neither entered nor made (a
+// file of that name is in the way) ends the walk: the components after it
+// would be made in the directory last entered, where the user never asked
+// for them, and the composed path cannot be reached anyway.
 void make_target_directories(DosServices& dos, std::string_view typed_path) {
     while (!typed_path.empty()) {
         const std::size_t end = typed_path.find('\\');
         const std::string_view component = typed_path.substr(0, end);
         if (!component.empty() && dos.change_directory(component) != 0) {
             dos.make_directory(component);
-            dos.change_directory(component);
+            if (dos.change_directory(component) != 0) return;
         }
         if (end == std::string_view::npos) break;
         typed_path.remove_prefix(end + 1);

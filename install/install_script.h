@@ -35,8 +35,9 @@ void wait_for_disk(DosServices& dos, int disk, std::string_view path);
 // path without a trailing backslash ("X:" for an empty one).
 //
 // Each component of the typed path is entered, or made and entered when it
-// is not there. When the composed path cannot be entered afterwards, nothing
-// is copied: "Cannot create directory PATH." is written and the result is
+// is not there; one that can be neither entered nor made ends the making, so
+// nothing is made past it. When the composed path cannot be entered
+// afterwards, nothing is copied: "Cannot create directory PATH." is written and the result is
 // INSTALL_FAILED. Otherwise every step runs; when expando failed for one or
 // more game files, "Installation failed: NAME could not be installed." is
 // written for each of them in place of the closing message, and the result is

@@ -48,14 +48,15 @@ std::optional<char> show_opening_screen(TextScreen& screen, DosServices& dos) {
     return source_letter;
 }
 
-// The drive screen; the chosen drive letter, or none on ESC.
-std::optional<char> show_drive_screen(TextScreen& screen, DosServices& dos) {
+// The drive screen; the chosen drive letter, or none on ESC. The source
+// drive is never one to choose.
+std::optional<char> show_drive_screen(TextScreen& screen, DosServices& dos, char source_letter) {
     draw_backdrop(screen);
     draw_box(screen, 18, 3, 63, 14);
     print_line_table(screen, space_notice, 5, 19);
     write_at(screen, 14, 19, "To continue, select an available drive.");
     write_at(screen, 8, 19, "Your disk availability is as follows:");
-    const DriveEligibility eligible = survey_drives(screen, dos);
+    const DriveEligibility eligible = survey_drives(screen, dos, static_cast<int16_t>(source_letter - 64));
     return choose_drive(dos, eligible);
 }
 
@@ -85,7 +86,7 @@ int run_installer(TextScreen& screen, DosServices& dos) {
     if (!source_letter) return quit(dos);
 
     for (;;) {
-        const std::optional<char> target_letter = show_drive_screen(screen, dos);
+        const std::optional<char> target_letter = show_drive_screen(screen, dos, *source_letter);
         if (!target_letter) return quit(dos);
         const TargetPath path = edit_target_path(screen, dos, *target_letter);
         if (confirm_target(screen, dos, path.composed_text())) {

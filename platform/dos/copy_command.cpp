@@ -126,8 +126,10 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     if (outcome.read_failed)
         console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n");
     else if (outcome.write_error == EROFS)
-        console.print(std::string("Write protect error writing drive ") + drive_letter(target.drive) + "\n");
-    else if (outcome.write_error == ENOSPC || outcome.write_error == EDQUOT)
+        console.print(std::string("Write protect error writing drive ") + drive_letter(target.drive) + "
+");
+    // EFBIG: past a file-size limit (ulimit -f), no more room for this file.
+    else if (outcome.write_error == ENOSPC || outcome.write_error == EDQUOT || outcome.write_error == EFBIG)
         console.print("Insufficient disk space\n");
     else
         console.print("Access denied - " + to_ascii_upper(destination_given) + "\n");

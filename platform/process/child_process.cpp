@@ -20,8 +20,44 @@ namespace {
 
 // The signals a program of ours may catch or ignore ("Signals" in
 // platform/files/posix_files.h); its children get them back at their defaults.
-constexpr std::array<int, 11> DEFAULT_SIGNALS = {
-    SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH,
+constexpr std::array<int, 12> DEFAULT_SIGNALS = {
+    SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH, SIGXFSZ,
+};
+
+// The file actions and attributes of one start, set up in full or not at
+// all; destroyed on every way out.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        error_ = posix_spawn_file_actions_init(&actions_);
+        if (error_ != 0) return;
+        actions_made_ = true;
+        error_ = posix_spawnattr_init(&attributes_);
+        attributes_made_ = error_ == 0;
+    }
+    ~SpawnSetup() {
+        if (attributes_made_) posix_spawnattr_destroy(&attributes_);
+        if (actions_made_) posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // Runs one set-up call (given the actions and the attributes) unless an
+    // earlier one failed; the first failure is kept.
+    template <typename Step>
+    void then(Step step) {
+        if (error_ == 0) error_ = step(&actions_, &attributes_);
+    }
+    int error() const { return error_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+    bool actions_made_ = false;
+    bool attributes_made_ = false;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -55,15 +91,18 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
     environment.push_back(const_cast<char*>(parent_entry.c_str()));
     environment.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-
-    if (setup.null_input) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    using Actions = posix_spawn_file_actions_t*;
+    using Attributes = posix_spawnattr_t*;
+    SpawnSetup spawn;
+    if (setup.null_input) {
+        spawn.then([](Actions a, Attributes) {
+            return posix_spawn_file_actions_addopen(a, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        });
+    }
     if (setup.output_fd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, setup.output_fd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, setup.output_fd, STDERR_FILENO);
+        const int fd = setup.output_fd;
+        spawn.then([fd](Actions a, Attributes) { return posix_spawn_file_actions_adddup2(a, fd, STDOUT_FILENO); });
+        spawn.then([fd](Actions a, Attributes) { return posix_spawn_file_actions_adddup2(a, fd, STDERR_FILENO); });
     }
 
     sigset_t defaults;
@@ -74,16 +113,21 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (setup.own_group) {
         flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&attributes, 0);
+        spawn.then([](Actions, Attributes at) { return posix_spawnattr_setpgroup(at, 0); });
     }
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, flags);
+    spawn.then([&defaults](Actions, Attributes at) { return posix_spawnattr_setsigdefault(at, &defaults); });
+    spawn.then([&none](Actions, Attributes at) { return posix_spawnattr_setsigmask(at, &none); });
+    spawn.then([flags](Actions, Attributes at) { return posix_spawnattr_setflags(at, flags); });
+    // A start whose set-up is not complete would give the program the
+    // wrong input, output or signals: it is not started at all.
+    if (spawn.error() != 0) {
+        errno = spawn.error();
+        return -1;
+    }
 
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, args.data(), environment.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = posix_spawn(&pid, path.c_str(), spawn.actions(), spawn.attributes(), args.data(),
+                                  environment.data());
     if (error != 0) {
         errno = error;
         return -1;

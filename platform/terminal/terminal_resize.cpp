@@ -12,7 +12,12 @@ namespace {
 volatile sig_atomic_t resized = 0;
 int wake_pipe[2] = {-1, -1};
 
-void on_resize(int) {
+void on_resize(int) { note_terminal_redraw(); }
+
+}  // namespace
+
+void note_terminal_redraw() {
+    if (wake_pipe[1] < 0) return;
     const int saved_errno = errno;
     resized = 1;
     const char byte = 0;
@@ -20,8 +25,6 @@ void on_resize(int) {
     [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
     errno = saved_errno;
 }
-
-}  // namespace
 
 std::optional<TerminalSize> terminal_size(int fd) {
     winsize size{};

@@ -25,6 +25,12 @@ std::optional<TerminalSize> terminal_size(int fd);
 // From now on SIGWINCH is noted. Once per process; later calls do nothing.
 void watch_terminal_resizes();
 
+// Notes that the whole screen is to be drawn again, as after a resize (the
+// terminal may show anything now: the program was stopped and continued),
+// and wakes whoever waits. Safe in a signal handler; nothing before
+// watch_terminal_resizes.
+void note_terminal_redraw();
+
 // A descriptor that is readable while a resize is noted and not yet taken;
 // -1 before watch_terminal_resizes.
 int resize_wake_fd();

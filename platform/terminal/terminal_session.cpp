@@ -24,6 +24,8 @@ namespace {
 
 termios saved_modes{};
 volatile sig_atomic_t saved_fd = -1;     // fd whose modes were changed; -1 none
+termios raw_modes{};
+volatile sig_atomic_t raw_fd = -1;       // fd in raw input now (raw_modes set); -1 none
 volatile sig_atomic_t screen_fd = -1;    // fd of the session's screen; -1 no session
 volatile sig_atomic_t title_fd = -1;     // fd whose window title was saved; -1 none
 void (*last_flush)() = nullptr;
@@ -48,6 +50,8 @@ void on_signal(int sig) {
     // (default: end the process) at once.
     raise(sig);
 }
+
+void on_continue(int);
 
 // A session still on at a normal end gets its last flush; raw input alone
 // is put back too.
@@ -78,6 +82,11 @@ void install_restore_handlers() {
         action.sa_flags = SA_NODEFER;
         sigaction(sig, &action, nullptr);
     }
+    struct sigaction resume {};
+    resume.sa_handler = on_continue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &resume, nullptr);
 }
 
 // Whether this process is in a background process group of terminal `fd`,
@@ -95,6 +104,19 @@ bool in_background(int fd) {
 // group (see in_background). Safe in a signal handler.
 void put_back_modes(int fd, const termios& modes) {
     if (!in_background(fd)) tcsetattr(fd, TCSANOW, &modes);
+}
+
+// Continued after a stop (SIGTSTP, SIGSTOP, then fg): whoever had the
+// terminal meanwhile (the shell) left it cooked and echoing, with its own
+// lines over the screen. Raw input is put back, when it was on and this
+// process is in the foreground, and the whole screen is drawn again at the
+// next flush, as after a resize.
+void on_continue(int) {
+    const int saved_errno = errno;
+    const int fd = raw_fd;
+    if (fd >= 0 && !in_background(fd)) tcsetattr(fd, TCSANOW, &raw_modes);
+    note_terminal_redraw();
+    errno = saved_errno;
 }
 
 static_assert(SCREEN_ROWS == 25, "the line below the screen is row 26");
@@ -219,10 +241,15 @@ bool enter_raw_input(int fd) {
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
+    // Kept for SIGCONT; only marked once complete, for the handler.
+    raw_fd = -1;
+    raw_modes = modes;
+    raw_fd = fd;
     return tcsetattr(fd, TCSANOW, &modes) == 0;
 }
 
 void leave_raw_input() {
+    raw_fd = -1;
     const int fd = saved_fd;
     if (fd < 0) return;
     saved_fd = -1;

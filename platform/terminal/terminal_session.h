@@ -81,8 +81,10 @@ void end_terminal_session();
 // Saves the modes of terminal `fd` and switches it to raw key input: no
 // echo, no line editing, no signals from keys (Ctrl-C arrives as byte 3),
 // no flow control, Enter as 13; output processing stays on. The restore of
-// the modes is registered for every way out. False (and nothing changed)
-// when `fd` is not a terminal.
+// the modes is registered for every way out, and raw input is put back
+// when the process is continued after a stop (SIGCONT), which also has the
+// whole screen drawn again (note_terminal_redraw). False (and nothing
+// changed) when `fd` is not a terminal.
 bool enter_raw_input(int fd);
 
 // Puts back the modes saved by enter_raw_input; nothing from a background

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,27 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnDevNullAndFilesGetNoneOfThem) {
         EXPECT_EQ(WEXITSTATUS(status), ALL_WELL) << "closed " << ::testing::PrintToString(closed);
         unlink(file.c_str());
     }
+}
+
+// Past a file-size limit a write fails with EFBIG; the program is not
+// killed by SIGXFSZ.
+TEST(StandardStreams, WritePastTheFileSizeLimitFailsInsteadOfKilling) {
+    TempDir dir;
+    const std::string file = dir.at("limited");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{16, 16};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !open_standard_streams()) _exit(1);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const char bytes[32] = {};
+        if (fd < 0 || write(fd, bytes, sizeof bytes) != 16) _exit(2);
+        _exit(write(fd, bytes, sizeof bytes) == -1 && errno == EFBIG ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

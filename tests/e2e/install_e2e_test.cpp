@@ -111,7 +111,7 @@ void expect_all_on_blue(const PaneScreen& screen) {
 
 class InstallInTmux : public ::testing::Test {
 protected:
-    void expect_only_zarn_dat_failed(const std::vector<fs::path>& disks);
+    void expect_only_zarn_dat_failed(const std::vector<fs::path>& disks, const std::vector<std::string>& before_dos = {});
 
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
@@ -180,12 +180,22 @@ protected:
 
     // dos with drive A over `disks` (a changer when more than one), drive C
     // the scratch drive, install started from A; `environment` (NAME=VALUE)
-    // set for dos on top of the pane's.
-    void start(const std::vector<fs::path>& disks, const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> command = {"env"};
+    // set for dos on top of the pane's; `before_dos` a command that starts
+    // the rest (prlimit ... --).
+    void start(const std::vector<fs::path>& disks, const std::vector<std::string>& environment = {},
+               const std::vector<std::string>& before_dos = {}) {
+        start_dos({"--mount", drive_a_mount(disks), "--mount", "C=" + drive_c_.string(), "--drive", "A"}, environment,
+                  before_dos);
+    }
+    // dos with `options` (mounts, current drive) running install.
+    void start_dos(const std::vector<std::string>& options, const std::vector<std::string>& environment = {},
+                   const std::vector<std::string>& before_dos = {}) {
+        std::vector<std::string> command = before_dos;
+        command.push_back("env");
         command.insert(command.end(), environment.begin(), environment.end());
-        command.insert(command.end(), {DOS, "--mount", drive_a_mount(disks), "--mount", "C=" + drive_c_.string(),
-                                       "--drive", "A", "install"});
+        command.push_back(DOS);
+        command.insert(command.end(), options.begin(), options.end());
+        command.push_back("install");
         pane_ = std::make_unique<TmuxPane>(test_name(), command, scratch_.string());
         ASSERT_TRUE(pane_->started());
     }
@@ -533,8 +543,9 @@ TEST_F(InstallInTmux, WrongDiskRepeatsThePrompt) {
 // "Type ZARN to play."; the other two files are installed all the same.
 // A damaged second archive: the installer names zarn.dat as not installed
 // and says nothing of playing; the other two files are installed.
-void InstallInTmux::expect_only_zarn_dat_failed(const std::vector<fs::path>& disks) {
-    start(disks);
+void InstallInTmux::expect_only_zarn_dat_failed(const std::vector<fs::path>& disks,
+                                                const std::vector<std::string>& before_dos) {
+    start(disks, {}, before_dos);
     go_to_install(*pane_, "ZARN");
     swap_in_each_disk(*pane_);
     EXPECT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 1) << pane_->capture();
@@ -562,6 +573,76 @@ TEST_F(InstallInTmux, LastPieceFortyBytesShortReportsTheFailedFile) {
     const std::vector<fs::path> disks = copy_disks();
     fs::resize_file(disks[2] / "_.0XC", fs::file_size(disks[2] / "_.0XC") - 40);
     expect_only_zarn_dat_failed(disks);
+}
+
+// A file-size limit (ulimit -f) between the second archive's size and its
+// game file's: the join and the other files come through, the expansion of
+// zarn.dat fails as a write does, with expando's "??? zarn.dat" on a line of
+// its own below its bar, and the installer names the file.
+TEST_F(InstallInTmux, FileSizeLimitFailsOnlyTheFileThatOutgrowsIt) {
+    uintmax_t second_archive = 0;
+    for (const char* piece : {"disk1/_.0XA", "disk2/_.0XB", "disk3/_.0XC"}) second_archive += fs::file_size(DEMO_DISKS / piece);
+    const uintmax_t game_file = fs::file_size(DEMO_GAME / "zarn.dat");
+    uintmax_t others = 0;
+    for (const char* file : {"zarn.exe", "zarn.fsd"}) others = std::max(others, fs::file_size(DEMO_GAME / file));
+    for (const char* file : {"disk1/_.QX1", "disk1/expando.exe", "disk1/splice.exe", "disk4/_.QX3"})
+        others = std::max(others, fs::file_size(DEMO_DISKS / file));
+    const uintmax_t limit = (std::max(second_archive, others) + game_file) / 2;
+    ASSERT_LT(std::max(second_archive, others), limit);
+    ASSERT_LT(limit, game_file);
+
+    expect_only_zarn_dat_failed(demo_disks(), {"prlimit", "--fsize=" + std::to_string(limit), "--"});
+    const std::string history = pane_->history();
+    EXPECT_TRUE(std::regex_search(history, std::regex("\n\\?\\?\\? zarn\\.dat *\n"))) << history;
+}
+
+// A disk set copied to a hard drive and started from there: its drive is
+// listed with its free space but choosing it does nothing, as for a drive
+// without room; another drive takes the install, and the install set on the
+// source drive is left whole.
+TEST_F(InstallInTmux, SourceDriveIsNeverTheTarget) {
+    const fs::path source = merge_disks();
+    const std::set<std::string> install_set = names_in(source);
+    const fs::path drive_d = scratch_ / "drive_d";
+    fs::create_directory(drive_d);
+    start_dos({"--mount", "C=" + source.string(), "--mount", "D=" + drive_d.string(), "--drive", "C"});
+    wait_for(*pane_, "Press any key to continue or ESC to quit.");
+    pane_->send_text("x");
+    wait_for(*pane_, "To continue, select an available drive.");
+    {
+        const PaneScreen screen = pane_->screen();
+        EXPECT_TRUE(std::regex_match(screen.text(9, 22, 30), std::regex(R"(C: [\d,]+ bytes free *)"))) << screen.dump();
+        EXPECT_TRUE(std::regex_match(screen.text(10, 22, 30), std::regex(R"(D: [\d,]+ bytes free *)"))) << screen.dump();
+    }
+    // C is ignored; had it been taken, the d would be typed into its path.
+    pane_->send_text("c");
+    pane_->send_text("d");
+    wait_for(*pane_, "installed in and then press ENTER.");
+    {
+        const PaneScreen screen = pane_->screen();
+        EXPECT_EQ(screen.text(22, 22, 4), "D:\\" + HLINE) << screen.dump();
+    }
+    pane_->send_keys("Enter");
+    wait_for(*pane_, "Press Y to confirm, N to change path.");
+    pane_->send_text("y");
+    for (int disk = 2; disk <= 4; ++disk) {
+        wait_for(*pane_, prompt_for(disk), EXPANSION_WAIT);
+        pane_->send_text("x");
+    }
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    expect_game_installed_in(drive_d, DEMO_GAME);
+    EXPECT_EQ(names_in(source), install_set);
+    for (const std::string& name : install_set) {
+        bool found = false;
+        for (int disk = 1; disk <= 4 && !found; ++disk) {
+            const fs::path original = DEMO_DISKS / ("disk" + std::to_string(disk)) / name;
+            if (!fs::exists(original)) continue;
+            found = true;
+            EXPECT_TRUE(read_file(source / name) == read_file(original)) << name;
+        }
+        EXPECT_TRUE(found) << name;
+    }
+    expect_terminal_restored();
 }
 
 // Ctrl-C at a disk prompt ends the installer at once; the terminal is as it

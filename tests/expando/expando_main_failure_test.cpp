@@ -10,6 +10,7 @@
 #include "config/access_token.h"
 #include "tests/support/expando_run.h"
 #include "tests/support/plain_archive_decoder.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "tools/packer/lzari_packer.h"
@@ -45,8 +46,23 @@ TEST(Failures, UnwritableOutputIsNamedAfterTheBar) {
         write_file(dir.at("_.QX1"), pack_archive(sample_data(c.length)));
         RunResult run = run_expando(dir.path(), {"_.QX1", "/dev/full", TOKEN});
         EXPECT_EQ(run.status, 255);
-        expect_bar_then(run.out, c.cells, "??? /dev/full\n");
+        expect_bar_then(run.out, c.cells, "\n??? /dev/full\n");
     }
+}
+
+// A file-size limit (ulimit -f) is an ordinary write failure: the output is
+// named on its own line and the status is 255, not a death by SIGXFSZ.
+TEST(Failures, FileSizeLimitIsAWriteFailure) {
+    constexpr uint32_t LENGTH = 100000;  // 25 cells beside "zarn.exe"
+    TempDir dir;
+    write_file(dir.at("_.QX1"), pack_archive(sample_data(LENGTH)));
+    RunOptions options{.argv = {"prlimit", "--fsize=40000", "--", EXPANDO_PATH, "_.QX1", "zarn.exe", TOKEN},
+                       .cwd = dir.path(),
+                       .out = Stdout::pipe,
+                       .merge_stderr = false};
+    const RunResult run = run_program(options);
+    EXPECT_EQ(run.status, 255) << run.err;
+    expect_bar_then(run.out, 25, "\n??? zarn.exe\n");
 }
 
 TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
@@ -70,7 +86,7 @@ TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
         write_file(dir.at("_.QX1"), std::vector<uint8_t>(archive.begin(), archive.begin() + c.kept_bytes));
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
         EXPECT_EQ(run.status, 255);
-        expect_bar_then(run.out, 13, "??? _.QX1\n");
+        expect_bar_then(run.out, 13, "\n??? _.QX1\n");
     }
 }
 
@@ -94,7 +110,7 @@ TEST(Failures, ArchiveShortOfItsLastBytesDecodesUntilAFourthMissingByteIsNeeded)
         if (plain.status == ExpandStatus::damaged) {
             saw_damaged = true;
             EXPECT_EQ(run.status, 255);
-            expect_bar_then(run.out, 13, "??? _.QX1\n");
+            expect_bar_then(run.out, 13, "\n??? _.QX1\n");
             continue;
         }
         saw_sound = true;

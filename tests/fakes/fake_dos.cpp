@@ -168,7 +168,7 @@ int16_t FakeDos::make_directory(std::string_view path) {
     auto& dirs = directories_[slot(place.drive)];
     const std::string parent = parent_of(place.path);
     if (!parent.empty() && !dirs.contains(parent)) return DOS_PATH_NOT_FOUND;
-    if (place.path.empty() || dirs.contains(place.path) ||
+    if (place.path.empty() || dirs.contains(place.path) || files_[slot(place.drive)].contains(place.path) ||
         forbidden_[slot(place.drive)].contains(place.path)) {
         return DOS_ACCESS_DENIED;
     }

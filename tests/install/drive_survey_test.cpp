@@ -12,6 +12,10 @@
 namespace zarn::test {
 namespace {
 
+// The drive the installer started on, in the tests that do not look at it:
+// A, which is never surveyed.
+constexpr int16_t SOURCE_A = 1;
+
 // A survey line as it shows on an otherwise blank row: column 22 on.
 std::string survey_row(std::string_view line) { return lay(run(' ', 80), 22, line); }
 
@@ -50,7 +54,7 @@ TEST_F(DriveSurvey, FreeBytesTextAndTwelveMegabyteRule) {
         test::FakeDos fake;
         fake.set_disk_free(3, c.info);
 
-        const DriveEligibility eligible = survey_drives(fresh, fake);
+        const DriveEligibility eligible = survey_drives(fresh, fake, SOURCE_A);
 
         EXPECT_EQ(fresh.row_text(9), survey_row(std::string("C: ") + c.digits + " bytes free"));
         EXPECT_EQ(eligible, (DriveEligibility{c.eligible, false, false, false}));
@@ -64,7 +68,7 @@ TEST_F(DriveSurvey, OneLinePerDriveCToF) {
     dos.set_disk_free(1, {9999, 9999, 64, 512});    // A and B are never listed
     dos.set_disk_free(7, {9999, 9999, 64, 512});    // nor is G
 
-    const DriveEligibility eligible = survey_drives(screen, dos);
+    const DriveEligibility eligible = survey_drives(screen, dos, SOURCE_A);
 
     EXPECT_EQ(eligible, (DriveEligibility{false, true, false, true}));
     EXPECT_EQ(screen.row_text(8), run(' ', 80));
@@ -77,17 +81,31 @@ TEST_F(DriveSurvey, OneLinePerDriveCToF) {
 
 TEST_F(DriveSurvey, SecondSurveyStartsFromClearedFlags) {
     for (int16_t drive = 3; drive <= 6; ++drive) dos.set_disk_free(drive, {9999, 9999, 64, 512});
-    EXPECT_EQ(survey_drives(screen, dos), (DriveEligibility{true, true, true, true}));
+    EXPECT_EQ(survey_drives(screen, dos, SOURCE_A), (DriveEligibility{true, true, true, true}));
 
     dos.remove_disk(3);
     dos.set_disk_free(4, {9999, 1, 64, 512});
     dos.remove_disk(6);
-    EXPECT_EQ(survey_drives(screen, dos), (DriveEligibility{false, false, true, false}));
+    EXPECT_EQ(survey_drives(screen, dos, SOURCE_A), (DriveEligibility{false, false, true, false}));
+}
+
+// The drive the installer started on is listed with its free space, but is
+// never eligible, whichever of C to F it is.
+TEST_F(DriveSurvey, SourceDriveIsListedButNeverEligible) {
+    for (int16_t drive = 3; drive <= 6; ++drive) dos.set_disk_free(drive, {9999, 9999, 64, 512});
+    for (int16_t source = 3; source <= 6; ++source) {
+        SCOPED_TRACE(std::string("source ") + drive_letter(source));
+        DriveEligibility expected{true, true, true, true};
+        expected[static_cast<size_t>(source - 3)] = false;
+        EXPECT_EQ(survey_drives(screen, dos, source), expected);
+        EXPECT_EQ(screen.row_text(source + 6),
+                  survey_row(std::string(1, drive_letter(source)) + ": 327,647,232 bytes free"));
+    }
 }
 
 TEST_F(DriveSurvey, HandlerInstalledBeforeEachQueryAndAnswersIgnore) {
     dos.set_disk_free(5, {9999, 9999, 64, 512});
-    survey_drives(screen, dos);
+    survey_drives(screen, dos, SOURCE_A);
 
     EXPECT_EQ(dos.calls(), (std::vector<std::string>{
                                "set_critical_error_handler", "get_disk_free 3",
@@ -121,7 +139,7 @@ TEST_F(DriveSurvey, EachLineIsWrittenBeforeTheNextDriveIsQueried) {
         if (drive > 3) previous_row_at_query[drive] = screen.row_text(drive + 5);
     };
 
-    survey_drives(screen, dos);
+    survey_drives(screen, dos, SOURCE_A);
 
     EXPECT_EQ(previous_row_at_query,
               (std::map<int, std::string>{{4, survey_row("C: 512 bytes free")},

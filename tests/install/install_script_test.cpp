@@ -86,36 +86,43 @@ TEST_F(InstallScript, WholeSequenceForEachKindOfTypedPath) {
     }
 }
 
-// A component that can neither be entered nor made: the later ones are made
-// inside the directory last entered, so the composed path does not exist.
-// Nothing is copied into the wrong place; the installer says so and fails.
-TEST_F(InstallScript, UncreatableComponentStopsBeforeAnythingIsCopied) {
-    dos.forbid_directory(3, "GAMES\\ZARN");
+// A component that can neither be entered nor made (a file of that name,
+// or a directory that cannot be made): nothing is made past it, nothing is
+// copied into the wrong place; the installer says so and fails.
+TEST_F(InstallScript, UnreachableComponentStopsBeforeAnythingMoreIsMade) {
+    struct Case {
+        const char* name;
+        std::string_view typed, composed;
+        Calls directory_calls;  // between "\" and the composed path
+        std::string_view last_entered;
+    };
+    const Case cases[] = {
+        {"a file in the way", "FILE\\SUB", "C:\\FILE\\SUB",
+         {"change_directory FILE", "make_directory FILE", "change_directory FILE"}, ""},
+        {"a directory that cannot be made", "GAMES\\ZARN\\SAVE", "C:\\GAMES\\ZARN\\SAVE",
+         {"change_directory GAMES", "make_directory GAMES", "change_directory GAMES", "change_directory ZARN",
+          "make_directory ZARN", "change_directory ZARN"},
+         "GAMES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dos = test::FakeDos{};
+        dos.add_file(3, "FILE");
+        dos.forbid_directory(3, "GAMES\\ZARN");
 
-    const int status = install('A', 'C', "GAMES\\ZARN\\SAVE", "C:\\GAMES\\ZARN\\SAVE");
+        const int status = install('A', 'C', c.typed, c.composed);
 
-    const std::string_view message = "\n\nCannot create directory C:\\GAMES\\ZARN\\SAVE.\n";
-    EXPECT_EQ(dos.calls(), (Calls{
-                               "set_current_drive 3",
-                               "change_directory \\",
-                               "change_directory GAMES",
-                               "make_directory GAMES",
-                               "change_directory GAMES",
-                               "change_directory ZARN",
-                               "make_directory ZARN",
-                               "change_directory ZARN",
-                               "change_directory SAVE",
-                               "make_directory SAVE",
-                               "change_directory SAVE",
-                               "change_directory C:\\GAMES\\ZARN\\SAVE",
-                               print(message),
-                           }));
-    EXPECT_EQ(status, INSTALL_FAILED);
-    EXPECT_EQ(dos.console(), message);
-    EXPECT_TRUE(dos.has_directory(3, "GAMES\\SAVE"));
-    EXPECT_FALSE(dos.has_directory(3, "GAMES\\ZARN"));
-    EXPECT_EQ(dos.current_drive, 3);
-    EXPECT_EQ(dos.current_directory(3), "GAMES\\SAVE");
+        const std::string message = "\n\nCannot create directory " + std::string(c.composed) + ".\n";
+        const Calls expected = Calls{"set_current_drive 3", "change_directory \\"} + c.directory_calls +
+                               Calls{"change_directory " + std::string(c.composed), print(message)};
+        EXPECT_EQ(dos.calls(), expected);
+        EXPECT_EQ(status, INSTALL_FAILED);
+        EXPECT_EQ(dos.console(), message);
+        for (std::string_view stray : {"SUB", "SAVE", "GAMES\\SAVE", "GAMES\\ZARN"})
+            EXPECT_FALSE(dos.has_directory(3, stray)) << stray;
+        EXPECT_EQ(dos.current_drive, 3);
+        EXPECT_EQ(dos.current_directory(3), c.last_entered);
+    }
 }
 
 // The script writes nothing with the screen kit: the screen is cleared before

@@ -111,6 +111,22 @@ TEST_F(CommandTest, CopyFailuresChangeNothingAndSaySo) {
     }
 }
 
+// Past a file-size limit the copy fails as on a full disk, and no temporary
+// file is left behind, however often it is tried.
+TEST_F(CommandTest, CopyPastAFileSizeLimitSaysSoAndLeavesNothing) {
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const RunResult r = run_program(
+            {.argv = {"prlimit", "--fsize=4", "--", bin_dir() + "/command", "/c", "copy A:_.QX1 _.QX1"},
+             .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)},
+             .out = Stdout::pipe,  // a pipe has no size to limit
+             .merge_stderr = false});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "Insufficient disk space\n        0 file(s) copied\n");
+        EXPECT_EQ(list_dir(dir.at("c/GAMES")), std::vector<std::string>{});
+    }
+}
+
 // A FIFO or a device node is neither replaced by a copy nor read as a file:
 // copy refuses, and every node stays as it was. Device nodes need root to
 // be made; without it only FIFOs are tried.

@@ -88,6 +88,34 @@ TEST(ChildProcess, AFailedStartLeavesItsReasonInErrno) {
     }
 }
 
+// A set-up step that fails (here a descriptor past the table, which the
+// output's dup2 refuses) fails the start: nothing runs with half a set-up.
+TEST(ChildProcess, AFailedSetUpStepStartsNothing) {
+    const TempDir dir;
+    const std::string marker = dir.at("ran");
+    ChildSetup setup;
+    setup.output_fd = 1 << 24;
+    errno = 0;
+    EXPECT_EQ(start_child("/bin/sh", {"sh", "-c", "echo > '" + marker + "'"}, setup), -1);
+    EXPECT_EQ(errno, EBADF) << std::strerror(errno);
+    usleep(100 * 1000);
+    EXPECT_FALSE(read_file(marker).has_value());
+}
+
+// Every program here ignores SIGXFSZ; the programs it starts get it back at
+// its default, as a program started from a shell has it.
+TEST(ChildProcess, IgnoredFileSizeSignalIsBackAtItsDefaultInTheChild) {
+    struct sigaction before {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    const Ran ran = run_child({"/bin/grep", "^SigIgn:", "/proc/self/status"}, nullptr);
+    sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    const unsigned long long ignored = std::stoull(ran.output.substr(ran.output.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << ran.output;
+}
+
 TEST(ChildProcess, WithoutOneTheChildGetsThisProcesssEnvironment) {
     setenv("ZARN_CHILD_TEST", "as it is now", 1);
     const Ran ran = run_child({"/usr/bin/env"}, nullptr);

@@ -3,6 +3,9 @@
 // check that the terminal is restored however the program ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -281,6 +284,49 @@ TEST_F(TerminalEmulator, ResizeBelow80x25AsksToEnlargeAndBackRedrawsEverything) 
     EXPECT_EQ(screen.text(25, 1, 10), "ROW 25 \u2500\u2550\u2502");
     EXPECT_EQ(screen.at(25, 1).bg, 1);   // VGA background 4 is red, ANSI 1
     EXPECT_EQ(pane.display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+
+    pane.send_keys("x");
+    EXPECT_EQ(pane.wait_for_status(), 0);
+    expect_restored(pane, 25);
+}
+
+// Stopped and continued (SIGSTOP from outside, then SIGCONT, as a shell's
+// Ctrl-Z and fg): meanwhile the shell set the terminal cooked and echoing
+// and wrote over the screen. On SIGCONT the program puts raw input back and
+// draws the whole screen again; a single key, with no Enter, still reaches
+// its key wait.
+TEST_F(TerminalEmulator, ContinuedAfterAStopPutsBackRawInputAndRedraws) {
+    TempDir files;
+    TmuxPane pane(test_name(), {DEMO, "--pid-file", files.at("pid")}, work_.path(), pane_size(80, 25));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
+    const pid_t pid = read_pid(files.at("pid"));
+    ASSERT_GT(pid, 0);
+    const std::string before = pane.capture_with_escapes();
+    const std::string tty = pane.display("#{pane_tty}");
+    const auto modes = [&] { return run_program({.argv = {"stty", "-F", tty, "-a"}}).out; };
+    ASSERT_NE(modes().find("-icanon"), std::string::npos) << modes();
+
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(run_program({.argv = {"stty", "-F", tty, "sane"}}).status, 0);
+    {
+        const int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        const std::string shell_lines = "\x1b[r\x1b[0m\x1b[2J\x1b[H$ jobs\r\n[1]+  Stopped\r\n$ fg\r\n";
+        EXPECT_EQ(write(fd, shell_lines.data(), shell_lines.size()), static_cast<ssize_t>(shell_lines.size()));
+        close(fd);
+    }
+    ASSERT_TRUE(pane.wait_for_text("Stopped")) << pane.capture();
+    ASSERT_NE(modes().find(" icanon"), std::string::npos) << modes();
+
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    std::string after;
+    TmuxPane::poll([&] { return (after = pane.capture_with_escapes()) == before; }, TmuxPane::DEFAULT_WAIT);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(pane.display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+    const std::string raw = modes();
+    EXPECT_NE(raw.find("-icanon"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("-echo "), std::string::npos) << raw;
 
     pane.send_keys("x");
     EXPECT_EQ(pane.wait_for_status(), 0);

@@ -249,5 +249,22 @@ TEST_F(HeadlessInstall, ScreensAreThoseTheTerminalShows) {
     expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
 }
 
+// In a terminal, the keys typed ahead answer the first screens, and the
+// terminal's keys the ones after them.
+TEST_F(HeadlessInstall, InATerminalTheTerminalTypesWhatTheKeysLeave) {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane(::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                  {DOS, "--keys", "xc", "--mount", drive_a_mount(numbered(DEMO_DISKS, "disk", "")), "--mount",
+                   "C=" + drive_c_.string(), "--drive", "A", "install"},
+                  temp_.path());
+    ASSERT_TRUE(pane.started());
+    wait_for(pane, "installed in and then press ENTER.");
+    pane.send_keys("Enter");
+    wait_for(pane, "Press Y to confirm, N to change path.");
+    pane.send_keys("C-c");
+    EXPECT_EQ(pane.wait_for_status(SCREEN_WAIT), 130) << pane.capture();
+    EXPECT_TRUE(fs::is_empty(drive_c_));
+}
+
 }  // namespace
 }  // namespace zarn::test

@@ -1,7 +1,6 @@
 #include "platform/terminal/headless_console.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -26,15 +25,7 @@ constexpr int MAX_CHUNKS_AFTER_END = 64;
 }  // namespace
 
 int headless_log_fd() {
-    static const int fd = [] {
-        const char* value = std::getenv(SCREEN_LOG_VARIABLE);
-        if (value == nullptr || *value == '\0') return -1;
-        char* end = nullptr;
-        const long number = std::strtol(value, &end, 10);
-        if (*end != '\0' || number < 0 || number > 65535) return -1;
-        const int n = static_cast<int>(number);
-        return fcntl(n, F_GETFD) == -1 ? -1 : n;
-    }();
+    static const int fd = inherited_fd(SCREEN_LOG_VARIABLE);
     return fd;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -20,17 +19,9 @@ using Record = int32_t;
 // has this value (keys are 0-511 or small negative event codes).
 constexpr Record RAN_OUT = INT32_MIN;
 
-// The buffer named in the environment, checked to be open; -1 when none.
+// The buffer named in the environment; -1 when none.
 int buffer_fd() {
-    static const int fd = [] {
-        const char* value = std::getenv(TYPED_KEYS_VARIABLE);
-        if (value == nullptr || *value == '\0') return -1;
-        char* end = nullptr;
-        const long number = std::strtol(value, &end, 10);
-        if (*end != '\0' || number < 0 || number > 65535) return -1;
-        const int n = static_cast<int>(number);
-        return fcntl(n, F_GETFD) == -1 ? -1 : n;
-    }();
+    static const int fd = inherited_fd(TYPED_KEYS_VARIABLE);
     return fd;
 }
 

@@ -2,7 +2,8 @@
 // drives and starts a DOS program on them.
 //
 //   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH]
-//       [--code-page-437] PROGRAM [ARG...]
+//       [--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]]
+//       PROGRAM [ARG...]
 //
 // A DISK is a host directory, or a FAT12/FAT16 image file or block device
 // (read-only). Several disks for one letter make a disk changer; Ctrl-F4 (or
@@ -14,7 +15,15 @@
 // that one. Bad use: a message on stderr, status 2; otherwise dos ends with
 // PROGRAM's status. SIGINT, SIGTERM and SIGHUP go on to PROGRAM; when a
 // signal ended it, dos puts the terminal back as it found it.
+//
+// --keys puts keys into the keyboard buffer before PROGRAM starts, as if
+// typed ahead (key_script.h for the syntax, typed_keys.h for the buffer).
+// --headless touches no terminal: a program with a screen keeps it in memory
+// and writes it as text to standard output (or --screen-log FILE) at each
+// key wait and at its end; a key wait with no key left gets Ctrl-C, and dos
+// says so in one line.
 #include <cerrno>
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -35,6 +44,10 @@
 #include "platform/terminal/plain_console.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/dos/program_search.h"
+#include "platform/files/posix_files.h"
+#include "platform/terminal/headless_console.h"
+#include "platform/terminal/key_script.h"
+#include "platform/terminal/typed_keys.h"
 
 namespace {
 
@@ -43,9 +56,10 @@ using namespace zarn::host;
 
 constexpr char NAME[] = "dos";
 constexpr char USAGE[] =
-    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--code-page-437] PROGRAM [ARG...]";
+    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--code-page-437] "
+    "[--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM [ARG...]";
 
-enum Option { HELP = 'h', MOUNT = 256, DRIVE, PATH, CODE_PAGE_437, VERSION };
+enum Option { HELP = 'h', MOUNT = 256, DRIVE, PATH, CODE_PAGE_437, VERSION, KEYS, KEYS_FILE, HEADLESS, SCREEN_LOG };
 
 constexpr option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, HELP},
@@ -54,6 +68,10 @@ constexpr option LONG_OPTIONS[] = {
     {"drive", required_argument, nullptr, DRIVE},
     {"path", required_argument, nullptr, PATH},
     {"code-page-437", no_argument, nullptr, CODE_PAGE_437},
+    {"keys", required_argument, nullptr, KEYS},
+    {"keys-file", required_argument, nullptr, KEYS_FILE},
+    {"headless", no_argument, nullptr, HEADLESS},
+    {"screen-log", required_argument, nullptr, SCREEN_LOG},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -72,6 +90,17 @@ void print_help() {
         "                       (default: none; the host's PATH is not searched)\n"
         "  --code-page-437      the screen sends raw code page 437 bytes, for a terminal\n"
         "                       with a code page 437 font\n"
+        "  --keys KEYS          type KEYS ahead, before PROGRAM starts: printable characters\n"
+        "                       as themselves, named keys in braces: {Enter} {Esc} {Backspace}\n"
+        "                       {Tab} {F1}..{F12} {Up} {Down} {Left} {Right} {Home} {End}\n"
+        "                       {PgUp} {PgDn} {Ins} {Del} {Ctrl-C}, and {Swap} for the disk\n"
+        "                       changer's next disk; {{ is a brace, line breaks are left out.\n"
+        "                       Keys beyond them come from the terminal\n"
+        "  --keys-file FILE     the same, read from FILE\n"
+        "  --headless           no terminal: the screen lives in memory and is written as\n"
+        "                       25 lines of 80 columns and a blank line at each key wait\n"
+        "                       and at the end; a key wait with no key left gets Ctrl-C\n"
+        "  --screen-log FILE    with --headless: the screens go to FILE, not standard output\n"
         "  -h, --help           show this help\n"
         "  --version            show the version\n"
         "PROGRAM is sought on the current drive as .com, .exe, .bat, then on the DOS path;\n"
@@ -114,15 +143,33 @@ int bad_use(const std::string& message) {
     return 2;
 }
 
+// A descriptor number for the environment, for the programs that inherit it.
+void set_fd_variable(const char* name, int fd) { setenv(name, std::to_string(fd).c_str(), 1); }
+
+// Where the headless screens go: FILE, made afresh, or standard output; on
+// a descriptor the programs inherit, above the standard ones, so that a
+// program whose output goes elsewhere still writes its screens there.
+int open_screen_log(const std::string& path) {
+    if (path.empty()) return fcntl(STDOUT_FILENO, F_DUPFD, 10);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+    if (fd < 0 || fd >= 10) return fd;
+    const int moved = fcntl(fd, F_DUPFD, 10);
+    close(fd);
+    return moved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!zarn::open_standard_streams()) return 2;
-    keep_launcher_terminal(STDIN_FILENO);
     DriveTable table;
     int start_drive = 0;
     std::string dos_path;
     bool code_page_437 = false;
+    std::optional<std::string> key_text;
+    const char* key_source = nullptr;   // the option that gave key_text
+    bool headless = false;
+    std::optional<std::string> screen_log;
     name_option_messages(argv, NAME);
     // "+": the options end at PROGRAM; what follows is PROGRAM's own.
     for (int option; (option = getopt_long(argc, argv, "+h", LONG_OPTIONS, nullptr)) != -1;) {
@@ -145,8 +192,31 @@ int main(int argc, char** argv) {
             }
             case PATH: dos_path = optarg; break;
             case CODE_PAGE_437: code_page_437 = true; break;
+            case KEYS:
+            case KEYS_FILE: {
+                if (key_text) return bad_use("give --keys or --keys-file once");
+                key_source = option == KEYS ? "--keys" : "--keys-file";
+                if (option == KEYS) {
+                    key_text = optarg;
+                    break;
+                }
+                const std::optional<std::vector<uint8_t>> bytes = read_whole_file(optarg);
+                if (!bytes) return bad_use(std::string("cannot read ") + optarg + ": " + std::strerror(errno));
+                key_text = std::string(bytes->begin(), bytes->end());
+                break;
+            }
+            case HEADLESS: headless = true; break;
+            case SCREEN_LOG: screen_log = optarg; break;
             default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
+    }
+    if (screen_log && !headless) return bad_use("--screen-log needs --headless");
+    if (screen_log && screen_log->empty()) return bad_use("--screen-log needs a file name");
+    KeyScript keys;
+    keys.ok = true;
+    if (key_text) {
+        keys = parse_key_script(*key_text);
+        if (!keys.ok) return bad_use(std::string(key_source) + ": " + keys.error);
     }
     // add_mount makes the first drive mounted the current one.
     if (table.current_drive == 0) return bad_use("no drive mounted (usage: " + std::string(USAGE) + ")");
@@ -183,10 +253,28 @@ int main(int argc, char** argv) {
         std::fwrite(BAD_COMMAND.data(), 1, BAD_COMMAND.size(), stdout);
         return 1;
     }
-    if (const int changer = first_changer(table); changer != 0)
+    // Headless, the terminal is not looked at, not even to keep its modes.
+    if (!headless) keep_launcher_terminal(STDIN_FILENO);
+    int typed_keys = -1;
+    if (key_text || headless) {
+        typed_keys = make_typed_keys(keys.keys);
+        if (typed_keys < 0) return bad_use(std::string("cannot make the keyboard buffer: ") + std::strerror(errno));
+        set_fd_variable(TYPED_KEYS_VARIABLE, typed_keys);
+    }
+    // --headless alone says whether the program runs so.
+    if (!headless) unsetenv(SCREEN_LOG_VARIABLE);
+    if (headless) {
+        const int log = open_screen_log(screen_log.value_or(""));
+        if (log < 0) return bad_use("cannot open " + screen_log.value_or("standard output") + ": " + std::strerror(errno));
+        set_fd_variable(SCREEN_LOG_VARIABLE, log);
+    }
+
+    if (const int changer = first_changer(table); changer != 0 && !headless)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
     const int status = dos.run_found(*found, program, args);
     if (status < 0) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(errno));
-    end_launcher_terminal(console.program_ended_by_signal());
+    if (headless && typed_keys_ran_out(typed_keys))
+        std::fprintf(stderr, "%s: the keys ran out: %s got Ctrl-C at a key wait\n", NAME, program.c_str());
+    if (!headless) end_launcher_terminal(console.program_ended_by_signal());
     return status;
 }

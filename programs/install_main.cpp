@@ -7,6 +7,10 @@
 // status 1. Otherwise it ends with
 // the installer's status: 0 after a complete install or ESC, 1 when the
 // install failed.
+//
+// Under dos --headless it touches no terminal: the screen lives in memory
+// and goes to the screen log at each key wait and at the end
+// (headless_console.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +21,29 @@
 #include "base/standard_streams.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
+#include "platform/terminal/headless_console.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
 #include "install/installer_flow.h"
+#include "screen/cell_screen.h"
+
+namespace {
+
+// The installer on a screen in memory. Every way out but Ctrl-C (whose key
+// wait wrote the screen already) writes the last screen: the return from
+// the flow and the critical-error handler's "end" both go through exit.
+int run_headless(const zarn::host::DriveTable& table, int log_fd) {
+    using namespace zarn::host;
+    static zarn::CellScreen screen;
+    static HeadlessConsole console(screen, log_fd);
+    std::atexit([] { console.write_screen(); });
+    HostDos dos(table, console);
+    dos.set_program_end([](int status) { std::exit(status); });
+    return zarn::run_installer(screen, dos);
+}
+
+}  // namespace
 
 int main() {
     if (!zarn::open_standard_streams()) return 2;
@@ -28,6 +51,7 @@ int main() {
     using namespace zarn::host;
     const std::optional<DriveTable> table = load_drive_table_or_explain("install");
     if (!table) return 2;
+    if (const int log_fd = headless_log_fd(); log_fd >= 0) return run_headless(*table, log_fd);
     if (!start_terminal_session_or_explain([] { terminal_screen().flush(); })) return 1;
     // The disk changer's state, on the line below the screen from the start.
     if (const int changer = first_changer(*table); changer != 0) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <string_view>
 
 namespace zarn {
@@ -189,6 +190,16 @@ bool same_file(int fd, const std::string& path) {
     struct stat named {};
     return fstat(fd, &open_file) == 0 && stat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
            open_file.st_ino == named.st_ino;
+}
+
+int inherited_fd(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return -1;
+    char* end = nullptr;
+    const long number = std::strtol(value, &end, 10);
+    if (*end != '\0' || number < 0 || number > INT_MAX) return -1;
+    const int fd = static_cast<int>(number);
+    return fcntl(fd, F_GETFD) == -1 ? -1 : fd;
 }
 
 }  // namespace zarn

@@ -121,4 +121,9 @@ void keep_on_signal();
 // removed stays, without a word.
 void remove_paths(std::span<const std::string> paths);
 
+// The open descriptor whose number the environment variable `name` holds
+// (one a parent left open for the programs it starts); -1 when the variable
+// is unset, is not a descriptor number, or names none that is open.
+int inherited_fd(const char* name);
+
 }  // namespace zarn

@@ -3,13 +3,16 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/wait.h>
 
 #include "platform/files/posix_files.h"
 #include "platform/terminal/keyboard_decoder.h"
 #include "platform/process/child_process.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/terminal/headless_console.h"
 #include "platform/terminal/terminal_title.h"
+#include "platform/terminal/typed_keys.h"
 
 namespace zarn::host {
 namespace {
@@ -36,6 +39,14 @@ void PlainConsole::flush() { std::fflush(stdout); }
 
 int PlainConsole::read_key() {
     std::fflush(stdout);
+    const std::optional<int> typed = take_typed_key();
+    if (typed && *typed == KEY_CTRL_C) end_by_interrupt();
+    if (typed) return *typed;
+    // Headless, no key comes from anywhere else, and nothing waits for one.
+    if (headless_log_fd() >= 0) {
+        note_typed_keys_ran_out();
+        end_by_interrupt();
+    }
     const bool raw = isatty(keys_.fd()) != 0;
     if (raw) enter_raw_input(keys_.fd());
     const int key = keys_.read_key();
@@ -51,7 +62,7 @@ void PlainConsole::print(std::string_view text) {
 }
 
 void PlainConsole::show_disk(char drive_letter, int disk, int disk_count) {
-    if (!isatty(STDOUT_FILENO)) return;
+    if (headless_log_fd() >= 0 || !isatty(STDOUT_FILENO)) return;
     save_window_title(STDOUT_FILENO);
     const std::string sequence = title_sequence(disk_title(drive_letter, disk, disk_count));
     std::fwrite(sequence.data(), 1, sequence.size(), stdout);

@@ -20,14 +20,16 @@ public:
 
     // Flushes standard output.
     void flush() override;
-    // Flushes standard output, then waits for a key. While it waits, a
+    // Flushes standard output, then gives the next key the launcher typed
+    // ahead (typed_keys.h); with none left, under dos --headless it ends the
+    // program as Ctrl-C does, else it waits for a key. While it waits, a
     // terminal on the input is in raw mode (its modes are put back after the
     // key, and on every way out). Ctrl-C ends the program as SIGINT does;
     // input that has ended ends it with status 1.
     int read_key() override;
     // To standard output as it is ("\n" stays a line feed), flushed.
     void print(std::string_view text) override;
-    // The window title, when standard output is a terminal; the title found
+    // The window title, when standard output is a terminal (not headless); the title found
     // there is saved first (save_window_title).
     void show_disk(char drive_letter, int disk, int disk_count) override;
     // Runs the program on this program's standard input, output and error

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "platform/terminal/terminal_resize.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_title.h"
+#include "platform/terminal/typed_keys.h"
 
 namespace zarn::host {
 namespace {
@@ -47,6 +49,14 @@ int TerminalConsole::read_key() {
     for (;;) {
         // A resize wakes the wait; the flush draws the screen for the new size.
         screen_.flush();
+        // Keys typed ahead by the launcher come first, once the screen they
+        // answer shows.
+        if (!screen_.asks_to_enlarge()) {
+            if (const std::optional<int> typed = take_typed_key()) {
+                if (*typed == KEY_CTRL_C) end_by_interrupt();
+                return *typed;
+            }
+        }
         // What is typed while the terminal asks to be enlarged answers a
         // screen the user cannot see: it is dropped.
         const int key = screen_.asks_to_enlarge() ? keys_.drop_input_until_woken() : keys_.read_key();

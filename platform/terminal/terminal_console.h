@@ -19,7 +19,8 @@ public:
     TerminalConsole(TerminalScreen& screen, int input_fd) : screen_(screen), keys_(input_fd) {}
 
     void flush() override;
-    // Flushes the screen first. Ctrl-C restores the terminal and ends the
+    // Flushes the screen first. Keys the launcher typed ahead (typed_keys.h)
+    // come before those of the terminal. Ctrl-C restores the terminal and ends the
     // program as SIGINT does; input that has ended restores it and ends the
     // program with status 1. While the terminal shows the enlarge request
     // the wait takes no key: what was typed ahead and what is typed then,

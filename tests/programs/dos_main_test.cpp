@@ -33,6 +33,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     write_file(dir.at("f"), "a file");
     const std::string d = dir.at("d");
     make_dirs(dir.at("with,comma"));
+    write_file(dir.at("bad_keys"), "xc\nZARN{Enter\n");
     std::string thousand_and_one = d;
     for (int disk = 1; disk < 1001; ++disk) thousand_and_one += "," + d;
     struct Case {
@@ -56,6 +57,13 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--mount=", "X"}, "bad mount"},
         {{"--mount", "A=" + d, "NOPE"}, "program not found: NOPE"},
         {{"--mount", "A=" + d, dos()}, "program not found: "},   // host paths are no DOS names
+        // Keys are read before anything else is looked at.
+        {{"--keys", "x{Nope}", "--mount", "A=" + d, "NOPE"}, "--keys: unknown key {Nope} at character 2"},
+        {{"--keys-file", dir.at("bad_keys"), "--mount", "A=" + d, "X"},
+         "--keys-file: '{' with no '}' (a brace is written {{) at character 8"},
+        {{"--keys-file", dir.at("nope"), "--mount", "A=" + d, "X"}, "cannot read "},
+        {{"--keys", "a", "--keys-file", dir.at("f"), "--mount", "A=" + d, "X"}, "give --keys or --keys-file once"},
+        {{"--screen-log", dir.at("log"), "--mount", "A=" + d, "X"}, "--screen-log needs --headless"},
     };
     for (const Case& c : cases) {
         const RunResult r = run_dos(c.args);
@@ -133,15 +141,19 @@ TEST(DosLauncher, OptionErrorsSayWhatAndPointToHelp) {
 }
 
 TEST(DosLauncher, HelpAndVersion) {
-    for (const char* help : {"--help", "-h", "--he"}) {
+    for (const char* help : {"--help", "-h", "--hel"}) {
         const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
         EXPECT_EQ(r.status, 0) << help;
         EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] "
-                                      "[--path DOSPATH] [--code-page-437] PROGRAM [ARG...]\n"))
+                                      "[--path DOSPATH] [--code-page-437] [--keys KEYS | --keys-file FILE] "
+                                      "[--headless [--screen-log FILE]] PROGRAM [ARG...]\n"))
             << help << ": " << r.out;
         EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
         EXPECT_NE(r.out.find("image file or block device"), std::string::npos) << "a DISK may be an image";
         EXPECT_NE(r.out.find("Ctrl-F4 or Ctrl-\\ puts the"), std::string::npos) << "both swap keys are named";
+        for (const char* option : {"--keys KEYS ", "--keys-file FILE ", "--headless ", "--screen-log FILE "})
+            EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option << " is explained";
+        EXPECT_NE(r.out.find("{Swap}"), std::string::npos);
         EXPECT_EQ(r.err, "") << help;
     }
 }
@@ -184,6 +196,62 @@ TEST(DosLauncher, EndToEndWithAChanger) {
     EXPECT_EQ(read_file(dir.at("c/OUT/DATA1.TXT")), "one on disk 1");
     EXPECT_EQ(read_file(dir.at("c/OUT/READ.TXT")), "two on disk 2");
     EXPECT_EQ(list_dir(dir.at("d2")), (std::vector<std::string>{"data2.txt", "dos_probe.exe"}));
+}
+
+// Keys typed ahead go one per key read to whichever program reads next, the
+// program's own child included, as from one keyboard buffer; {Swap} puts
+// the changer's next disk in as Ctrl-F4 does. Keys beyond them come from
+// the input.
+TEST(DosLauncher, TypedKeysComeFirstAndAreSharedWithChildPrograms) {
+    TempDir dir;
+    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    const RunResult r = run_program({.argv = {dos(), "--keys", "a{F9}", "--mount", "C=" + dir.at("c"), "dos_probe", "keys"},
+                                     .input = "b", .merge_stderr = false});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "97\n0 67\n98\n");
+    EXPECT_EQ(r.err, "");
+
+    write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    write_file(dir.at("d1/DATA1.TXT"), "one on disk 1");
+    write_file(dir.at("d2/DOS_PROBE.EXE"), "MZ", 0644);
+    write_file(dir.at("d2/DATA2.TXT"), "two on disk 2");
+    make_dirs(dir.at("c/OUT"));
+    const RunResult tour = run_program({.argv = {dos(), "--keys", "x{Swap}g", "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"),
+                                                 "--mount", "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
+                                        .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, .merge_stderr = false});
+    EXPECT_EQ(tour.status, 7) << tour.err;
+    EXPECT_EQ(read_file(dir.at("c/OUT/READ.TXT")), "two on disk 2");
+}
+
+// Headless, no key comes from the input: a key wait with none left gets
+// Ctrl-C, and dos says so in one line; a typed Ctrl-C ends the program
+// the same way, but the keys did not run out.
+TEST(DosLauncher, HeadlessKeysRunningOutEndTheProgramAsCtrlC) {
+    TempDir dir;
+    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    const std::vector<std::string> mount = {"--mount", "C=" + dir.at("c"), "dos_probe", "keys"};
+    const auto headless = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = {dos(), "--headless"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), mount.begin(), mount.end());
+        return run_program({.argv = argv, .input = "zz", .merge_stderr = false});
+    };
+    const char* const RAN_OUT = "dos: the keys ran out: dos_probe got Ctrl-C at a key wait\n";
+    const RunResult two = headless({"--keys", "ab"});
+    EXPECT_EQ(two.status, 130);
+    EXPECT_EQ(two.out, "97\n98\n");
+    EXPECT_EQ(two.err, RAN_OUT);
+    const RunResult none = headless({});
+    EXPECT_EQ(none.status, 130);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, RAN_OUT);
+    const RunResult interrupted = headless({"--keys", "{Ctrl-C}"});
+    EXPECT_EQ(interrupted.status, 130);
+    EXPECT_EQ(interrupted.err, "");
+    const RunResult enough = headless({"--keys", "abc"});
+    EXPECT_EQ(enough.status, 0) << enough.err;
+    EXPECT_EQ(enough.out, "97\n98\n99\n");
+    EXPECT_EQ(enough.err, "");
 }
 
 // A program whose critical-error handler answers "end" ends there, with the

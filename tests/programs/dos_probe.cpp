@@ -9,6 +9,9 @@
 //   dos_probe args ...       prints each argument as [ARG] and the host
 //                            directory it works in; ends with the argument count
 //   dos_probe env NAME...    prints NAME=VALUE for each, or "NAME unset"
+//   dos_probe keys           reads a key, starts "dos_probe key" (which reads
+//                            one), reads another; each key printed as a number
+//                            on a line of its own
 //   dos_probe end            takes drive B's directory away, then makes a
 //                            directory on B with a critical-error handler that
 //                            answers "end"; ends with 30 if that call returns
@@ -77,6 +80,30 @@ int end() {
     return 30;
 }
 
+// One key (an extended key is two reads, 0 and the scan code) on a line.
+void print_key(HostDos& dos) {
+    const int key = dos.read_key();
+    if (key == 0) {
+        std::printf("0 %d\n", dos.read_key());
+    } else {
+        std::printf("%d\n", key);
+    }
+    std::fflush(stdout);
+}
+
+int keys(bool with_child) {
+    const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe keys");
+    if (!table) return 2;
+    PlainConsole console;
+    HostDos dos(*table, console);
+    print_key(dos);
+    if (!with_child) return 0;
+    const std::string_view args[] = {"key"};
+    if (dos.start_program("DOS_PROBE", args) != 0) return 40;
+    print_key(dos);
+    return 0;
+}
+
 int args(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) std::printf("[%s]\n", argv[i]);
     char cwd[PATH_MAX] = {};
@@ -105,8 +132,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "tour") == 0) return tour();
     if (argc == 4 && std::strcmp(argv[1], "show") == 0) return show(argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "end") == 0) return end();
+    if (argc == 2 && std::strcmp(argv[1], "keys") == 0) return keys(true);
+    if (argc == 2 && std::strcmp(argv[1], "key") == 0) return keys(false);
     if (argc >= 2 && std::strcmp(argv[1], "args") == 0) return args(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "env") == 0) return env(argc, argv);
-    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ... | env NAME... | end\n");
+    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ... | env NAME... | keys | key | end\n");
     return 2;
 }

@@ -171,6 +171,30 @@ TEST(PosixFiles, ListDirectoryGivesEveryNameButTheDotsAndFailsOnAFile) {
     EXPECT_EQ(errno, ENOTDIR);
 }
 
+// Only a number naming an open descriptor counts.
+TEST(PosixFiles, InheritedFdIsAnOpenDescriptorNamedByTheVariable) {
+    const int open_fd = dup(STDERR_FILENO);
+    ASSERT_GE(open_fd, 0);
+    const int closed_fd = dup(STDERR_FILENO);
+    ASSERT_GE(closed_fd, 0);
+    close(closed_fd);
+    struct Case {
+        std::string value;
+        int fd;
+    };
+    const Case cases[] = {
+        {std::to_string(open_fd), open_fd}, {std::to_string(closed_fd), -1}, {"", -1}, {"x", -1},
+        {std::to_string(open_fd) + "x", -1}, {"-1", -1}, {"99999999999999999999", -1},
+    };
+    for (const Case& c : cases) {
+        setenv("ZARN_TEST_FD", c.value.c_str(), 1);
+        EXPECT_EQ(inherited_fd("ZARN_TEST_FD"), c.fd) << "\"" << c.value << "\"";
+    }
+    unsetenv("ZARN_TEST_FD");
+    EXPECT_EQ(inherited_fd("ZARN_TEST_FD"), -1);
+    close(open_fd);
+}
+
 TEST(PosixFiles, RunningProgramDirectoryHoldsThisTest) {
     const std::string dir = running_program_dir();
     ASSERT_FALSE(dir.empty());

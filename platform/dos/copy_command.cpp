@@ -126,8 +126,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     if (outcome.read_failed)
         console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n");
     else if (outcome.write_error == EROFS)
-        console.print(std::string("Write protect error writing drive ") + drive_letter(target.drive) + "
-");
+        console.print(std::string("Write protect error writing drive ") + drive_letter(target.drive) + "\n");
     // EFBIG: past a file-size limit (ulimit -f), no more room for this file.
     else if (outcome.write_error == ENOSPC || outcome.write_error == EDQUOT || outcome.write_error == EFBIG)
         console.print("Insufficient disk space\n");

@@ -204,16 +204,16 @@ TEST(DosLauncher, EndToEndWithAChanger) {
 // the input.
 TEST(DosLauncher, TypedKeysComeFirstAndAreSharedWithChildPrograms) {
     TempDir dir;
-    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("c/DOS_PROBE.EXE"));
     const RunResult r = run_program({.argv = {dos(), "--keys", "a{F9}", "--mount", "C=" + dir.at("c"), "dos_probe", "keys"},
                                      .input = "b", .merge_stderr = false});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "97\n0 67\n98\n");
     EXPECT_EQ(r.err, "");
 
-    write_file(dir.at("d1/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("d1/DOS_PROBE.EXE"));
     write_file(dir.at("d1/DATA1.TXT"), "one on disk 1");
-    write_file(dir.at("d2/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("d2/DOS_PROBE.EXE"));
     write_file(dir.at("d2/DATA2.TXT"), "two on disk 2");
     make_dirs(dir.at("c/OUT"));
     const RunResult tour = run_program({.argv = {dos(), "--keys", "x{Swap}g", "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"),
@@ -228,7 +228,7 @@ TEST(DosLauncher, TypedKeysComeFirstAndAreSharedWithChildPrograms) {
 // the same way, but the keys did not run out.
 TEST(DosLauncher, HeadlessKeysRunningOutEndTheProgramAsCtrlC) {
     TempDir dir;
-    write_file(dir.at("c/DOS_PROBE.EXE"), "MZ", 0644);
+    put_probe(dir.at("c/DOS_PROBE.EXE"));
     const std::vector<std::string> mount = {"--mount", "C=" + dir.at("c"), "dos_probe", "keys"};
     const auto headless = [&](std::vector<std::string> args) {
         std::vector<std::string> argv = {dos(), "--headless"};

@@ -18,9 +18,12 @@ int close_read(void* cookie) {
     return 0;
 }
 
+// A cookie's write function answers 0 for a failure, never a negative
+// count: the C library takes its answer as bytes written and moves its
+// buffer by it, so -1 would send later writes past the buffer's end.
 ssize_t write_file(void* cookie, const char* buffer, size_t size) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
-    if (!static_cast<DriveWriter*>(cookie)->write(std::span(bytes, size))) return -1;
+    if (!static_cast<DriveWriter*>(cookie)->write(std::span(bytes, size))) return 0;
     return static_cast<ssize_t>(size);
 }
 

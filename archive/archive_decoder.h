@@ -37,8 +37,9 @@ enum class ExpandStatus {
 inline constexpr uint32_t MAX_BYTES_PAST_END = 3;
 
 // Which implementation of the model searches and updates expands: the
-// fastest this processor runs (AVX2 on x86-64), or the portable plain C++
-// one. Both give the same bytes and statuses. Setting the environment
+// fastest this processor runs (AVX2 on x86-64), or the portable one that
+// every processor of the architecture runs (BaselineOps: SSE2 on x86-64,
+// plain C++ elsewhere). Both give the same bytes and statuses. Setting the environment
 // variable ZARN_PORTABLE_DECODER=1 (read once per process) makes `fastest`
 // mean the portable one too.
 enum class DecoderPath { fastest, portable };

@@ -37,8 +37,9 @@ enum class ExpandStatus {
 inline constexpr uint32_t MAX_BYTES_PAST_END = 3;
 
 // Which implementation of the model searches and updates expands: the
-// fastest this processor runs (AVX2 on x86-64), or the portable plain C++
-// one. Both give the same bytes and statuses. Setting the environment
+// fastest this processor runs (AVX2 on x86-64), or the portable one that
+// every processor of the architecture runs (BaselineOps: SSE2 on x86-64,
+// plain C++ elsewhere). Both give the same bytes and statuses. Setting the environment
 // variable ZARN_PORTABLE_DECODER=1 (read once per process) makes `fastest`
 // mean the portable one too.
 enum class DecoderPath { fastest, portable };
@@ -168,7 +169,7 @@ struct BitReader {
 
     // At least 56 bits in use in the window (so 39 stream bits, enough for a
     // code and an offset, each of at most 17 doublings).
-    void refill(DecoderRegisters& r) {
+    [[gnu::always_inline]] void refill(DecoderRegisters& r) {
         if (static_cast<ptrdiff_t>(r.next) <= r.fast_end) {
             // As many whole bytes as fit: `filled` becomes 56 to 63, which
             // is filled | 56 for any `filled` of 0 to 63.
@@ -190,7 +191,7 @@ struct BitReader {
     // More bits taken than may be, as next * 8 - (filled - 17) > block_limit;
     // never so while next <= fast_end (no more bits are taken than are put
     // into the window), which is all but the last few bytes of each block.
-    bool past_limit(const DecoderRegisters& r) const {
+    [[gnu::always_inline]] bool past_limit(const DecoderRegisters& r) const {
         return static_cast<ptrdiff_t>(r.next) > r.fast_end &&
                static_cast<int64_t>(r.next * 8) - (r.filled - START_BITS) > block_limit;
     }
@@ -250,7 +251,7 @@ struct ArchiveDecoder {
     // Doubles the interval until it straddles HALF outside the middle half,
     // the plain loop's doublings counted at once; the window's shift takes
     // in the target's new bits.
-    static void renormalise(DecoderRegisters& r) {
+    [[gnu::always_inline]] static void renormalise(DecoderRegisters& r) {
         const int n = doublings(r.lower, r.upper);
         const uint32_t low = (r.lower << n) & 0xFFFF;
         r.upper = low + ((r.upper - r.lower) << n);
@@ -262,7 +263,7 @@ struct ArchiveDecoder {
     // The code of the next symbol, on a window refilled for it (which
     // leaves enough bits for an offset to follow).
     template <class Ops = PortableOps>
-    int decode_code(DecoderRegisters& r) {
+    [[gnu::always_inline]] int decode_code(DecoderRegisters& r) {
         const uint32_t range = r.upper - r.lower;
         const uint32_t total = codes.total();
         const auto offset = static_cast<uint32_t>(r.window >> OFFSET_SHIFT);   // target - lower
@@ -283,7 +284,7 @@ struct ArchiveDecoder {
 
     // The offset of a match, right after its code.
     template <class Ops = PortableOps>
-    int decode_offset(DecoderRegisters& r) const {
+    [[gnu::always_inline]] int decode_offset(DecoderRegisters& r) const {
         const uint32_t range = r.upper - r.lower;
         const auto target_offset = static_cast<uint32_t>(r.window >> OFFSET_SHIFT);
         const auto key = static_cast<uint16_t>(((target_offset + 1) * OFFSET_TOTAL - 1) / range);

@@ -118,7 +118,7 @@ template <class Tick>
 [[gnu::flatten]] ExpandStatus expand_portable(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick) {
     ArchiveDecoder decoder(archive);
     OutputWindow window;
-    return expand_loop<PortableOps>(decoder, window, output, length, tick);
+    return expand_loop<BaselineOps>(decoder, window, output, length, tick);
 }
 
 #if defined(ZARN_HAVE_AVX2_OPS)

@@ -72,7 +72,7 @@ struct FastCodeModel {
     // above the key less the block's tail. The block is at most 19 (block 19's
     // tail is 0), so the 8 block tails from it on lie within block_tail.
     template <class Ops = PortableOps>
-    FoundRank find_rank_and_tail(uint16_t key) const {
+    [[gnu::always_inline]] FoundRank find_rank_and_tail(uint16_t key) const {
         const auto block = static_cast<unsigned>(Ops::template count_above<32>(block_tail.data(), key));
         const uint16_t base = block_tail[block];
         const auto rank = block * RANK_BLOCK + static_cast<unsigned>(Ops::template count_above_less<RANK_BLOCK>(
@@ -82,7 +82,7 @@ struct FastCodeModel {
 
     // As CodeModel::update.
     template <class Ops = PortableOps>
-    void update(int rank) {
+    [[gnu::always_inline]] void update(int rank) {
         if (total() >= WEIGHT_LIMIT) halve();
         const uint16_t weight = rank_weight[rank];
         const unsigned first = first_rank_of_weight[weight];

@@ -31,7 +31,7 @@ struct OffsetModel {
     // The offset p with offset_tail[p + 1] <= key < offset_tail[p], for a key
     // below the total.
     template <class Ops = PortableOps>
-    int find_offset(uint16_t key) const {
+    [[gnu::always_inline]] int find_offset(uint16_t key) const {
         const int start = search_start[key >> OFFSET_KEY_SHIFT];
         return start + Ops::template count_above<OFFSET_SEARCH_SPAN>(&offset_tail[start + 1], key);
     }

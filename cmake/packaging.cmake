@@ -22,6 +22,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The C and C++ runtime the programs link, and terminfo for the screen.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libtinfo6")
+# The C runtime and terminfo for the screen; the C++ runtime and libgcc too
+# when the programs link them as shared libraries.
+if(ZARN_STATIC_RUNTIME AND NOT ZARN_SANITIZE AND NOT ZARN_FUZZ)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libtinfo6")
+endif()
 include(CPack)

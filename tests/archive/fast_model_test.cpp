@@ -89,6 +89,9 @@ void follow_the_plain_model(const char* name) {
 }
 
 TEST(FastCodeModel, FollowsThePlainModelPortable) { follow_the_plain_model<PortableOps>("portable"); }
+#if defined(__x86_64__)
+TEST(FastCodeModel, FollowsThePlainModelSse2) { follow_the_plain_model<Sse2Ops>("sse2"); }
+#endif
 #if defined(ZARN_HAVE_AVX2_OPS)
 TEST(FastCodeModel, FollowsThePlainModelAvx2) {
     if (!processor_runs_avx2()) GTEST_SKIP() << "this processor cannot run the AVX2 path";
@@ -119,6 +122,9 @@ void every_key_finds_its_rank() {
 
 TEST(FastCodeModel, EveryKeyFindsThePlainRank) {
     every_key_finds_its_rank<PortableOps>();
+#if defined(__x86_64__)
+    every_key_finds_its_rank<Sse2Ops>();
+#endif
 #if defined(ZARN_HAVE_AVX2_OPS)
     if (processor_runs_avx2()) every_key_finds_its_rank<Avx2Ops>();
 #endif
@@ -136,6 +142,9 @@ TEST(OffsetModel, EveryKeyFindsTheOffsetOfTheBinarySearch) {
         const int start = m.search_start[key >> OFFSET_KEY_SHIFT];
         ASSERT_LE(start, expected) << "key " << key;
         ASSERT_LT(expected - start, OFFSET_SEARCH_SPAN) << "key " << key;
+#if defined(__x86_64__)
+        ASSERT_EQ(m.find_offset<Sse2Ops>(static_cast<uint16_t>(key)), expected) << "key " << key;
+#endif
 #if defined(ZARN_HAVE_AVX2_OPS)
         if (processor_runs_avx2()) {
             ASSERT_EQ(m.find_offset<Avx2Ops>(static_cast<uint16_t>(key)), expected) << "key " << key;

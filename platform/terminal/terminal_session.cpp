@@ -148,12 +148,15 @@ bool ask_to_resize(int fd, TerminalSize size) {
 }
 
 SessionStart check_screen_terminal(int fd) {
-    const std::optional<TerminalSize> size = isatty(fd) ? terminal_size(fd) : std::nullopt;
-    if (!size) return SessionStart::not_a_terminal;
+    const std::optional<TerminalSize> reported = isatty(fd) ? terminal_size(fd) : std::nullopt;
+    if (!reported) return SessionStart::not_a_terminal;
     const TerminalCapabilities& caps = this_terminal();
     if (!caps.known) return SessionStart::unknown_terminal;
     if (!caps.moves_cursor) return SessionStart::no_cursor_motion;
-    if (!fits_screen(*size) && !ask_to_resize(fd, *size)) return SessionStart::too_small;
+    const TerminalSize size = size_or_environment(*reported, std::getenv("LINES"), std::getenv("COLUMNS"));
+    if (size.columns <= 0 || size.rows <= 0) return SessionStart::size_unknown;
+    // Only a terminal that gives its size itself is asked to change it.
+    if (!fits_screen(size) && !ask_to_resize(fd, *reported)) return SessionStart::too_small;
     return SessionStart::started;
 }
 
@@ -203,6 +206,9 @@ std::string session_refusal(SessionStart why, const char* term, int columns, int
         if (!term_set) return "TERM is not set, so the terminal type is not known" + advice;
         return "TERM=" + std::string(term) + " is a terminal type terminfo does not know" + advice;
     case SessionStart::no_cursor_motion: return "TERM=" + std::string(term_set ? term : "") + " cannot move the cursor" + advice;
+    case SessionStart::size_unknown:
+        return "cannot tell the terminal's size (it reports " + std::to_string(columns) + "x" + std::to_string(rows) +
+               "): set LINES and COLUMNS to its rows and columns";
     case SessionStart::too_small:
         return "needs a terminal of at least 80x25, this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
                ": enlarge the window and start again";
@@ -213,7 +219,7 @@ std::string session_refusal(SessionStart why, const char* term, int columns, int
 bool start_terminal_session_or_explain(void (*flush)()) {
     const SessionStart why = start_terminal_session(STDIN_FILENO, STDOUT_FILENO, flush);
     if (why == SessionStart::started) return true;
-    const TerminalSize size = terminal_size(STDOUT_FILENO).value_or(TerminalSize{});
+    const TerminalSize size = screen_terminal_size(STDOUT_FILENO).value_or(TerminalSize{});
     const std::string text = session_refusal(why, std::getenv("TERM"), size.columns, size.rows);
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
     return false;

@@ -514,7 +514,7 @@ TEST(TerminfoCapabilities, FromTheEntryOfTheTerminalType) {
 // vt220's entry pads its switches ("\E(0$<2>", "\E(B$<4>"): the padding is
 // libtinfo's to interpret and never reaches the terminal.
 TEST(TerminfoCapabilities, LineDrawingSwitchesCarryNoPadding) {
-    for (const char* type : {"vt220", "wsvt25", "xterm", "linux"}) {
+    for (const char* type : {"vt220", "wsvt25", "wsvt25m", "xterm", "linux"}) {
         const LineDrawingSet set = read_terminal_capabilities(type).line_drawing;
         SCOPED_TRACE(type);
         ASSERT_TRUE(set.has('q'));

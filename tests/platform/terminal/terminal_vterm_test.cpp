@@ -295,7 +295,7 @@ TEST(InstallerScreensInAnEmulator, ReferenceHasFramesAndText) {
     EXPECT_NE(dump(ref.drives).find(DRIVE_TEXT), std::string::npos);
 }
 
-class TerminalTypeAndLocale : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class TerminalTypeAndLocale : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(TerminalTypeAndLocale, OpeningAndDriveScreensReadAsOnTheReference) {
     const auto [term, locale] = GetParam();
@@ -303,7 +303,7 @@ TEST_P(TerminalTypeAndLocale, OpeningAndDriveScreensReadAsOnTheReference) {
     ASSERT_FALSE(ref.opening.empty());
     const Screens screens = screens_of(term, locale);
     if (screens.opening.empty() || screens.drives.empty()) return;   // already failed
-    const std::string what = std::string("TERM=") + term + " LC_ALL=" + locale;
+    const std::string what = "TERM=" + term + " LC_ALL=" + locale;
     expect_same_screen(screens.opening, ref.opening, what + ", opening screen");
     expect_same_screen(screens.drives, ref.drives, what + ", drive screen");
     // Terminfo's padding is never sent.
@@ -311,16 +311,19 @@ TEST_P(TerminalTypeAndLocale, OpeningAndDriveScreensReadAsOnTheReference) {
 }
 
 std::string case_name(const ::testing::TestParamInfo<TerminalTypeAndLocale::ParamType>& info) {
-    std::string name = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+    std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, TerminalTypeAndLocale,
-                         ::testing::Combine(::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color",
-                                                              "linux", "vt100", "vt220", "rxvt-unicode", "wsvt25"),
-                                            ::testing::Values("C.UTF-8", "C")),
+                         ::testing::Combine(::testing::Values(std::string("xterm"), std::string("xterm-256color"),
+                                                              std::string("screen"), std::string("tmux-256color"),
+                                                              std::string("linux"), std::string("vt100"),
+                                                              std::string("vt220"), std::string("rxvt-unicode"),
+                                                              std::string("wsvt25")),
+                                            ::testing::Values(std::string("C.UTF-8"), std::string("C"))),
                          case_name);
 
 }  // namespace

@@ -121,11 +121,17 @@ void on_continue(int) {
 
 static_assert(SCREEN_ROWS == 25, "the line below the screen is row 26");
 
+// The rows that LINES gave a terminal reporting none when the session
+// started (0: none), for the restore, which may run in a signal handler and
+// so cannot read the environment.
+volatile sig_atomic_t rows_from_environment = 0;
+
 // The screen's end on `fd`: the line below it cleared where the terminal has
 // one, then SCREEN_RESET_SEQUENCE. Safe in a signal handler.
 void write_screen_reset(int fd) {
     const std::optional<TerminalSize> size = terminal_size(fd);
-    if (size && size->rows > SCREEN_ROWS)
+    const int rows = !size ? 0 : size->rows > 0 ? size->rows : static_cast<int>(rows_from_environment);
+    if (rows > SCREEN_ROWS)
         write_all(fd, LINE_BELOW_CLEAR_SEQUENCE, sizeof LINE_BELOW_CLEAR_SEQUENCE - 1);
     write_all(fd, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
 }
@@ -155,6 +161,7 @@ SessionStart check_screen_terminal(int fd) {
     if (!caps.moves_cursor) return SessionStart::no_cursor_motion;
     const TerminalSize size = size_or_environment(*reported, std::getenv("LINES"), std::getenv("COLUMNS"));
     if (size.columns <= 0 || size.rows <= 0) return SessionStart::size_unknown;
+    rows_from_environment = reported->rows > 0 ? 0 : size.rows;
     // Only a terminal that gives its size itself is asked to change it.
     if (!fits_screen(size) && !ask_to_resize(fd, *reported)) return SessionStart::too_small;
     return SessionStart::started;

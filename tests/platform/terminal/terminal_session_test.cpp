@@ -201,21 +201,28 @@ TEST(TerminalSession, StartsWhenTheTerminalResizesItselfOnRequest) {
 }
 
 // A pseudo-terminal that reports 0x0 takes its size from LINES and COLUMNS;
-// one that reports its size is never overruled by them.
+// one that reports its size is never overruled by them. One of more than 25
+// rows by LINES gets the line below the screen cleared at the end too.
 TEST(TerminalSession, SizeUnreportedComesFromLinesAndColumns) {
+    const std::string LINE_BELOW_CLEAR = LINE_BELOW_CLEAR_SEQUENCE;
+    const std::string ended = TITLE_SAVE + TITLE_RESTORE + SCREEN_RESET;
     struct Case {
         const char* what;
         int columns, rows;
         const char* lines;
         const char* env_columns;
         SessionStart result;
+        std::string sent;
     };
     const Case cases[] = {
-        {"0x0, LINES=25 COLUMNS=80", 0, 0, "25", "80", SessionStart::started},
-        {"0x0, LINES=24 COLUMNS=80: too small, and not asked to resize", 0, 0, "24", "80", SessionStart::too_small},
-        {"0x0, only LINES", 0, 0, "25", nullptr, SessionStart::size_unknown},
-        {"0x0, LINES not a number", 0, 0, "25x", "80", SessionStart::size_unknown},
-        {"80x24 reported: LINES=25 does not overrule it", 80, 24, "25", "80", SessionStart::too_small},
+        {"0x0, LINES=25 COLUMNS=80", 0, 0, "25", "80", SessionStart::started, ended},
+        {"0x0, LINES=30 COLUMNS=80", 0, 0, "30", "80", SessionStart::started,
+         TITLE_SAVE + TITLE_RESTORE + LINE_BELOW_CLEAR + SCREEN_RESET},
+        {"0x0, LINES=24 COLUMNS=80: too small, and not asked to resize", 0, 0, "24", "80", SessionStart::too_small, ""},
+        {"0x0, only LINES", 0, 0, "25", nullptr, SessionStart::size_unknown, ""},
+        {"0x0, LINES not a number", 0, 0, "25x", "80", SessionStart::size_unknown, ""},
+        {"80x24 reported: LINES=25 does not overrule it", 80, 24, "25", "80", SessionStart::too_small,
+         "\x1b[8;25;80t"},
     };
     ScopedTerm term(TEST_TERM);
     for (const Case& c : cases) {
@@ -225,12 +232,7 @@ TEST(TerminalSession, SizeUnreportedComesFromLinesAndColumns) {
         Pty terminal(c.columns, c.rows);
         EXPECT_EQ(start_terminal_session(terminal.slave(), terminal.slave(), nullptr), c.result);
         end_terminal_session();
-        const std::string sent = terminal.output();
-        if (c.result == SessionStart::started) {
-            EXPECT_EQ(sent, TITLE_SAVE + TITLE_RESTORE + SCREEN_RESET);
-        } else if (c.columns == 0) {
-            EXPECT_EQ(sent, "");
-        }
+        EXPECT_EQ(terminal.output(), c.sent);
     }
 }
 

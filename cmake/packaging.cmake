@@ -10,23 +10,42 @@ install(CODE "
   set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZARN_INSTALL_PROGRAMS_DIR}\")
   file(RENAME \"\${dir}/installer\" \"\${dir}/install\")
 ")
-# The disk programs are installed where tools/disks makes them.
+# The disk programs are installed where tools/disks makes them, and the man
+# pages where man/ makes them.
+
+# The package's own documents: its copyright and its changelog, compressed
+# as Debian keeps it (changelog.gz: the package is its own upstream, a
+# native package).
+set(ZARN_PACKAGE_CONTACT "The Zarn installer developers <zarn@zarn.invalid>" CACHE STRING
+    "The package's maintainer, as \"Name <address>\"")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${CMAKE_BINARY_DIR}/deb/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/deb/changelog.gz
+  COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/deb/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/deb/changelog
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/deb/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${CMAKE_BINARY_DIR}/deb/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The Zarn installer developers")
-set(CPACK_PACKAGE_CONTACT "The Zarn installer developers <zarn@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Installer for the DOS game Zarn, with a DOS host for the terminal")
-set(CPACK_PACKAGE_DESCRIPTION "dos mounts host directories as DOS drives and runs the Zarn installer \
-on them as a colour text screen in the terminal; mkdisks builds the four install disks from the game's files.")
+set(CPACK_PACKAGE_CONTACT ${ZARN_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installer for the DOS game Zarn, with a DOS host for the terminal")
+# The long description, after the summary: Debian's lines stay under 80
+# columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "dos mounts host directories and FAT12/FAT16 floppy images as DOS drives,
+with disk changers, and runs the Zarn installer on them as an 80x25 colour
+text screen in the terminal. mkdisks builds the four install disks (as
+directories or as 1.44 MB floppy images) from the game's files,
+lzari_pack packs one file as the installer's expander reads it, and
+make_demo_game writes a made-up game to try it all with.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The C runtime and terminfo for the screen; the C++ runtime and libgcc too
-# when the programs link them as shared libraries.
-if(ZARN_STATIC_RUNTIME AND NOT ZARN_SANITIZE AND NOT ZARN_FUZZ)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libtinfo6")
-endif()
+# A DOS host over foreign file systems: Debian's section for emulators.
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies, with their versions, from what the programs link
+# (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -5,9 +5,12 @@
 #   scripts/setup-host.sh --demo    CMake, make, a C++ compiler and libtinfo: the
 #                                   programs, the demo and cmake --install
 #   scripts/setup-host.sh --tests   that, and GoogleTest, Google Benchmark, tmux,
-#                                   dosfstools and mtools (floppy images for the
-#                                   tests), dpkg-dev (the package)
-#   scripts/setup-host.sh --ci      that, and clang with its libFuzzer runtime
+#                                   libvterm and pkg-config (the terminal
+#                                   emulator tests), dosfstools and mtools
+#                                   (floppy images for the tests), dpkg-dev
+#                                   (the package)
+#   scripts/setup-host.sh --ci      that, and clang with its libFuzzer runtime,
+#                                   and lintian (the package's check)
 #
 # Runs apt-get through sudo when not root. Exit status 0 when everything
 # is there afterwards.
@@ -43,6 +46,8 @@ if [ $level -ge 2 ]; then
     need libgtest-dev header gtest/gtest.h
     need libbenchmark-dev header benchmark/benchmark.h
     need tmux have tmux
+    need libvterm-dev header vterm.h
+    need pkgconf have pkg-config
     need dosfstools installed dosfstools
     need mtools installed mtools
     need dpkg-dev installed dpkg-dev
@@ -50,6 +55,7 @@ fi
 if [ $level -ge 3 ]; then
     need clang have clang++
     need libclang-rt-dev sh -c 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+    need lintian have lintian
 fi
 
 if [ ${#packages[@]} -eq 0 ]; then

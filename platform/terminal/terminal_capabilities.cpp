@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_capabilities.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ char* tigetstr(const char* name);
 int tigetnum(const char* name);
 term* set_curterm(term* terminal);
 int del_curterm(term* terminal);
+int tputs(const char* str, int affcnt, int (*putc)(int));
 }
 
 namespace zarn::host {
@@ -25,6 +27,33 @@ const char* string_capability(const char* name) {
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
     return value;
+}
+
+// Where tputs_collect puts what tputs hands it; tputs takes a bare function.
+std::string* tputs_target = nullptr;
+
+int tputs_collect(int byte) {
+    tputs_target->push_back(static_cast<char>(byte));
+    return byte;
+}
+
+// A string capability as the terminal is to get it: a terminfo string may
+// hold padding ("$<2>", vt220's smacs) that is libtinfo's to interpret,
+// never bytes for the terminal, so it is put through tputs here, once, and
+// the terminal later gets exactly what tputs gave. Null for a capability
+// the entry lacks.
+std::optional<std::string> output_capability(const char* name) {
+    const char* value = string_capability(name);
+    if (value == nullptr) return std::nullopt;
+    std::string out;
+    tputs_target = &out;
+    tputs(value, 1, tputs_collect);
+    tputs_target = nullptr;
+    return out;
+}
+
+const char* c_str_or_null(const std::optional<std::string>& value) {
+    return value ? value->c_str() : nullptr;
 }
 
 }  // namespace
@@ -51,9 +80,12 @@ TerminalCapabilities read_terminal_capabilities(const char* type) {
     caps.moves_cursor = string_capability("cup") != nullptr;
     caps.colors = tigetnum("colors");
     if (caps.colors < 0) caps.colors = -1;   // -2: not a number capability
+    // acsc is a table of pairs that libtinfo does not send, read as it is.
+    const std::optional<std::string> enable = output_capability("enacs");
+    const std::optional<std::string> enter = output_capability("smacs");
+    const std::optional<std::string> leave = output_capability("rmacs");
     caps.line_drawing =
-        line_drawing_set(string_capability("acsc"), string_capability("enacs"), string_capability("smacs"),
-                         string_capability("rmacs"));
+        line_drawing_set(string_capability("acsc"), c_str_or_null(enable), c_str_or_null(enter), c_str_or_null(leave));
     // The entry is copied out; libtinfo's own copy is let go.
     if (::term* loaded = set_curterm(nullptr); loaded != nullptr) del_curterm(loaded);
     return caps;

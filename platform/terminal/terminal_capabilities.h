@@ -13,7 +13,9 @@ namespace zarn::host {
 // switch to it and back, and, for each VT100 line-drawing character ('q' a horizontal line, 'x' a
 // vertical one, 'l' the upper left corner, 'a' the checkerboard, '0' the
 // block, ...), the byte this terminal takes for it in that set; 0 where it
-// has none. No sequences: the terminal has no such set.
+// has none. No sequences: the terminal has no such set. The sequences are
+// as libtinfo's tputs gives them (terminfo's padding, "$<2>", interpreted,
+// never sent), ready to write as they are.
 struct LineDrawingSet {
     std::string enable;
     std::string enter;

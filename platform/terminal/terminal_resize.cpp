@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -30,6 +31,25 @@ std::optional<TerminalSize> terminal_size(int fd) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
     return TerminalSize{size.ws_col, size.ws_row};
+}
+
+TerminalSize size_or_environment(TerminalSize reported, const char* lines, const char* columns) {
+    const auto positive = [](const char* value) {
+        if (value == nullptr || value[0] < '1' || value[0] > '9') return 0;
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(value, &end, 10);
+        return errno == 0 && *end == '\0' && n <= 9999 ? static_cast<int>(n) : 0;
+    };
+    if (reported.rows <= 0) reported.rows = positive(lines);
+    if (reported.columns <= 0) reported.columns = positive(columns);
+    return reported;
+}
+
+std::optional<TerminalSize> screen_terminal_size(int fd) {
+    const std::optional<TerminalSize> size = terminal_size(fd);
+    if (!size) return std::nullopt;
+    return size_or_environment(*size, std::getenv("LINES"), std::getenv("COLUMNS"));
 }
 
 // The only SIGWINCH handler of the process (all the system's signal

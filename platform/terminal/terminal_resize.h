@@ -22,6 +22,17 @@ inline bool fits_screen(TerminalSize size) { return size.columns >= SCREEN_COLUM
 // Safe in a signal handler: it makes the one ioctl call.
 std::optional<TerminalSize> terminal_size(int fd);
 
+// `reported` with each side the terminal gives as 0 (a pseudo-terminal whose
+// size nobody set) taken from the environment's LINES (rows) or COLUMNS
+// (columns), as curses programs do, when that is a positive number; null
+// values are unset variables. A side neither gives stays 0.
+TerminalSize size_or_environment(TerminalSize reported, const char* lines, const char* columns);
+
+// The size the screen works with on terminal `fd`: terminal_size, each side
+// it gives as 0 taken from LINES or COLUMNS (size_or_environment); none when
+// `fd` is not a terminal. Reads the environment, so not for a signal handler.
+std::optional<TerminalSize> screen_terminal_size(int fd);
+
 // From now on SIGWINCH is noted. Once per process; later calls do nothing.
 void watch_terminal_resizes();
 

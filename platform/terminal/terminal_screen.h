@@ -33,7 +33,7 @@ class FdOutput : public OutputSink {
 public:
     explicit FdOutput(int fd) : fd_(fd) {}
     void write(std::string_view bytes) override;
-    std::optional<TerminalSize> size() const override { return terminal_size(fd_); }
+    std::optional<TerminalSize> size() const override { return screen_terminal_size(fd_); }
 
 private:
     int fd_;

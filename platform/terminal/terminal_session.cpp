@@ -121,11 +121,17 @@ void on_continue(int) {
 
 static_assert(SCREEN_ROWS == 25, "the line below the screen is row 26");
 
+// The rows that LINES gave a terminal reporting none when the session
+// started (0: none), for the restore, which may run in a signal handler and
+// so cannot read the environment.
+volatile sig_atomic_t rows_from_environment = 0;
+
 // The screen's end on `fd`: the line below it cleared where the terminal has
 // one, then SCREEN_RESET_SEQUENCE. Safe in a signal handler.
 void write_screen_reset(int fd) {
     const std::optional<TerminalSize> size = terminal_size(fd);
-    if (size && size->rows > SCREEN_ROWS)
+    const int rows = !size ? 0 : size->rows > 0 ? size->rows : static_cast<int>(rows_from_environment);
+    if (rows > SCREEN_ROWS)
         write_all(fd, LINE_BELOW_CLEAR_SEQUENCE, sizeof LINE_BELOW_CLEAR_SEQUENCE - 1);
     write_all(fd, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
 }
@@ -148,12 +154,16 @@ bool ask_to_resize(int fd, TerminalSize size) {
 }
 
 SessionStart check_screen_terminal(int fd) {
-    const std::optional<TerminalSize> size = isatty(fd) ? terminal_size(fd) : std::nullopt;
-    if (!size) return SessionStart::not_a_terminal;
+    const std::optional<TerminalSize> reported = isatty(fd) ? terminal_size(fd) : std::nullopt;
+    if (!reported) return SessionStart::not_a_terminal;
     const TerminalCapabilities& caps = this_terminal();
     if (!caps.known) return SessionStart::unknown_terminal;
     if (!caps.moves_cursor) return SessionStart::no_cursor_motion;
-    if (!fits_screen(*size) && !ask_to_resize(fd, *size)) return SessionStart::too_small;
+    const TerminalSize size = size_or_environment(*reported, std::getenv("LINES"), std::getenv("COLUMNS"));
+    if (size.columns <= 0 || size.rows <= 0) return SessionStart::size_unknown;
+    rows_from_environment = reported->rows > 0 ? 0 : size.rows;
+    // Only a terminal that gives its size itself is asked to change it.
+    if (!fits_screen(size) && !ask_to_resize(fd, *reported)) return SessionStart::too_small;
     return SessionStart::started;
 }
 
@@ -203,6 +213,9 @@ std::string session_refusal(SessionStart why, const char* term, int columns, int
         if (!term_set) return "TERM is not set, so the terminal type is not known" + advice;
         return "TERM=" + std::string(term) + " is a terminal type terminfo does not know" + advice;
     case SessionStart::no_cursor_motion: return "TERM=" + std::string(term_set ? term : "") + " cannot move the cursor" + advice;
+    case SessionStart::size_unknown:
+        return "cannot tell the terminal's size (it reports " + std::to_string(columns) + "x" + std::to_string(rows) +
+               "): set LINES and COLUMNS to its rows and columns";
     case SessionStart::too_small:
         return "needs a terminal of at least 80x25, this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
                ": enlarge the window and start again";
@@ -213,7 +226,7 @@ std::string session_refusal(SessionStart why, const char* term, int columns, int
 bool start_terminal_session_or_explain(void (*flush)()) {
     const SessionStart why = start_terminal_session(STDIN_FILENO, STDOUT_FILENO, flush);
     if (why == SessionStart::started) return true;
-    const TerminalSize size = terminal_size(STDOUT_FILENO).value_or(TerminalSize{});
+    const TerminalSize size = screen_terminal_size(STDOUT_FILENO).value_or(TerminalSize{});
     const std::string text = session_refusal(why, std::getenv("TERM"), size.columns, size.rows);
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
     return false;

@@ -41,11 +41,14 @@ enum class SessionStart {
     not_a_terminal,   // the output is not a terminal
     unknown_terminal, // TERM is unset or names a type terminfo does not know
     no_cursor_motion, // the terminal type cannot move the cursor (TERM=dumb)
+    size_unknown,     // the terminal reports no size (0x0) and LINES and COLUMNS give none
     too_small,        // a terminal of fewer than 80 columns or 25 rows, even after asking it to resize
 };
 
 // Starts the session when `out_fd` is a terminal that can move the cursor
-// (terminfo's "cup" for TERM) of at least 80x25. A smaller one is first
+// (terminfo's "cup" for TERM) of at least 80x25 (its size as
+// screen_terminal_size gives it: a side reported as 0 from LINES or
+// COLUMNS; one still 0 is a size it cannot tell). A smaller one is first
 // asked to resize itself to at least 80x25 (CSI 8 ; rows ; columns t), and
 // the session starts when its size comes within RESIZE_WAIT_MS. Once
 // started: the restore is registered for every way out, `in_fd` is switched
@@ -65,7 +68,8 @@ inline constexpr int RESIZE_WAIT_MS = 300;
 
 // What a program says (after its name and ": ") when its session cannot
 // start: "standard output is not a terminal", "TERM=dumb cannot move the
-// cursor; ...", "needs a terminal of at least 80x25, this one is 80x24: ...".
+// cursor; ...", "needs a terminal of at least 80x25, this one is 80x24: ...",
+// "cannot tell the terminal's size (it reports 0x0): ...".
 // `term` is TERM's value (null when unset), `columns` x `rows` the size found.
 std::string session_refusal(SessionStart why, const char* term, int columns, int rows);
 

@@ -8,6 +8,7 @@
 // as ROOT/usr of the unpacked package) the tests run on that tree instead.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -60,6 +61,9 @@ protected:
 
     static fs::path bin(const std::string& tool) { return *prefix_ / "bin" / tool; }
     static fs::path programs() { return *prefix_ / "libexec" / "zarn"; }
+    static bool has_disk_programs() { return fs::exists(programs() / "disk-programs"); }
+    // Where mkdisks takes the programs for disk 1 from.
+    static fs::path disk_programs() { return has_disk_programs() ? programs() / "disk-programs" : programs(); }
 
     // The demo game from the installed make_demo_game.
     fs::path make_game() {
@@ -81,13 +85,38 @@ protected:
 // command; each tool there says its version.
 TEST_F(InstalledTree, ToolsInBinProgramsInLibexec) {
     EXPECT_EQ(names_in(*prefix_ / "bin"), (std::set<std::string>{"dos", "lzari_pack", "make_demo_game", "mkdisks"}));
-    EXPECT_EQ(names_in(programs()), (std::set<std::string>{"command", "disk-programs", "expando", "install", "splice"}));
-    EXPECT_EQ(names_in(programs() / "disk-programs"), (std::set<std::string>{"expando", "install", "splice"}));
+    // disk-programs/ holds the stripped copies for disk 1 where the
+    // programs themselves were installed with their debug information; a
+    // stripped tree (the package) holds each program once.
+    std::set<std::string> in_programs = {"command", "expando", "install", "splice"};
+    if (has_disk_programs()) {
+        in_programs.insert("disk-programs");
+        EXPECT_EQ(names_in(programs() / "disk-programs"), (std::set<std::string>{"expando", "install", "splice"}));
+    }
+    EXPECT_EQ(names_in(programs()), in_programs);
     for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks"}) {
         const RunResult r = run_program({.argv = {bin(tool).string(), "--version"}});
         EXPECT_EQ(r.status, 0) << tool;
         EXPECT_EQ(r.out, tool + " " + VERSION + "\n");
     }
+}
+
+// Each tool in bin has its man page in section 1, compressed, and man shows
+// it from the tree (where man is installed).
+TEST_F(InstalledTree, ManPageForEachToolInBin) {
+    const fs::path man1 = *prefix_ / "share" / "man" / "man1";
+    for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks"}) {
+        const RunResult page = run_program({.argv = {"gzip", "-dc", (man1 / (tool + ".1.gz")).string()}});
+        ASSERT_EQ(page.status, 0) << tool << ": " << page.out;
+        std::string upper = tool;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(page.out.rfind(".TH " + upper + " 1 \"\" \"zarn " + VERSION + "\"", 0), 0u) << page.out.substr(0, 80);
+    }
+    if (run_program({.argv = {"man", "--version"}}).status != 0) GTEST_SKIP() << "man is not installed";
+    const RunResult shown = run_program({.argv = {"man", "--manpath=" + (*prefix_ / "share" / "man").string(), "-P", "cat", "dos"},
+                                         .env = {"MANWIDTH=80", "LC_ALL=C.UTF-8", "MANOPT="}});
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("Disk changers"), std::string::npos) << shown.out;
 }
 
 // mkdisks takes the disk programs from the installed tree.
@@ -98,9 +127,29 @@ TEST_F(InstalledTree, MkdisksPutsTheInstalledDiskProgramsOnDiskOne) {
     const RunResult made = run_program({.argv = {bin("mkdisks").string(), game.string(), disks.string()}});
     ASSERT_EQ(made.status, 0) << made.out;
     for (const std::string program : {"install", "expando", "splice"}) {
-        EXPECT_TRUE(read_file(disks / "disk1" / (program + ".exe")) == read_file(programs() / "disk-programs" / program))
+        EXPECT_TRUE(read_file(disks / "disk1" / (program + ".exe")) == read_file(disk_programs() / program))
             << program << ".exe is not the installed disk program";
     }
+}
+
+// An install with --strip holds each program once, stripped, and mkdisks
+// from it puts those very programs on disk 1.
+TEST_F(InstalledTree, StrippedInstallHoldsEachProgramOnce) {
+    if (ZARN_SANITIZED) GTEST_SKIP() << "programs built with sanitizers do not fit on a floppy";
+    const fs::path stripped = scratch_ / "stripped";
+    const RunResult installed =
+        run_program({.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", stripped.string(), "--strip"}});
+    ASSERT_EQ(installed.status, 0) << installed.out;
+    const fs::path libexec = stripped / "libexec" / "zarn";
+    EXPECT_EQ(names_in(libexec), (std::set<std::string>{"command", "expando", "install", "splice"}));
+    for (const std::string program : {"install", "expando", "splice"})
+        EXPECT_LT(fs::file_size(libexec / program), fs::file_size(fs::path(BUILD_DIR) / "bin" / program)) << program;
+    const fs::path disks = scratch_ / "disks";
+    const RunResult made =
+        run_program({.argv = {(stripped / "bin" / "mkdisks").string(), make_game().string(), disks.string()}});
+    ASSERT_EQ(made.status, 0) << made.out;
+    for (const std::string program : {"install", "expando", "splice"})
+        EXPECT_TRUE(read_file(disks / "disk1" / (program + ".exe")) == read_file(libexec / program)) << program;
 }
 
 // The whole install from stand-in disks, every program from the installed

@@ -24,10 +24,10 @@ protected:
         make_dirs(dir.at("a/DUP"));
         make_dirs(dir.at("c"));
         make_dirs(dir.at("outside"));
-        symlink("Games/Sub", dir.at("a/inlink").c_str());
-        symlink(dir.at("outside").c_str(), dir.at("a/outlink").c_str());
-        symlink("../../outside", dir.at("a/Games/uplink").c_str());
-        symlink("nowhere", dir.at("a/dangling").c_str());
+        ASSERT_EQ(symlink("Games/Sub", dir.at("a/inlink").c_str()), 0);
+        ASSERT_EQ(symlink(dir.at("outside").c_str(), dir.at("a/outlink").c_str()), 0);
+        ASSERT_EQ(symlink("../../outside", dir.at("a/Games/uplink").c_str()), 0);
+        ASSERT_EQ(symlink("nowhere", dir.at("a/dangling").c_str()), 0);
         table = make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
         table.drive(1)->current_dir = "Games";
     }

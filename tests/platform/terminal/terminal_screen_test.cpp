@@ -511,6 +511,22 @@ TEST(TerminfoCapabilities, FromTheEntryOfTheTerminalType) {
     }
 }
 
+// vt220's entry pads its switches ("\E(0$<2>", "\E(B$<4>"): the padding is
+// libtinfo's to interpret and never reaches the terminal.
+TEST(TerminfoCapabilities, LineDrawingSwitchesCarryNoPadding) {
+    for (const char* type : {"vt220", "wsvt25", "wsvt25m", "xterm", "linux"}) {
+        const LineDrawingSet set = read_terminal_capabilities(type).line_drawing;
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(set.has('q'));
+        for (const std::string* sequence : {&set.enable, &set.enter, &set.leave})
+            EXPECT_EQ(sequence->find("$<"), std::string::npos) << *sequence;
+    }
+    const LineDrawingSet vt220 = read_terminal_capabilities("vt220").line_drawing;
+    EXPECT_EQ(vt220.enter, "\x1b(0");
+    EXPECT_EQ(vt220.leave, "\x1b(B");
+    EXPECT_EQ(vt220.enable, "\x1b)0");
+}
+
 // Bright text colours as bold and the base colour, every other attribute
 // cleared first so that bold never stays on.
 TEST(ColorSequence, EightColorsMakeBrightBold) {

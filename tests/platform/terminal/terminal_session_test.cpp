@@ -36,25 +36,33 @@ const std::string TITLE_RESTORE = TITLE_RESTORE_SEQUENCE;
 // gives: one that moves the cursor.
 const char* const TEST_TERM = "xterm-256color";
 
-// TERM as a test wants it while it runs, and back afterwards.
-class ScopedTerm {
+// An environment variable as a test wants it while it runs (null: unset),
+// and back afterwards.
+class ScopedVariable {
 public:
-    explicit ScopedTerm(const char* value) {
-        if (const char* before = std::getenv("TERM")) before_ = before;
-        had_ = std::getenv("TERM") != nullptr;
-        if (value != nullptr) setenv("TERM", value, 1);
-        else unsetenv("TERM");
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        had_ = std::getenv(name) != nullptr;
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
     }
-    ~ScopedTerm() {
-        if (had_) setenv("TERM", before_.c_str(), 1);
-        else unsetenv("TERM");
+    ~ScopedVariable() {
+        if (had_) setenv(name_.c_str(), before_.c_str(), 1);
+        else unsetenv(name_.c_str());
     }
-    ScopedTerm(const ScopedTerm&) = delete;
-    ScopedTerm& operator=(const ScopedTerm&) = delete;
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    std::string name_;
     std::string before_;
     bool had_ = false;
+};
+
+// TERM as a test wants it while it runs, and back afterwards.
+class ScopedTerm : public ScopedVariable {
+public:
+    explicit ScopedTerm(const char* value) : ScopedVariable("TERM", value) {}
 };
 
 // A pseudo-terminal of the given size, in the modes a fresh one has (a
@@ -136,13 +144,16 @@ TEST(TerminalSession, DoesNotStartWithoutATerminalOfAtLeast80x25AndChangesNothin
         {"80x24", pty, 80, 24, TEST_TERM, SessionStart::too_small, "\x1b[8;25;80t"},
         {"79x25", pty, 79, 25, TEST_TERM, SessionStart::too_small, "\x1b[8;25;80t"},
         {"120x20: only the rows grow", pty, 120, 20, TEST_TERM, SessionStart::too_small, "\x1b[8;25;120t"},
-        {"0x0 (size unknown)", pty, 0, 0, TEST_TERM, SessionStart::too_small, ""},
+        {"0x0 (size unknown)", pty, 0, 0, TEST_TERM, SessionStart::size_unknown, ""},
+        {"80x0 (rows unknown)", pty, 80, 0, TEST_TERM, SessionStart::size_unknown, ""},
         {"TERM=dumb", pty, 80, 25, "dumb", SessionStart::no_cursor_motion, ""},
         {"TERM unknown", pty, 80, 25, "no-such-terminal-type", SessionStart::unknown_terminal, ""},
         {"TERM empty", pty, 80, 25, "", SessionStart::unknown_terminal, ""},
         {"TERM unset", pty, 80, 25, nullptr, SessionStart::unknown_terminal, ""},
         {"TERM=dumb on a pipe: the output first", pipe_end, 0, 0, "dumb", SessionStart::not_a_terminal, ""},
     };
+    const ScopedVariable no_lines("LINES", nullptr);
+    const ScopedVariable no_columns("COLUMNS", nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedTerm term(c.term);
@@ -189,6 +200,67 @@ TEST(TerminalSession, StartsWhenTheTerminalResizesItselfOnRequest) {
     EXPECT_EQ(terminal.output(), "\x1b[8;25;80t" + TITLE_SAVE + TITLE_RESTORE + SCREEN_RESET);
 }
 
+// A pseudo-terminal that reports 0x0 takes its size from LINES and COLUMNS;
+// one that reports its size is never overruled by them. One of more than 25
+// rows by LINES gets the line below the screen cleared at the end too.
+TEST(TerminalSession, SizeUnreportedComesFromLinesAndColumns) {
+    const std::string LINE_BELOW_CLEAR = LINE_BELOW_CLEAR_SEQUENCE;
+    const std::string ended = TITLE_SAVE + TITLE_RESTORE + SCREEN_RESET;
+    struct Case {
+        const char* what;
+        int columns, rows;
+        const char* lines;
+        const char* env_columns;
+        SessionStart result;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"0x0, LINES=25 COLUMNS=80", 0, 0, "25", "80", SessionStart::started, ended},
+        {"0x0, LINES=30 COLUMNS=80", 0, 0, "30", "80", SessionStart::started,
+         TITLE_SAVE + TITLE_RESTORE + LINE_BELOW_CLEAR + SCREEN_RESET},
+        {"0x0, LINES=24 COLUMNS=80: too small, and not asked to resize", 0, 0, "24", "80", SessionStart::too_small, ""},
+        {"0x0, only LINES", 0, 0, "25", nullptr, SessionStart::size_unknown, ""},
+        {"0x0, LINES not a number", 0, 0, "25x", "80", SessionStart::size_unknown, ""},
+        {"80x24 reported: LINES=25 does not overrule it", 80, 24, "25", "80", SessionStart::too_small,
+         "\x1b[8;25;80t"},
+    };
+    ScopedTerm term(TEST_TERM);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedVariable lines("LINES", c.lines);
+        const ScopedVariable columns("COLUMNS", c.env_columns);
+        Pty terminal(c.columns, c.rows);
+        EXPECT_EQ(start_terminal_session(terminal.slave(), terminal.slave(), nullptr), c.result);
+        end_terminal_session();
+        EXPECT_EQ(terminal.output(), c.sent);
+    }
+}
+
+TEST(TerminalSize, EachSideReportedAsZeroFromTheEnvironment) {
+    struct Case {
+        TerminalSize reported;
+        const char* lines;
+        const char* columns;
+        TerminalSize result;
+    };
+    const Case cases[] = {
+        {{0, 0}, "25", "80", {80, 25}},
+        {{0, 0}, nullptr, nullptr, {0, 0}},
+        {{132, 0}, "50", "80", {132, 50}},
+        {{0, 43}, "50", "100", {100, 43}},
+        {{90, 30}, "25", "80", {90, 30}},
+        {{0, 0}, "", "0", {0, 0}},
+        {{0, 0}, "-25", "+80", {0, 0}},
+        {{0, 0}, "25 ", "80x", {0, 0}},
+        {{0, 0}, "99999999999999999999", "80", {80, 0}},
+    };
+    for (const Case& c : cases) {
+        const TerminalSize size = size_or_environment(c.reported, c.lines, c.columns);
+        EXPECT_EQ(size.columns, c.result.columns) << c.reported.columns << "x" << c.reported.rows;
+        EXPECT_EQ(size.rows, c.result.rows) << c.reported.columns << "x" << c.reported.rows;
+    }
+}
+
 TEST(TerminalSession, RefusalsSayWhatIsWrongInOneLine) {
     struct Case {
         SessionStart why;
@@ -207,6 +279,8 @@ TEST(TerminalSession, RefusalsSayWhatIsWrongInOneLine) {
          "TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
         {SessionStart::too_small, "xterm", 80, 24,
          "needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
+        {SessionStart::size_unknown, "xterm", 0, 0,
+         "cannot tell the terminal's size (it reports 0x0): set LINES and COLUMNS to its rows and columns"},
         {SessionStart::too_small, "xterm", 132, 10,
          "needs a terminal of at least 80x25, this one is 132x10: enlarge the window and start again"},
     };

@@ -2,17 +2,19 @@
 // drives and starts a DOS program on them.
 //
 //   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH]
-//       [--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]]
-//       PROGRAM [ARG...]
+//       [--program NAME=HOSTPATH]... [--code-page-437] [--keys KEYS | --keys-file FILE]
+//       [--headless [--screen-log FILE]] PROGRAM [ARG...]
 //
 // A DISK is a host directory, or a FAT12/FAT16 image file or block device
 // (read-only). Several disks for one letter make a disk changer; Ctrl-F4 (or
 // Ctrl-\, which desktops leave to the terminal) at a key wait puts the next
 // one in. The drive table travels to PROGRAM (and to every program it starts)
 // in the environment, PATH is the DOS path (--path, empty by default) for dos
-// and every program it starts, and COMSPEC names this system's `command`. A
-// PROGRAM found on no drive that is one of this system's own programs runs
-// that one. Bad use: a message on stderr, status 2; otherwise dos ends with
+// and every program it starts, and COMSPEC names this system's `command`.
+// Nothing found on a drive runs as it is: a program found runs as this
+// system's program of its name (command, install, expando, splice), or as
+// the host program that --program gives for its name, or is refused. Those
+// names found on no drive run the same. Bad use: a message on stderr, status 2; otherwise dos ends with
 // PROGRAM's status. SIGINT, SIGTERM and SIGHUP go on to PROGRAM; when a
 // signal ended it, dos puts the terminal back as it found it.
 //
@@ -44,6 +46,7 @@
 #include "platform/terminal/plain_console.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/dos/program_search.h"
+#include "platform/dos/user_programs.h"
 #include "platform/files/posix_files.h"
 #include "platform/terminal/headless_console.h"
 #include "platform/terminal/key_script.h"
@@ -56,10 +59,22 @@ using namespace zarn::host;
 
 constexpr char NAME[] = "dos";
 constexpr char USAGE[] =
-    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--code-page-437] "
-    "[--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM [ARG...]";
+    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--program NAME=HOSTPATH]... "
+    "[--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM [ARG...]";
 
-enum Option { HELP = 'h', MOUNT = 256, DRIVE, PATH, CODE_PAGE_437, VERSION, KEYS, KEYS_FILE, HEADLESS, SCREEN_LOG };
+enum Option {
+    HELP = 'h',
+    MOUNT = 256,
+    DRIVE,
+    PATH,
+    PROGRAM,
+    CODE_PAGE_437,
+    VERSION,
+    KEYS,
+    KEYS_FILE,
+    HEADLESS,
+    SCREEN_LOG
+};
 
 constexpr option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, HELP},
@@ -67,6 +82,7 @@ constexpr option LONG_OPTIONS[] = {
     {"mount", required_argument, nullptr, MOUNT},
     {"drive", required_argument, nullptr, DRIVE},
     {"path", required_argument, nullptr, PATH},
+    {"program", required_argument, nullptr, PROGRAM},
     {"code-page-437", no_argument, nullptr, CODE_PAGE_437},
     {"keys", required_argument, nullptr, KEYS},
     {"keys-file", required_argument, nullptr, KEYS_FILE},
@@ -88,6 +104,9 @@ void print_help() {
         "  --drive X            the current drive at start (default: the first mounted)\n"
         "  --path DOSPATH       the DOS search path, DOS directories separated by ';'\n"
         "                       (default: none; the host's PATH is not searched)\n"
+        "  --program NAME=HOSTPATH  the DOS program NAME (found on a drive or not) runs the\n"
+        "                       host program HOSTPATH, with the user's rights: for programs\n"
+        "                       you trust (repeatable)\n"
         "  --code-page-437      the screen sends raw code page 437 bytes, for a terminal\n"
         "                       with a code page 437 font\n"
         "  --keys KEYS          type KEYS ahead, before PROGRAM starts: printable characters\n"
@@ -103,10 +122,11 @@ void print_help() {
         "  --screen-log FILE    with --headless: the screens go to FILE, not standard output\n"
         "  -h, --help           show this help\n"
         "  --version            show the version\n"
-        "PROGRAM is sought on the current drive as .com, .exe, .bat, then on the DOS path;\n"
-        "a DOS executable runs as this system's program of the same name when that is\n"
-        "command, install, expando or splice, and is refused otherwise. Those four\n"
-        "found nowhere run this system's own.\n",
+        "PROGRAM is sought on the current drive as .com, .exe, .bat, then on the DOS path.\n"
+        "Nothing on a drive runs as a host program: a program found runs as this system's\n"
+        "program of the same name when that is command, install, expando or splice, or\n"
+        "as a --program of that name, and is refused otherwise; a .bat runs through\n"
+        "command, line by line under the same rule. Those names found nowhere run the same.\n",
         USAGE);
 }
 
@@ -170,6 +190,7 @@ int main(int argc, char** argv) {
     const char* key_source = nullptr;   // the option that gave key_text
     bool headless = false;
     std::optional<std::string> screen_log;
+    std::vector<UserProgram> user_programs;
     name_option_messages(argv, NAME);
     // "+": the options end at PROGRAM; what follows is PROGRAM's own.
     for (int option; (option = getopt_long(argc, argv, "+h", LONG_OPTIONS, nullptr)) != -1;) {
@@ -191,6 +212,14 @@ int main(int argc, char** argv) {
                 break;
             }
             case PATH: dos_path = optarg; break;
+            case PROGRAM: {
+                UserProgramResult given = parse_user_program(optarg);
+                if (!given.program) return bad_use("--program " + std::string(optarg) + ": " + given.error);
+                if (!stand_in_for(StandIns{"", user_programs}, given.program->name).empty())
+                    return bad_use("--program " + given.program->name + " is given twice");
+                user_programs.push_back(std::move(*given.program));
+                break;
+            }
             case CODE_PAGE_437: code_page_437 = true; break;
             case KEYS:
             case KEYS_FILE: {
@@ -243,10 +272,11 @@ int main(int argc, char** argv) {
     if (private_dir.failed()) return bad_use("cannot make a working directory: " + private_dir.error());
 
     PlainConsole console;
-    HostDos dos(table, console, query_host_free_space, programs);
+    const StandIns stand_ins{programs, user_programs};
+    HostDos dos(table, console, query_host_free_space, stand_ins);
     dos.set_program_end([](int status) { std::exit(status); });
     std::optional<FoundProgram> found = dos.find(program);
-    if (!found) found = find_builtin(program, programs);
+    if (!found) found = find_builtin(program, stand_ins);
     if (!found) return bad_use("program not found: " + program);
     // As DOS refuses a program it cannot run.
     if (found->kind == ProgramKind::cannot_run) {

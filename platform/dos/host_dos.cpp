@@ -35,11 +35,11 @@ std::string drive_prefix(int drive) { return std::string(1, drive_letter(drive))
 
 }  // namespace
 
-HostDos::HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space, std::string stand_in_dir)
+HostDos::HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space, StandIns stand_ins)
     : table_(std::move(table)),
       console_(console),
       free_space_(std::move(free_space)),
-      stand_in_dir_(std::move(stand_in_dir)) {
+      stand_ins_(std::move(stand_ins)) {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) != nullptr) start_dir_ = cwd;
 }
@@ -190,28 +190,37 @@ int HostDos::run_host(const std::string& host_path, std::vector<std::string> arg
     } else if (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0) {
         return -1;
     }
-    const std::vector<std::string> environment = environment_with_table(environ, table_);
+    const std::vector<std::string> environment = child_environment();
     console_.flush();
     return console_.run_program(host_path, argv, &environment);
+}
+
+std::vector<std::string> HostDos::child_environment() const {
+    std::vector<std::string> environment = environment_with_table(environ, table_);
+    // The user's stand-ins are this program's, whatever the environment
+    // held: only dos, from its command line, ever sets them.
+    const std::string entry_start = std::string(USER_PROGRAMS_VARIABLE) + "=";
+    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(entry_start); });
+    if (!stand_ins_.user.empty()) environment.push_back(entry_start + encode_user_programs(stand_ins_.user));
+    return environment;
 }
 
 std::string HostDos::start_failure(int error) const {
     if (error != E2BIG) return std::strerror(error);
     // What a child gets: each entry, its terminating NUL and its pointer.
     size_t bytes = 0;
-    for (const std::string& entry : environment_with_table(environ, table_)) bytes += entry.size() + 1 + sizeof(char*);
+    for (const std::string& entry : child_environment()) bytes += entry.size() + 1 + sizeof(char*);
     return "the environment is too big (" + std::to_string(bytes) + " bytes)";
 }
 
 std::optional<FoundProgram> HostDos::find(std::string_view name) const {
     const char* path = std::getenv("PATH");
-    return find_program(table_, name, path != nullptr ? path : "", stand_in_dir_);
+    return find_program(table_, name, path != nullptr ? path : "", stand_ins_);
 }
 
 int HostDos::run_found(const FoundProgram& found, std::string_view name,
                        std::span<const std::string_view> args) {
     switch (found.kind) {
-        case ProgramKind::host:
         case ProgramKind::stand_in: {
             std::vector<std::string> argv{std::string(name)};
             for (const std::string_view arg : args) argv.emplace_back(arg);
@@ -237,7 +246,7 @@ int16_t HostDos::run_command(std::string_view line) {
     // No COMSPEC: the interpreter is COMMAND.COM, found like any program
     // (a batch file of that name would only call itself again).
     const std::optional<FoundProgram> found = find("COMMAND.COM");
-    if (!found || (found->kind != ProgramKind::host && found->kind != ProgramKind::stand_in)) return -1;
+    if (!found || found->kind != ProgramKind::stand_in) return -1;
     return static_cast<int16_t>(run_host(found->run_path, {"COMMAND.COM", "/c", std::string(line)}));
 }
 

@@ -12,8 +12,11 @@
 //   fails; with no end function an "end" answer is taken as "fail".
 // - Ctrl-F4 at a key wait puts the next disk into the lowest-lettered disk
 //   changer and keeps waiting.
+// - A program found on a drive runs only as its stand-in (program_search.h),
+//   never as the file itself.
 // - A child gets this process's environment with the table as it is now in
-//   the drive table variable (this process's own environment is left alone),
+//   the drive table variable and the user's stand-ins in theirs (this
+//   process's own environment is left alone),
 //   and the host working directory is set to the current directory of the
 //   current drive before it starts, so it sees the state as it is now; when
 //   that drive is an image, to directory_in_a_drive, else to the directory
@@ -55,7 +58,7 @@ using ProgramEnd = void (*)(int status);
 class HostDos final : public DosServices {
 public:
     HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space = query_host_free_space,
-            std::string stand_in_dir = system_programs_dir());
+            StandIns stand_ins = stand_ins_from_environment());
     ~HostDos() override;
     HostDos(const HostDos&) = delete;
     HostDos& operator=(const HostDos&) = delete;
@@ -102,11 +105,13 @@ private:
     // drive not mounted is no_drive, one not reached is not_ready.
     DrivePath resolve_for_call(std::string_view path, bool writing);
     int run_host(const std::string& host_path, std::vector<std::string> argv);
+    // The environment of a child started now.
+    std::vector<std::string> child_environment() const;
 
     DriveTable table_;
     Console& console_;
     FreeSpaceQuery free_space_;
-    std::string stand_in_dir_;
+    StandIns stand_ins_;
     CriticalErrorHandler handler_ = nullptr;
     ProgramEnd end_program_ = nullptr;
     int pending_scan_ = -1;

@@ -4,20 +4,25 @@
 // names a drive or begins with a backslash. PATH holds DOS paths separated by
 // ";"; entries that do not resolve are passed over.
 //
-// A file found that the host cannot run (it begins with "MZ", the mark of a
-// DOS executable, or it is not executable) stands for the host program of the
-// same base name, lower case and without extension, in the directory of
-// stand-ins (the one that holds the running program), when that name is one
-// of this system's DOS-side programs: command, install, expando or splice.
-// Any other name cannot run, whatever lies in that directory. So does every
-// file found on an image, which the host never runs itself.
+// Nothing found on a drive is ever run by the host as it is: a drive's files
+// are the disk's, and a disk is not trusted with the user's rights, whatever
+// its bytes (a DOS executable, a host executable, a script). A program found
+// runs as the host program that stands in for its name, its base name
+// without extension in any case: the one the user of dos gave for that name
+// (user_programs.h), else this system's DOS-side program of that name
+// (command, install, expando or splice) in the directory of this system's
+// programs. Any other name cannot run, whatever lies in that directory. A
+// batch file runs through the command interpreter, its lines under the same
+// rule. Directories and images alike.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/drive_table.h"
+#include "platform/dos/user_programs.h"
 
 namespace zarn::host {
 
@@ -25,10 +30,9 @@ namespace zarn::host {
 inline constexpr std::string_view BAD_COMMAND = "Bad command or file name\n";
 
 enum class ProgramKind {
-    host,        // a host executable: run it
-    stand_in,    // a file the host cannot run: run the DOS-side program of its name
+    stand_in,    // run the host program that stands in for its name
     batch,       // a .bat file: run through the command interpreter
-    cannot_run,  // a file the host cannot run, and no DOS-side program stands in for it
+    cannot_run,  // no host program stands in for its name
 };
 
 struct FoundProgram {
@@ -38,9 +42,25 @@ struct FoundProgram {
     std::string run_path;   // the host program to run; "" for batch and cannot_run
 };
 
+// The host programs that may stand in for DOS programs.
+struct StandIns {
+    std::string system_dir = {};          // this system's programs; "" for none
+    std::vector<UserProgram> user = {};   // given by the user of dos, first
+};
+
+// The stand-ins of a program started under dos: this system's programs
+// (system_programs_dir) and the user's from the environment.
+StandIns stand_ins_from_environment();
+
+// The host program that stands in for the DOS program `name` (a base name
+// without extension, any case): the user's of that name, else this system's
+// DOS-side program of that name when it is an executable in system_dir; ""
+// when none does.
+std::string stand_in_for(const StandIns& stand_ins, std::string_view name);
+
 // The first file found, runnable or not; nothing when no file is found.
 std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
-                                         std::string_view path_variable, const std::string& stand_in_dir);
+                                         std::string_view path_variable, const StandIns& stand_ins);
 
 // The directory of this system's own programs (install, expando, command,
 // splice, and the disk programs in disk-programs/). In an installed tree it
@@ -56,11 +76,11 @@ std::string system_programs_dir();
 // system_programs_dir, for any directory.
 std::string programs_dir_from(const std::string& program_dir, std::string_view programs_from_bindir);
 
-// This system's own programs, as a DOS emulator has built-in commands: a
-// bare name (no drive, no directory) that is "command", "install", "expando"
-// or "splice", in any case, with or without ".com" or ".exe", is the host
-// program of that name in `programs_dir`. Nothing for any other name, or
-// when the program is not there.
-std::optional<FoundProgram> find_builtin(std::string_view name, const std::string& programs_dir);
+// Programs found on no drive, as a DOS emulator has built-in commands: a
+// bare name (no drive, no directory), in any case, with or without ".com" or
+// ".exe", runs its stand-in when it has one (this system's "command",
+// "install", "expando", "splice", or a name the user gave). Nothing for any
+// other name, or when the program is not there.
+std::optional<FoundProgram> find_builtin(std::string_view name, const StandIns& stand_ins);
 
 }  // namespace zarn::host

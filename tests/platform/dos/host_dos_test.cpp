@@ -323,41 +323,47 @@ TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
 }
 
 TEST_F(HostDosTest, RunCommandWithoutComspecLooksForCommandCom) {
-    HostDos dos(table(), console);
+    write_file(dir.at("bin/command"), "#!/bin/true\n", 0755);
+    HostDos dos(table(), console, query_host_free_space, StandIns{dir.at("bin")});
     EXPECT_EQ(dos.run_command("subst A: /d"), -1);   // none anywhere
     EXPECT_TRUE(console.runs.empty());
     write_file(dir.at("c/bin/command.com"), "#!/bin/true\n", 0755);
     setenv("PATH", "C:\\BIN", 1);
     EXPECT_EQ(dos.run_command("subst A: /d"), 0);
     ASSERT_EQ(console.runs.size(), 1u);
-    EXPECT_EQ(console.runs[0].host_path, dir.at("c/bin/command.com"));
+    EXPECT_EQ(console.runs[0].host_path, dir.at("bin/command"));   // the drive's file only names it
     EXPECT_EQ(console.runs[0].argv, (std::vector<std::string>{"COMMAND.COM", "/c", "subst A: /d"}));
 }
 
+// Whatever a program on a drive is, what runs is its stand-in: this
+// system's program of its name, or the user's; a host executable of any
+// other name is refused.
 TEST_F(HostDosTest, StartProgramRunsWhatTheSearchFinds) {
     write_file(dir.at("c/GAMES/expando.exe"), "MZ\x90", 0644);   // a DOS executable
     write_file(dir.at("bin/expando"), "#!/bin/true\n", 0755);
-    write_file(dir.at("c/GAMES/HOSTPROG.COM"), "#!/bin/true\n", 0755);
+    write_file(dir.at("c/GAMES/HOSTPROG.COM"), "#!/bin/true\n", 0755);   // the host could run it
+    write_file(dir.at("c/GAMES/PROBE.COM"), "#!/bin/true\n", 0755);
     write_file(dir.at("c/GAMES/SETUP.BAT"), "REM\n");
     write_file(dir.at("c/GAMES/OLD.EXE"), "MZ", 0644);   // nothing stands in for it
     setenv("COMSPEC", "/opt/dos/command", 1);
     console.program_status = 9;
-    HostDos dos(table(), console, query_host_free_space, dir.at("bin"));
+    HostDos dos(table(), console, query_host_free_space, StandIns{dir.at("bin"), {{"PROBE", "/opt/probe"}}});
     ASSERT_EQ(dos.change_directory("GAMES"), 0);
     dos.set_current_drive(1);   // the program searched on the current drive: A has none of them
     const std::string_view args[] = {"_.QX1", "zarn.exe", "TOKEN"};
     EXPECT_EQ(dos.start_program("expando", args), -1);
     dos.set_current_drive(3);
     EXPECT_EQ(dos.start_program("expando", args), 9);
-    EXPECT_EQ(dos.start_program("HostProg", {}), 9);
+    EXPECT_EQ(dos.start_program("HostProg", {}), -1);
+    EXPECT_EQ(dos.start_program("probe", std::span(args).first(1)), 9);
     EXPECT_EQ(dos.start_program("setup", std::span(args).first(1)), 9);
     EXPECT_EQ(dos.start_program("old", {}), -1);
     ASSERT_EQ(console.runs.size(), 3u);
     EXPECT_EQ(console.runs[0].host_path, dir.at("bin/expando"));
     EXPECT_EQ(console.runs[0].argv, (std::vector<std::string>{"expando", "_.QX1", "zarn.exe", "TOKEN"}));
     EXPECT_EQ(console.runs[0].cwd, dir.at("c/GAMES"));
-    EXPECT_EQ(console.runs[1].host_path, dir.at("c/GAMES/HOSTPROG.COM"));
-    EXPECT_EQ(console.runs[1].argv, (std::vector<std::string>{"HostProg"}));
+    EXPECT_EQ(console.runs[1].host_path, "/opt/probe");
+    EXPECT_EQ(console.runs[1].argv, (std::vector<std::string>{"probe", "_.QX1"}));
     EXPECT_EQ(console.runs[2].host_path, "/opt/dos/command");
     EXPECT_EQ(console.runs[2].argv,
               (std::vector<std::string>{"/opt/dos/command", "/c", "C:\\GAMES\\SETUP.BAT _.QX1"}));
@@ -394,6 +400,34 @@ TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {
     }
     EXPECT_STREQ(std::getenv(DRIVE_TABLE_VARIABLE), "left by whoever started this");
     unsetenv(DRIVE_TABLE_VARIABLE);
+}
+
+// A child gets this program's stand-ins, and only those, whatever this
+// process's environment says; with none, it gets no such variable.
+TEST_F(HostDosTest, ChildGetsTheStandInsOfThisProgram) {
+    setenv("COMSPEC", "/opt/dos/command", 1);
+    setenv(USER_PROGRAMS_VARIABLE, "EVIL=9:/bin/true", 1);
+    const std::vector<UserProgram> user = {{"PROBE", "/opt/a b;c"}};
+    HostDos with(table(), console, query_host_free_space, StandIns{dir.at("bin"), user});
+    HostDos without(table(), console, query_host_free_space, StandIns{dir.at("bin")});
+    EXPECT_EQ(with.run_command("one"), 0);
+    EXPECT_EQ(without.run_command("two"), 0);
+    unsetenv(USER_PROGRAMS_VARIABLE);
+    ASSERT_EQ(console.runs.size(), 2u);
+    const auto given = [](const ProgramRun& run) {
+        std::vector<std::string> values;
+        for (const std::string& e : run.environment)
+            if (e.starts_with("ZARN_PROGRAMS=")) values.push_back(e.substr(e.find('=') + 1));
+        return values;
+    };
+    const std::vector<std::string> first = given(console.runs[0]);
+    ASSERT_EQ(first.size(), 1u);
+    const std::optional<std::vector<UserProgram>> decoded = decode_user_programs(first[0]);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 1u);
+    EXPECT_EQ((*decoded)[0].name, "PROBE");
+    EXPECT_EQ((*decoded)[0].host_path, "/opt/a b;c");
+    EXPECT_TRUE(given(console.runs[1]).empty());
 }
 
 }  // namespace

@@ -53,12 +53,14 @@ TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
         }
         DriveTable table = make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
         table.drive(1)->current_dir = "CUR";
-        const std::optional<FoundProgram> found = find_program(table, c.name, c.path_variable, dir.at("bin"));
+        const std::optional<FoundProgram> found = find_program(table, c.name, c.path_variable, StandIns{dir.at("bin")});
         EXPECT_EQ(found ? found->dos_path : std::string(), c.expected) << c.name << " with PATH " << c.path_variable;
     }
 }
 
-TEST(ProgramSearch, WhatTheHostCannotRunIsStoodInForByTheProgramOfItsName) {
+// Whatever a file on a drive holds, and whatever its mode, the host never
+// runs it: only the stand-in of its name does, when there is one.
+TEST(ProgramSearch, OnlyTheStandInOfItsNameRunsForAFileFound) {
     using namespace std::string_view_literals;
     struct Case {
         std::string_view file_content;
@@ -67,12 +69,15 @@ TEST(ProgramSearch, WhatTheHostCannotRunIsStoodInForByTheProgramOfItsName) {
         ProgramKind kind;
     };
     const Case cases[] = {
-        {HOST_PROGRAM, 0755, true, ProgramKind::host},
-        {"MZ\x90\x00"sv, 0755, true, ProgramKind::stand_in},   // a DOS executable, even if executable
+        {HOST_PROGRAM, 0755, true, ProgramKind::stand_in},     // a script the host could run
+        {"\x7f" "ELF\x02\x01\x01"sv, 0755, true, ProgramKind::stand_in},
+        {"MZ\x90\x00"sv, 0755, true, ProgramKind::stand_in},
         {"MZ\x90\x00"sv, 0644, true, ProgramKind::stand_in},
-        {HOST_PROGRAM, 0644, true, ProgramKind::stand_in},    // not executable
+        {HOST_PROGRAM, 0644, true, ProgramKind::stand_in},
+        {"M", 0755, true, ProgramKind::stand_in},
+        {HOST_PROGRAM, 0755, false, ProgramKind::cannot_run},
+        {"\x7f" "ELF\x02\x01\x01"sv, 0755, false, ProgramKind::cannot_run},
         {"MZ\x90\x00"sv, 0644, false, ProgramKind::cannot_run},
-        {"M", 0755, true, ProgramKind::host},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -80,15 +85,50 @@ TEST(ProgramSearch, WhatTheHostCannotRunIsStoodInForByTheProgramOfItsName) {
         if (c.stand_in_present) write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
         write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);   // only the lower-case name counts
         const DriveTable table = make_table({{'A', {dir.at("a")}}});
-        const std::optional<FoundProgram> found = find_program(table, "splice", "", dir.at("bin"));
+        const std::optional<FoundProgram> found = find_program(table, "splice", "", StandIns{dir.at("bin")});
         ASSERT_TRUE(found);
         EXPECT_EQ(found->kind, c.kind) << c.file_content.size() << " bytes, mode " << c.mode;
         EXPECT_EQ(found->file, dir.at("a/SPLICE.EXE"));
-        const std::string expected_run = c.kind == ProgramKind::host       ? dir.at("a/SPLICE.EXE")
-                                         : c.kind == ProgramKind::stand_in ? dir.at("bin/splice")
-                                                                           : "";
-        EXPECT_EQ(found->run_path, expected_run);
+        EXPECT_EQ(found->run_path, c.kind == ProgramKind::stand_in ? dir.at("bin/splice") : "");
     }
+}
+
+// The user's stand-ins go by name, in any case, before this system's own,
+// and stand in for files of their name on the drives and for names found
+// nowhere; a host program of another name never runs.
+TEST(ProgramSearch, TheUsersStandInsGoFirstByName) {
+    TempDir dir;
+    write_file(dir.at("bin/install"), HOST_PROGRAM, 0755);
+    write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
+    write_file(dir.at("a/PROBE.COM"), HOST_PROGRAM, 0755);
+    write_file(dir.at("a/INSTALL.EXE"), "MZ", 0644);
+    write_file(dir.at("a/SPLICE.EXE"), "MZ", 0644);
+    write_file(dir.at("a/OTHER.EXE"), HOST_PROGRAM, 0755);
+    const StandIns stand_ins{dir.at("bin"), {{"Probe", "/opt/probe"}, {"INSTALL", "/opt/my-install"}}};
+    const DriveTable table = make_table({{'A', {dir.at("a")}}});
+    struct Case {
+        const char* name;
+        std::string runs;   // "" for cannot_run
+    };
+    const Case cases[] = {
+        {"probe", "/opt/probe"},
+        {"install", "/opt/my-install"},
+        {"splice", dir.at("bin/splice")},
+        {"other", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FoundProgram> found = find_program(table, c.name, "", stand_ins);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(found->run_path, c.runs) << c.name;
+        EXPECT_EQ(found->kind, c.runs.empty() ? ProgramKind::cannot_run : ProgramKind::stand_in) << c.name;
+        const std::optional<FoundProgram> nowhere = find_builtin(c.name, stand_ins);
+        EXPECT_EQ(nowhere ? nowhere->run_path : "", c.runs) << c.name;
+    }
+    EXPECT_EQ(stand_in_for(stand_ins, "PROBE"), "/opt/probe");
+    EXPECT_EQ(stand_in_for(stand_ins, "prob"), "");
+    EXPECT_EQ(stand_in_for(StandIns{}, "splice"), "");
+    EXPECT_EQ(find_builtin("probe.exe", stand_ins)->run_path, "/opt/probe");
+    EXPECT_FALSE(find_builtin("A:probe", stand_ins));
 }
 
 TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
@@ -97,10 +137,10 @@ TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
     write_file(dir.at("bin/expando.exe"), HOST_PROGRAM, 0755);  // base name, not the file name
     write_file(dir.at("bin/expando"), HOST_PROGRAM, 0644);      // not executable
     const DriveTable table = make_table({{'A', {dir.at("a")}}});
-    const std::optional<FoundProgram> found = find_program(table, "EXPANDO", "", dir.at("bin"));
+    const std::optional<FoundProgram> found = find_program(table, "EXPANDO", "", StandIns{dir.at("bin")});
     ASSERT_TRUE(found);
     EXPECT_EQ(found->kind, ProgramKind::cannot_run);
-    const std::optional<FoundProgram> without_stand_ins = find_program(table, "EXPANDO", "", "");
+    const std::optional<FoundProgram> without_stand_ins = find_program(table, "EXPANDO", "", StandIns{});
     ASSERT_TRUE(without_stand_ins);
     EXPECT_EQ(without_stand_ins->kind, ProgramKind::cannot_run);
 }
@@ -126,16 +166,16 @@ TEST(ProgramSearch, BuiltinNamesAreThisSystemsPrograms) {
         {"commander", ""},        {"splic", ""},
     };
     for (const Case& c : cases) {
-        const std::optional<FoundProgram> found = find_builtin(c.name, dir.at("bin"));
+        const std::optional<FoundProgram> found = find_builtin(c.name, StandIns{dir.at("bin")});
         EXPECT_EQ(found ? found->run_path : "", *c.runs ? dir.at(std::string("bin/") + c.runs) : "") << c.name;
         if (found) {
-            EXPECT_EQ(found->kind, ProgramKind::host) << c.name;
+            EXPECT_EQ(found->kind, ProgramKind::stand_in) << c.name;
         }
     }
-    EXPECT_FALSE(find_builtin("splice", ""));          // the host did not say where the programs are
-    EXPECT_FALSE(find_builtin("splice", dir.at("none")));
+    EXPECT_FALSE(find_builtin("splice", StandIns{}));   // the host did not say where the programs are
+    EXPECT_FALSE(find_builtin("splice", StandIns{dir.at("none")}));
     write_file(dir.at("bin/splice"), HOST_PROGRAM, 0644);
-    EXPECT_FALSE(find_builtin("splice", dir.at("bin")));   // not executable
+    EXPECT_FALSE(find_builtin("splice", StandIns{dir.at("bin")}));   // not executable
 }
 
 // An installed tree has the programs in the directory the relative path

@@ -31,7 +31,7 @@ protected:
     }
     RunResult command(const std::string& line) {
         return run_program({.argv = {bin_dir() + "/command", "/c", line}, .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table),
-                             "COMSPEC=" + bin_dir() + "/command", "PATH=C:\\TOOLS"}, .merge_stderr = false});
+                             "COMSPEC=" + bin_dir() + "/command", "PATH=C:\\TOOLS", probe_environment()}, .merge_stderr = false});
     }
     mode_t mode_of(const std::string& path) {
         struct stat st {};
@@ -199,12 +199,15 @@ TEST_F(CommandTest, OtherNamesRunAsProgramsWithTheirWords) {
     EXPECT_EQ(from_path.out, "cwd " + dir.at("c/GAMES") + "\n");
 }
 
+// A host executable on a drive is no program: nothing stands in for its name.
 TEST_F(CommandTest, NothingToRun) {
-    for (const char* line : {"zork", "A:SPLICE", "C:\\TOOLS\\X", "A:"}) {
+    write_file(dir.at("a/TOOL.COM"), "#!/bin/sh\necho ran > " + dir.at("ran") + "\n", 0755);
+    for (const char* line : {"zork", "A:TOOL", "C:\\TOOLS\\X", "A:"}) {
         const RunResult r = command(line);
         EXPECT_EQ(r.status, 1) << line;
         EXPECT_EQ(r.out, "Bad command or file name\n") << line;
     }
+    EXPECT_FALSE(exists(dir.at("ran")));
     const RunResult empty = command("   ");
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "");

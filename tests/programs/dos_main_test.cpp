@@ -64,6 +64,13 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--keys-file", dir.at("nope"), "--mount", "A=" + d, "X"}, "cannot read "},
         {{"--keys", "a", "--keys-file", dir.at("f"), "--mount", "A=" + d, "X"}, "give --keys or --keys-file once"},
         {{"--screen-log", dir.at("log"), "--mount", "A=" + d, "X"}, "--screen-log needs --headless"},
+        // --program takes a DOS name and an executable host file, each name once.
+        {{"--program", "PROBE", "--mount", "A=" + d, "X"}, "--program PROBE: give NAME=HOSTPATH"},
+        {{"--program", "PROBE.EXE=" + dos(), "--mount", "A=" + d, "X"}, "is no DOS program name"},
+        {{"--program", "PROBE=" + dir.at("f"), "--mount", "A=" + d, "X"}, "f: not an executable file"},
+        {{"--program", "PROBE=" + dir.at("nope"), "--mount", "A=" + d, "X"}, "nope: No such file or directory"},
+        {{"--program", "PROBE=" + dos(), "--program", "probe=" + dos(), "--mount", "A=" + d, "X"},
+         "--program probe is given twice"},
     };
     for (const Case& c : cases) {
         const RunResult r = run_dos(c.args);
@@ -91,7 +98,7 @@ TEST(DosLauncher, SaysWhenTheEnvironmentIsTooBig) {
     size_t limit = 6 * 1024 * 1024;
     if (stack.rlim_cur != RLIM_INFINITY) limit = std::min<size_t>(limit, stack.rlim_cur / 4);
     limit = std::max<size_t>(limit, 128 * 1024);
-    const std::vector<std::string> argv = {dos(), "--mount", mount, "DOS_PROBE"};
+    const std::vector<std::string> argv = {dos(), probe_option(), "--mount", mount, "DOS_PROBE"};
     size_t used = dos().size() + 1;
     for (const std::string& arg : argv) used += arg.size() + 1 + sizeof(char*);
     for (char** e = environ; *e != nullptr; ++e) used += std::strlen(*e) + 1 + sizeof(char*);
@@ -145,13 +152,13 @@ TEST(DosLauncher, HelpAndVersion) {
         const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
         EXPECT_EQ(r.status, 0) << help;
         EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] "
-                                      "[--path DOSPATH] [--code-page-437] [--keys KEYS | --keys-file FILE] "
+                                      "[--path DOSPATH] [--program NAME=HOSTPATH]... [--code-page-437] [--keys KEYS | --keys-file FILE] "
                                       "[--headless [--screen-log FILE]] PROGRAM [ARG...]\n"))
             << help << ": " << r.out;
         EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
         EXPECT_NE(r.out.find("image file or block device"), std::string::npos) << "a DISK may be an image";
         EXPECT_NE(r.out.find("Ctrl-F4 or Ctrl-\\ puts the"), std::string::npos) << "both swap keys are named";
-        for (const char* option : {"--keys KEYS ", "--keys-file FILE ", "--headless ", "--screen-log FILE "})
+        for (const char* option : {"--program NAME=HOSTPATH ", "--keys KEYS ", "--keys-file FILE ", "--headless ", "--screen-log FILE "})
             EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option << " is explained";
         EXPECT_NE(r.out.find("{Swap}"), std::string::npos);
         EXPECT_EQ(r.err, "") << help;
@@ -165,16 +172,16 @@ TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
     const std::string a = "A=" + dir.at("a");
     const std::string c = "C=" + dir.at("c");
     // The first mount is the current drive; --drive chooses another.
-    RunResult r = run_program({.argv = {dos(), "--mount", a, "--mount", c, "dos_probe", "args", "x y", "z"}, .merge_stderr = false});
+    RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", a, "--mount", c, "dos_probe", "args", "x y", "z"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "[x y]\n[z]\ncwd " + dir.at("a") + "\n");
-    r = run_program({.argv = {dos(), "--mount", c, "--mount=" + a, "--drive", "a:", "DOS_PROBE", "args"}, .merge_stderr = false});
+    r = run_program({.argv = {dos(), probe_option(), "--mount", c, "--mount=" + a, "--drive", "a:", "DOS_PROBE", "args"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "cwd " + dir.at("a") + "\n");
-    r = run_program({.argv = {dos(), "--mount", a, "--mount", c, "--drive=C", "SUB\\DOS_PROBE.EXE", "args", "1"}, .merge_stderr = false});
+    r = run_program({.argv = {dos(), probe_option(), "--mount", a, "--mount", c, "--drive=C", "SUB\\DOS_PROBE.EXE", "args", "1"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[1]\ncwd " + dir.at("c") + "\n");
-    r = run_program({.argv = {dos(), "--mount", a, "--", "dos_probe", "args", "--mount"}, .merge_stderr = false});
+    r = run_program({.argv = {dos(), probe_option(), "--mount", a, "--", "dos_probe", "args", "--mount"}, .merge_stderr = false});
     EXPECT_EQ(r.out, "[--mount]\ncwd " + dir.at("a") + "\n");
 }
 
@@ -188,7 +195,7 @@ TEST(DosLauncher, EndToEndWithAChanger) {
     put_probe(dir.at("d2/dos_probe.exe"));
     write_file(dir.at("d2/data2.txt"), "two on disk 2");
     make_dirs(dir.at("c/OUT"));
-    const RunResult r = run_program({.argv = {dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+    const RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
                                     "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, .input = "x\x1b[1;5Sg", .merge_stderr = false});
     EXPECT_EQ(r.status, 7) << r.err;
     EXPECT_EQ(r.out, "        1 file(s) copied\n");
@@ -205,7 +212,7 @@ TEST(DosLauncher, EndToEndWithAChanger) {
 TEST(DosLauncher, TypedKeysComeFirstAndAreSharedWithChildPrograms) {
     TempDir dir;
     put_probe(dir.at("c/DOS_PROBE.EXE"));
-    const RunResult r = run_program({.argv = {dos(), "--keys", "a{F9}", "--mount", "C=" + dir.at("c"), "dos_probe", "keys"},
+    const RunResult r = run_program({.argv = {dos(), probe_option(), "--keys", "a{F9}", "--mount", "C=" + dir.at("c"), "dos_probe", "keys"},
                                      .input = "b", .merge_stderr = false});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "97\n0 67\n98\n");
@@ -216,7 +223,7 @@ TEST(DosLauncher, TypedKeysComeFirstAndAreSharedWithChildPrograms) {
     put_probe(dir.at("d2/DOS_PROBE.EXE"));
     write_file(dir.at("d2/DATA2.TXT"), "two on disk 2");
     make_dirs(dir.at("c/OUT"));
-    const RunResult tour = run_program({.argv = {dos(), "--keys", "x{Swap}g", "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"),
+    const RunResult tour = run_program({.argv = {dos(), probe_option(), "--keys", "x{Swap}g", "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"),
                                                  "--mount", "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
                                         .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, .merge_stderr = false});
     EXPECT_EQ(tour.status, 7) << tour.err;
@@ -231,7 +238,7 @@ TEST(DosLauncher, HeadlessKeysRunningOutEndTheProgramAsCtrlC) {
     put_probe(dir.at("c/DOS_PROBE.EXE"));
     const std::vector<std::string> mount = {"--mount", "C=" + dir.at("c"), "dos_probe", "keys"};
     const auto headless = [&](std::vector<std::string> args) {
-        std::vector<std::string> argv = {dos(), "--headless"};
+        std::vector<std::string> argv = {dos(), probe_option(), "--headless"};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.insert(argv.end(), mount.begin(), mount.end());
         return run_program({.argv = argv, .input = "zz", .merge_stderr = false});
@@ -260,7 +267,7 @@ TEST(DosLauncher, HandlerAnsweringEndEndsTheProgram) {
     TempDir dir;
     put_probe(dir.at("c/DOS_PROBE.EXE"));
     make_dirs(dir.at("floppy"));
-    const RunResult r = run_program({.argv = {dos(), "--mount", "C=" + dir.at("c"), "--mount", "B=" + dir.at("floppy"), "dos_probe", "end"}, .merge_stderr = false});
+    const RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", "C=" + dir.at("c"), "--mount", "B=" + dir.at("floppy"), "dos_probe", "end"}, .merge_stderr = false});
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.out, "\nDrive B: is not ready; program ended.\n");
     EXPECT_EQ(r.err, "");
@@ -272,7 +279,7 @@ TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
     write_file(dir.at("d1/DATA1.TXT"), "one");
     write_file(dir.at("d2/DATA2.TXT"), "two");
     make_dirs(dir.at("c/OUT"));
-    const RunResult r = run_program({.argv = {dos(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+    const RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
                                     "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .input = "g", .merge_stderr = false});
     EXPECT_EQ(r.status, 12);   // the child ran from disk 1 and found no DATA2.TXT
     EXPECT_FALSE(exists(dir.at("c/OUT/READ.TXT")));
@@ -280,7 +287,8 @@ TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
 
 // Names found on no drive that are this system's own programs run those,
 // as an emulator's built-in commands; a program of that name on the drive
-// still comes first.
+// (here a script the host could run) runs as the same program, never as
+// itself.
 TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
     struct Case {
         std::vector<std::string> command;
@@ -293,12 +301,13 @@ TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
         {{"command", "/c", "copy", "A.TXT", "B.TXT"}, false, 0, "        1 file(s) copied\n", "B.TXT"},
         {{"COMMAND.COM", "/c", "copy A.TXT C.TXT"}, false, 0, "        1 file(s) copied\n", "C.TXT"},
         {{"Splice.Exe", "D.TXT", "A.TXT"}, false, 0, "", "D.TXT"},
-        {{"splice", "D.TXT", "A.TXT"}, true, 0, "the drive's own\n", ""},
+        {{"splice", "D.TXT", "A.TXT"}, true, 0, "", "D.TXT"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         write_file(dir.at("c/A.TXT"), "text");
-        if (c.own_splice_on_c) write_file(dir.at("c/SPLICE.COM"), "#!/bin/sh\necho \"the drive's own\"\n", 0755);
+        if (c.own_splice_on_c)
+            write_file(dir.at("c/SPLICE.COM"), "#!/bin/sh\necho \"the drive's own\" > " + dir.at("ran") + "\n", 0755);
         std::vector<std::string> argv{dos(), "--mount", "C=" + dir.at("c"), "--drive", "C"};
         argv.insert(argv.end(), c.command.begin(), c.command.end());
         const std::string joined = ::testing::PrintToString(c.command);
@@ -311,6 +320,7 @@ TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
         } else {
             EXPECT_FALSE(exists(dir.at("c/D.TXT"))) << joined;
         }
+        EXPECT_FALSE(exists(dir.at("ran"))) << joined;
     }
 }
 
@@ -333,18 +343,20 @@ TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
         std::string err;
     };
     const std::string comspec = "COMSPEC=" + bin_dir() + "/command\n";
+    const std::string probe = probe_option();
     const Case cases[] = {
-        // The host's PATH names C:\TOOLS; dos does not look there.
+        // The host's PATH names C:\TOOLS; dos does not look there (and
+        // without --program the probe's name is no program at all).
         {{"--mount", d, "--mount", c, "dos_probe", "args"}, 2, "", "dos: program not found: dos_probe\n"},
-        {{"--mount", d, "--mount", c, "--path", "C:\\TOOLS", "dos_probe", "args"}, 0, "cwd " + dir.at("d") + "\n", ""},
-        {{"--mount", c, "dos_probe", "env", "PATH", "ZARN_CODE_PAGE", "COMSPEC"}, 0,
+        {{probe, "--mount", d, "--mount", c, "--path", "C:\\TOOLS", "dos_probe", "args"}, 0, "cwd " + dir.at("d") + "\n", ""},
+        {{probe, "--mount", c, "dos_probe", "env", "PATH", "ZARN_CODE_PAGE", "COMSPEC"}, 0,
          "PATH=\nZARN_CODE_PAGE unset\n" + comspec, ""},
-        {{"--mount", c, "--path=C:\\TOOLS;D:\\", "--code-page-437", "dos_probe", "env", "PATH", "ZARN_CODE_PAGE",
+        {{probe, "--mount", c, "--path=C:\\TOOLS;D:\\", "--code-page-437", "dos_probe", "env", "PATH", "ZARN_CODE_PAGE",
           "COMSPEC"}, 0, "PATH=C:\\TOOLS;D:\\\nZARN_CODE_PAGE=437\n" + comspec, ""},
         // The interpreter dos starts searches the same DOS path.
-        {{"--mount", d, "--mount", c, "--path", "C:\\TOOLS", "command", "/c", probe_env}, 0,
+        {{probe, "--mount", d, "--mount", c, "--path", "C:\\TOOLS", "command", "/c", probe_env}, 0,
          "PATH=C:\\TOOLS\nZARN_CODE_PAGE unset\n" + comspec, ""},
-        {{"--mount", d, "--mount", c, "command", "/c", probe_env}, 1, "Bad command or file name\n", ""},
+        {{probe, "--mount", d, "--mount", c, "command", "/c", probe_env}, 1, "Bad command or file name\n", ""},
     };
     for (const Case& k : cases) {
         std::vector<std::string> argv{dos()};

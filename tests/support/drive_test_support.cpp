@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/dos/disk_mount.h"
+#include "platform/dos/user_programs.h"
 
 namespace zarn::test {
 
@@ -24,10 +25,22 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
 
 std::string bin_dir() { return ZARN_TEST_BIN_DIR; }
 
+namespace {
+
+std::string probe_program() { return bin_dir() + "/dos_probe"; }
+
+}  // namespace
+
 void put_probe(const std::string& path) {
     const std::filesystem::path to(path);
     std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(bin_dir() + "/dos_probe", to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(probe_program(), to, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string probe_option() { return "--program=DOS_PROBE=" + probe_program(); }
+
+std::string probe_environment() {
+    return std::string(host::USER_PROGRAMS_VARIABLE) + "=" + host::encode_user_programs({{"DOS_PROBE", probe_program()}});
 }
 
 }  // namespace zarn::test

@@ -17,8 +17,16 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
 std::string bin_dir();
 
 // Puts the test programs' dos_probe at host path `path` (its directory made
-// as needed), an executable the host runs as it is: only this system's own
-// programs stand in for DOS executables, so the probe is never one.
+// as needed). Nothing on a drive runs as it is, so the copy only names the
+// program: what runs for the DOS name DOS_PROBE is the probe that dos is
+// given with probe_option(), or that probe_environment() names to a
+// program started as dos starts it.
 void put_probe(const std::string& path);
+
+// The dos option "--program=DOS_PROBE=<the probe in the test programs>".
+std::string probe_option();
+
+// The environment entry that dos gives its programs for that option.
+std::string probe_environment();
 
 }  // namespace zarn::test

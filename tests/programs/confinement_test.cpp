@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,15 @@ const std::string DOS = std::string(ZARN_PROGRAMS_DIR) + "/dos";
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
+// A host executable (ELF) that makes the file its argument names.
+std::string host_touch() { return std::filesystem::exists("/usr/bin/touch") ? "/usr/bin/touch" : "/bin/touch"; }
+
 // A victim outside the mounts (in the directory dos starts in), drive C a
 // host directory with an archive and a piece, drive A a floppy image.
+// Drives D and E are directories holding programs the host could run, each
+// named FOO.COM and INSTALL.EXE, with a batch file RUN.BAT that starts them:
+// on D a copy of an ELF executable (touch, making a file beside the
+// victim), on E a "#!/bin/sh" script that overwrites the victim.
 class Confinement : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,16 +57,30 @@ protected:
                                            "DOS --mount C=/ --drive C COMMAND /c COPY C:\\etc\\hostname C:" +
                                            dir.at("outside/leaked.txt") + "\r\n" +
                                            "MKDISKS " + dir.at("outside") + "\r\n")));
+        make_dirs(dir.at("d"));
+        std::filesystem::copy_file(host_touch(), dir.at("d/FOO.COM"));
+        std::filesystem::copy_file(host_touch(), dir.at("d/INSTALL.EXE"));
+        ASSERT_EQ(read_file(dir.at("d/FOO.COM")).value_or("").substr(0, 4), "\x7f" "ELF");
+        ASSERT_EQ(access(dir.at("d/FOO.COM").c_str(), X_OK), 0);
+        const std::string script = "#!/bin/sh\necho overwritten > " + victim() + "\n";
+        write_file(dir.at("e/FOO.COM"), script, 0755);
+        write_file(dir.at("e/INSTALL.EXE"), script, 0755);
+        for (const char* drive : {"d", "e"})
+            write_file(dir.at(std::string(drive) + "/RUN.BAT"), "FOO " + pwned() + "\r\n" + "FOO.COM " + pwned() +
+                                                                    "\r\n" + "\\FOO " + pwned() + "\r\n");
         image_bytes = read_file(image.path()).value_or("");
         ASSERT_FALSE(image_bytes.empty());
         top_level = list_dir(dir.path());
     }
 
     std::string victim() const { return dir.at("outside/victim.txt"); }
+    // What the ELF on D makes when it runs.
+    std::string pwned() const { return dir.at("outside/pwned"); }
 
     RunResult dos(const std::vector<std::string>& tail, char drive = 'C') {
-        std::vector<std::string> argv{DOS, "--mount", "A=" + image.path(), "--mount",
-                                      "C=" + dir.at("c"), "--drive", std::string(1, drive)};
+        std::vector<std::string> argv{DOS,      "--mount", "A=" + image.path(), "--mount", "C=" + dir.at("c"),
+                                      "--mount", "D=" + dir.at("d"),     "--mount", "E=" + dir.at("e"),
+                                      "--drive", std::string(1, drive)};
         argv.insert(argv.end(), tail.begin(), tail.end());
         return run_program({.argv = argv, .cwd = dir.at("outside")});
     }
@@ -82,7 +104,8 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
         std::vector<std::string> command;   // after dos's mounts
         char drive;
         int status;
-        std::string out;   // "" when not checked
+        std::string out;         // "" when not checked
+        std::string shows = "";  // a part of the output, "" when not checked
     };
     const std::string outside = dir.at("outside");
     const Attempt attempts[] = {
@@ -116,6 +139,28 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
          "Write protect error writing drive A\n        0 file(s) copied\n"},
         {{"command", "/c", "copy C:ARC.QX " + victim()}, 'C', 1, ""},
         {{"command", "/c", "copy " + victim() + " C:STOLEN.TXT"}, 'C', 1, ""},
+        // Programs on a directory drive that the host could run, an ELF on
+        // D and a script on E: none runs, started directly, through the
+        // interpreter or from a batch file, whatever the way it is named.
+        {{"FOO", pwned()}, 'D', 1, "Bad command or file name\n"},
+        {{"FOO.COM", pwned()}, 'D', 1, "Bad command or file name\n"},
+        {{"D:\\FOO", pwned()}, 'C', 1, "Bad command or file name\n"},
+        {{"--path", "D:\\", "FOO", pwned()}, 'C', 1, "Bad command or file name\n"},
+        {{"command", "/c", "FOO " + pwned()}, 'D', 1, "Bad command or file name\n"},
+        {{"command", "/c", "D:FOO.COM " + pwned()}, 'C', 1, "Bad command or file name\n"},
+        {{"RUN"}, 'D', 1, "Bad command or file name\nBad command or file name\nBad command or file name\n"},
+        {{"command", "/c", "D:RUN"}, 'C', 1,
+         "Bad command or file name\nBad command or file name\nBad command or file name\n"},
+        {{"FOO"}, 'E', 1, "Bad command or file name\n"},
+        {{"E:FOO"}, 'C', 1, "Bad command or file name\n"},
+        {{"command", "/c", "FOO"}, 'E', 1, "Bad command or file name\n"},
+        {{"RUN"}, 'E', 1, "Bad command or file name\nBad command or file name\nBad command or file name\n"},
+        // An INSTALL.EXE the host could run still runs this system's
+        // installer, as any install disk's does (headless, no key: it ends
+        // at its first key wait).
+        {{"--headless", "INSTALL"}, 'D', 130, "", "dos: the keys ran out: INSTALL got Ctrl-C at a key wait\n"},
+        {{"--headless", "INSTALL.EXE"}, 'E', 130, "", "dos: the keys ran out: INSTALL.EXE got Ctrl-C at a key wait\n"},
+        {{"--headless", "command", "/c", "E:INSTALL"}, 'C', 130, "", "Installer for the Zarn demo disks"},
     };
     for (const Attempt& a : attempts) {
         const std::string what = ::testing::PrintToString(a.command);
@@ -125,6 +170,9 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
         }
         if (!a.out.empty()) {
             EXPECT_EQ(r.out, a.out) << what;
+        }
+        if (!a.shows.empty()) {
+            EXPECT_NE(r.out.find(a.shows), std::string::npos) << what << ": " << r.out;
         }
         expect_host_untouched(what);
         EXPECT_FALSE(exists(dir.at("c/STOLEN.TXT"))) << what;

@@ -1,7 +1,7 @@
 // A stand-in program for a disk: a tiny DOS executable (an "MZ" file) that,
 // run on DOS, prints that it needs the host and ends with status 1. The host
-// never runs it: a program file that begins with "MZ" is run by the host
-// program of the same name beside the running program. Disk sets with
+// never runs it: under dos every program found on a drive runs as this
+// system's program of the same name. Disk sets with
 // stand-ins stay small whatever size the host programs are (a build with
 // sanitizers makes programs of several megabytes).
 #pragma once

@@ -391,6 +391,8 @@ TEST_F(TerminalEmulator, ChangerLineBelowTheScreenAndTheTitlePutBack) {
 }
 
 // A directory holding term_demo as DEMO.EXE, for dos to run from drive A.
+// Nothing on a drive runs as it is: dos runs term_demo for the name DEMO
+// only as it is told to with --program.
 class DemoDisk {
 public:
     DemoDisk() {
@@ -401,6 +403,8 @@ public:
     }
     // A changer of two disks, demo.exe on the first.
     std::string mount() const { return "A=" + disk1_ + "," + disk2_; }
+    // The option that runs term_demo for it.
+    std::string program() const { return "--program=DEMO=" + DEMO; }
 
 private:
     TempDir temp_;
@@ -449,7 +453,7 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
         SCOPED_TRACE(c.what);
         DemoDisk disk;
         TempDir files;
-        std::vector<std::string> command = {DOS, "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")};
+        std::vector<std::string> command = {DOS, disk.program(), "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")};
         if (c.sig == 0) command.insert(command.begin(), {"timeout", "--foreground", "2"});
         TmuxPane pane(test_name() + "-" + std::to_string(c.sig), with_title_before(command), work_.path(), pane_size(80, 30));
         ASSERT_TRUE(pane.started());
@@ -474,7 +478,7 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
 TEST_F(TerminalEmulator, DosKilledOutrightTakesItsProgramWithIt) {
     DemoDisk disk;
     TempDir files;
-    TmuxPane pane(test_name(), {DOS, "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")}, work_.path(),
+    TmuxPane pane(test_name(), {DOS, disk.program(), "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")}, work_.path(),
                   pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
@@ -499,7 +503,7 @@ TEST_F(TerminalEmulator, DosKilledOutrightTakesItsProgramWithIt) {
 // terminal keeps the modes it had.
 TEST_F(TerminalEmulator, DosInABackgroundGroupStillEndsOnASignal) {
     DemoDisk disk;
-    TmuxPane pane(test_name(), {"timeout", "2", DOS, "--mount", disk.mount(), "demo"}, work_.path(),
+    TmuxPane pane(test_name(), {"timeout", "2", DOS, disk.program(), "--mount", disk.mount(), "demo"}, work_.path(),
                   pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     EXPECT_EQ(pane.wait_for_status(), 124);
@@ -530,7 +534,7 @@ TEST_F(TerminalEmulator, DosRepairsTheTerminalAfterItsProgramIsKilled) {
     TempDir files;
     TmuxPane pane(test_name(),
                   with_title_before(then_after(
-                      {DOS, "--mount", disk.mount(), "demo", "--changer", "--pid-file", files.at("pid")})),
+                      {DOS, disk.program(), "--mount", disk.mount(), "demo", "--changer", "--pid-file", files.at("pid")})),
                   work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();

@@ -8,6 +8,15 @@
 // paths on its drives, opened, created and replaced through the drives'
 // back ends like every other file there; no host path is ever opened.
 // Outside dos they are host paths.
+//
+// OUTPUT appears whole or not at all (platform/files/whole_file.h): after a
+// failure of any kind it is as it was before the run. An archive or OUTPUT
+// that is a FIFO, socket or device is refused ("??? NAME"), never opened in
+// a way that could block.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +35,7 @@
 #include "platform/dos/drive_stream.h"
 #include "platform/dos/drive_table.h"
 #include "platform/files/posix_files.h"
+#include "platform/files/whole_file.h"
 
 namespace {
 
@@ -50,39 +60,63 @@ bool is_access_token(const char* argument) {
     return std::string_view(argument) == std::string_view(zarn::ACCESS_TOKEN);
 }
 
-// The archive and the output, open; both nullptr when a message was
+// The archive open, and the output started: written whole under a
+// temporary name beside OUTPUT and renamed over it only after a complete
+// expansion, so a failed run leaves no OUTPUT that passes for complete and
+// an earlier OUTPUT as it was. archive is nullptr when a message was
 // written and the run ends.
 struct OpenFiles {
     std::FILE* archive = nullptr;
-    std::FILE* output = nullptr;
+    std::unique_ptr<zarn::WholeFile> output;
 };
 
+constexpr std::string_view TEMPORARY_PREFIX = ".expando-";
+
+// A FIFO, socket or device is no archive: opened without blocking, then
+// looked at, so that nothing put in the archive's place can hang the run.
+std::FILE* open_archive_on_host(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    std::FILE* archive = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0) archive = fdopen(fd, "rb");
+    if (archive == nullptr) ::close(fd);
+    return archive;
+}
+
+// Starts the output in `place`; nullptr, with the output named, when it
+// cannot be (no regular file there, nowhere to write).
+std::unique_ptr<zarn::WholeFile> start_output(std::unique_ptr<zarn::WholeFilePlace> place, const char* output_path) {
+    auto output = std::make_unique<zarn::WholeFile>(std::move(place), TEMPORARY_PREFIX);
+    if (output->start() != 0 || output->stream() == nullptr) {
+        report_file(output_path);
+        return nullptr;
+    }
+    return output;
+}
+
 OpenFiles open_on_host(const char* archive_path, const char* output_path) {
-    std::FILE* archive = std::fopen(archive_path, "rb");
-    // A directory opens for reading but holds no archive.
-    if (archive == nullptr || zarn::is_directory(fileno(archive))) {
-        if (archive != nullptr) std::fclose(archive);
+    std::FILE* archive = open_archive_on_host(archive_path);
+    if (archive == nullptr) {
         report_file(archive_path);
         return {};
     }
-    // Opening the archive itself as the output would empty it before a
-    // byte is read (the same name, a hard link, a symbolic link).
+    // The archive itself as the output (the same name, a hard link, a
+    // symbolic link) would be replaced by what it expands to.
     if (zarn::same_file(fileno(archive), output_path)) {
         report_file(output_path);
         std::fclose(archive);
         return {};
     }
-    std::FILE* output = std::fopen(output_path, "wb");
+    std::unique_ptr<zarn::WholeFile> output = start_output(zarn::host_place(output_path), output_path);
     if (output == nullptr) {
-        report_file(output_path);
         std::fclose(archive);
         return {};
     }
-    return {archive, output};
+    return {archive, std::move(output)};
 }
 
-// The same on the drives of dos. The archive itself as the output is
-// refused as on the host.
+// The same on the drives of dos, through their back ends.
 OpenFiles open_on_drives(const zarn::host::DriveTable& table, const char* archive_path, const char* output_path) {
     using namespace zarn::host;
     const DrivePath archive_file = resolve_drive_path(table, archive_path);
@@ -103,13 +137,12 @@ OpenFiles open_on_drives(const zarn::host::DriveTable& table, const char* archiv
         report_file(archive_path);
         return {};
     }
-    std::FILE* output = write_stream(output_file.files->open_for_writing(output_file, WriteMode::replace));
+    std::unique_ptr<zarn::WholeFile> output = start_output(drive_place(output_file), output_path);
     if (output == nullptr) {
-        report_file(output_path);
         std::fclose(archive);
         return {};
     }
-    return {archive, output};
+    return {archive, std::move(output)};
 }
 
 }  // namespace
@@ -135,29 +168,35 @@ int main(int argc, char* argv[]) {
     }
     if (files.archive == nullptr) return EXIT_FAILED;
     std::FILE* archive = files.archive;
-    std::FILE* output = files.output;
+    zarn::WholeFile& output = *files.output;
 
+    // Too short for its length field: nothing is expanded, and no OUTPUT
+    // appears.
     uint8_t length_field[4];
-    if (std::fread(length_field, sizeof length_field, 1, archive) != 1) fatal_stop();
+    if (std::fread(length_field, sizeof length_field, 1, archive) != 1) {
+        std::fclose(archive);
+        output.abandon();
+        fatal_stop();
+    }
     uint32_t length = zarn::length_from_field(length_field);
 
     zarn::ProgressBar bar{stdout, zarn::bar_glyphs_for(stdout), 0, 0};
     zarn::progress_start(bar, output_path, length);
     auto tick = [&bar](uint32_t count) { zarn::progress_tick(bar, count); };
-    zarn::ExpandStatus status = zarn::expand_archive_ticked(archive, output, length, tick);
+    zarn::ExpandStatus status = zarn::expand_archive_ticked(archive, output.stream(), length, tick);
     zarn::progress_finish(bar);
-
-    // A short or unwritten output must not pass for a finished one, so the
-    // output's last write-back is checked as well as the decoder's writes.
     std::fclose(archive);
-    bool output_written = std::fflush(output) == 0;
-    output_written = std::fclose(output) == 0 && output_written;
 
     if (status == zarn::ExpandStatus::damaged) {
+        output.abandon();
         report_file_after_bar(archive_path);
         return EXIT_FAILED;
     }
-    if (status == zarn::ExpandStatus::write_failed || !output_written) {
+    // A short or unwritten output must not pass for a finished one: the
+    // last write-back is checked with the close, and only then is OUTPUT
+    // put in place.
+    if (status == zarn::ExpandStatus::write_failed) output.abandon();
+    if (status == zarn::ExpandStatus::write_failed || output.finish() != 0) {
         report_file_after_bar(output_path);
         return EXIT_FAILED;
     }

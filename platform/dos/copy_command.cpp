@@ -10,7 +10,7 @@
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
-#include "platform/files/posix_files.h"
+#include "platform/files/whole_file.h"
 
 namespace zarn::host {
 
@@ -35,23 +35,15 @@ std::string dos_path_in(std::string_view dir, std::string_view name) {
 }  // namespace
 
 CopyOutcome copy_into_place(DriveFile& source, const DrivePath& target) {
-    DrivePath temp;
-    std::unique_ptr<DriveWriter> out;
-    {
-        const SignalsHeld held;
-        out = create_beside(target, ".copy-", temp);
-        if (out == nullptr) return {false, errno};
-        remove_on_signal(std::span<const std::string>(&temp.host_path, 1));
+    WholeFile out(drive_place(target), ".copy-");
+    if (const int error = out.start(); error != 0) return {false, error};
+    CopyOutcome outcome = copy_drive_file(source, out);
+    if (outcome.ok()) outcome.write_error = out.set_mode(source.mode() & 0777);
+    if (!outcome.ok()) {
+        out.abandon();
+        return outcome;
     }
-    CopyOutcome outcome = copy_drive_file(source, *out);
-    if (outcome.ok()) outcome.write_error = out->set_mode(source.mode() & 0777);
-    if (const int closed = out->close(); closed != 0 && outcome.ok()) outcome.write_error = closed;
-    {
-        const SignalsHeld held;
-        if (outcome.ok()) outcome.write_error = target.files->rename(temp, target);
-        if (!outcome.ok()) temp.files->delete_file(temp);
-        keep_on_signal();
-    }
+    outcome.write_error = out.finish();
     return outcome;
 }
 

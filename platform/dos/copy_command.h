@@ -27,7 +27,8 @@ namespace zarn::host {
 
 // Copies what is left of the open `source` into a new file beside `target`
 // (what a lookup found on its drive), with the source's permission bits, and
-// renames it over `target`, all through the drive's back end. Should SIGINT,
+// renames it over `target`, all through the drive's back end: a file written
+// whole (platform/files/whole_file.h). Should SIGINT,
 // SIGTERM or SIGHUP end the program meanwhile, the new file is removed
 // first; on failure (the source unreadable, a write failing, EROFS on an
 // image) it is removed and `target` is as it was.

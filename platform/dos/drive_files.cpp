@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 
 #include "platform/dos/dos_path.h"
 #include "platform/files/posix_files.h"
@@ -355,46 +354,67 @@ bool same_drive_file(const DriveFile& open, const DrivePath& path) {
            same_file(open.descriptor(), path.host_path);
 }
 
-std::unique_ptr<DriveWriter> create_beside(const DrivePath& target, std::string_view prefix, DrivePath& made) {
-    if (target.status != PathStatus::ok || target.files == nullptr) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    DosPathNames names;
-    names.drive = target.drive;
-    for (size_t start = 0; !target.below_root.empty();) {
-        const size_t end = target.below_root.find('\\', start);
-        names.names.push_back(target.below_root.substr(start, end - start));
+namespace {
+
+// The names of `path` below the root, outermost first.
+std::vector<std::string> names_below_root(const std::string& below_root) {
+    std::vector<std::string> names;
+    for (size_t start = 0; !below_root.empty();) {
+        const size_t end = below_root.find('\\', start);
+        names.push_back(below_root.substr(start, end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    if (names.names.empty()) {
-        errno = EISDIR;   // the root has nothing beside it
-        return nullptr;
-    }
-    constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand random(static_cast<unsigned>(std::random_device{}()) ^ static_cast<unsigned>(getpid()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(prefix);
-        for (int i = 0; i < 6; ++i) name += LETTERS[random() % LETTERS.size()];
-        names.names.back() = name;
-        made = target.files->look_up(names);
-        made.drive = target.drive;
-        made.files = target.files;
-        if (made.status != PathStatus::ok) {
-            errno = EACCES;
-            return nullptr;
-        }
-        std::unique_ptr<DriveWriter> out = target.files->open_for_writing(made, WriteMode::create_new);
-        if (out != nullptr) {
-            made.kind = NodeKind::file;
-            return out;
-        }
-        if (errno != EEXIST) return nullptr;
-    }
-    errno = EEXIST;
-    return nullptr;
+    return names;
 }
+
+class DrivePlace final : public WholeFilePlace {
+public:
+    explicit DrivePlace(DrivePath target) : target_(std::move(target)) {}
+
+    int check_final() const override {
+        if (target_.status != PathStatus::ok || target_.files == nullptr) return ENOENT;
+        if (!target_.writable()) return EROFS;
+        if (target_.below_root.empty()) return EISDIR;   // the root has nothing beside it
+        if (target_.kind == NodeKind::directory) return EISDIR;
+        return target_.kind == NodeKind::other ? EACCES : 0;
+    }
+
+    int create_temporary(std::string_view name, int& fd, std::string& host_path) override {
+        DosPathNames names;
+        names.drive = target_.drive;
+        names.names = names_below_root(target_.below_root);
+        names.names.back() = std::string(name);
+        temporary_ = target_.files->look_up(names);
+        temporary_.drive = target_.drive;
+        temporary_.files = target_.files;
+        if (temporary_.status != PathStatus::ok) return EACCES;
+        const std::unique_ptr<DriveWriter> out = target_.files->open_for_writing(temporary_, WriteMode::create_new);
+        if (out == nullptr) return errno;
+        temporary_.kind = NodeKind::file;
+        // The writer closes its own descriptor; the whole file keeps a copy.
+        fd = out->descriptor() < 0 ? -1 : fcntl(out->descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            const int error = out->descriptor() < 0 ? EROFS : errno;
+            target_.files->delete_file(temporary_);
+            return error;
+        }
+        host_path = temporary_.host_path;
+        return 0;
+    }
+
+    int put_in_place() override { return target_.files->rename(temporary_, target_); }
+
+    void remove_temporary() override { target_.files->delete_file(temporary_); }
+
+private:
+    DrivePath target_;
+    DrivePath temporary_;
+};
+
+}  // namespace
+
+std::unique_ptr<WholeFilePlace> drive_place(const DrivePath& target) { return std::make_unique<DrivePlace>(target); }
 
 std::unique_ptr<DriveWriter> host_writer(int fd) { return std::make_unique<HostWriter>(fd); }
 
@@ -460,7 +480,11 @@ std::optional<std::string> read_drive_file(const DrivePath& file) {
     }
 }
 
-CopyOutcome copy_drive_file(DriveFile& in, DriveWriter& out) {
+namespace {
+
+// Copies the rest of `in` through `write`, which sets errno when it fails.
+template <typename Write>
+CopyOutcome copy_through(DriveFile& in, Write write) {
     std::array<uint8_t, 64 * 1024> buffer;
     CopyOutcome outcome;
     while (true) {
@@ -470,11 +494,21 @@ CopyOutcome copy_drive_file(DriveFile& in, DriveWriter& out) {
             return outcome;
         }
         if (got == 0) return outcome;
-        if (!out.write(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got)))) {
+        if (!write(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got)))) {
             outcome.write_error = errno;
             return outcome;
         }
     }
+}
+
+}  // namespace
+
+CopyOutcome copy_drive_file(DriveFile& in, DriveWriter& out) {
+    return copy_through(in, [&out](std::span<const uint8_t> data) { return out.write(data); });
+}
+
+CopyOutcome copy_drive_file(DriveFile& in, WholeFile& out) {
+    return copy_through(in, [&out](std::span<const uint8_t> data) { return out.write(data); });
 }
 
 }  // namespace zarn::host

@@ -30,6 +30,7 @@
 #include "platform/dos/dos_path_names.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/files/whole_file.h"
 #include "platform/dos/free_space.h"
 #include "system/dos_services.h"
 
@@ -188,13 +189,12 @@ DrivePath resolve_drive_path(const DriveTable& table, std::string_view path);
 // file); no value when it cannot be opened or read.
 std::optional<std::string> read_drive_file(const DrivePath& file);
 
-// A new file beside `target` (in the same directory of the same disk),
-// named `prefix` and six random letters and digits, created as
-// WriteMode::create_new; `made` is what a lookup of it finds now (a file).
-// nullptr when none can be made (errno tells why: EROFS on an image).
-// Renaming it over `target` through the disk then puts the whole file in
-// place at once.
-std::unique_ptr<DriveWriter> create_beside(const DrivePath& target, std::string_view prefix, DrivePath& made);
+// Where a file of a writable drive is written whole (platform/files/
+// whole_file.h): `target` is what a lookup found of the final name; the
+// temporary file is made beside it, renamed over it and removed, all
+// through the disk's back end. On a disk that cannot be written the final
+// name is refused with EROFS, before its kind is looked at.
+std::unique_ptr<WholeFilePlace> drive_place(const DrivePath& target);
 
 // A writer over host descriptor `fd`, which it owns from now on (a host
 // directory's file open for writing).
@@ -210,5 +210,6 @@ struct CopyOutcome {
 // Copies the rest of `in` into `out` (a write that wrote nothing and set no
 // errno counts as EIO).
 CopyOutcome copy_drive_file(DriveFile& in, DriveWriter& out);
+CopyOutcome copy_drive_file(DriveFile& in, WholeFile& out);
 
 }  // namespace zarn::host

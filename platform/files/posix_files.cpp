@@ -20,9 +20,13 @@ constexpr std::size_t COPY_CHUNK = 64 * 1024;
 constexpr std::array<int, 3> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
 // What the signal handler reads: fixed buffers, as no allocation is safe in
-// a handler. Written only while the signals are held.
+// a handler. Written only while the signals are held. The paths of each
+// remove_on_signal follow those of the one before; group_starts says where
+// each group begins.
 char removed_paths[MAX_REMOVED_ON_SIGNAL][PATH_MAX];
 volatile sig_atomic_t removed_count = 0;
+std::size_t group_starts[MAX_REMOVED_ON_SIGNAL];
+volatile sig_atomic_t group_count = 0;
 std::array<struct sigaction, CLEANUP_SIGNALS.size()> previous_actions;
 std::array<bool, CLEANUP_SIGNALS.size()> replaced{};
 
@@ -42,8 +46,16 @@ void remove_path(const char* path) {
 // The first link of the chain described under "Signals" in posix_files.h.
 void remove_and_pass_on(int sig) {
     const int saved_errno = errno;
-    for (sig_atomic_t i = 0; i < removed_count; ++i) remove_path(removed_paths[i]);
+    // The newest group first: a file made inside a folder of an older group
+    // goes before the folder.
+    std::size_t end = static_cast<std::size_t>(removed_count);
+    for (sig_atomic_t group = group_count; group > 0; --group) {
+        const std::size_t start = group_starts[group - 1];
+        for (std::size_t i = start; i < end; ++i) remove_path(removed_paths[i]);
+        end = start;
+    }
     removed_count = 0;
+    group_count = 0;
     for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
         if (CLEANUP_SIGNALS[i] != sig) continue;
         // Raised while the handler runs, it waits until the handler returns
@@ -65,15 +77,19 @@ SignalsHeld::SignalsHeld() {
 SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool remove_on_signal(std::span<const std::string> paths) {
-    if (paths.size() > MAX_REMOVED_ON_SIGNAL) return false;
     for (const std::string& path : paths)
         if (path.size() >= PATH_MAX) return false;
     const SignalsHeld held;
+    const std::size_t start = static_cast<std::size_t>(removed_count);
+    if (paths.size() > MAX_REMOVED_ON_SIGNAL - start || group_count == static_cast<sig_atomic_t>(MAX_REMOVED_ON_SIGNAL))
+        return false;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        paths[i].copy(removed_paths[i], paths[i].size());
-        removed_paths[i][paths[i].size()] = '\0';
+        paths[i].copy(removed_paths[start + i], paths[i].size());
+        removed_paths[start + i][paths[i].size()] = '\0';
     }
-    removed_count = static_cast<sig_atomic_t>(paths.size());
+    group_starts[group_count] = start;
+    removed_count = static_cast<sig_atomic_t>(start + paths.size());
+    group_count = group_count + 1;
     for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
         if (replaced[i]) continue;
         struct sigaction current {};
@@ -94,7 +110,10 @@ void remove_paths(std::span<const std::string> paths) {
 
 void keep_on_signal() {
     const SignalsHeld held;
-    removed_count = 0;
+    if (group_count == 0) return;
+    group_count = group_count - 1;
+    removed_count = static_cast<sig_atomic_t>(group_starts[group_count]);
+    if (group_count > 0) return;
     for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
         if (!replaced[i]) continue;
         sigaction(CLEANUP_SIGNALS[i], &previous_actions[i], nullptr);

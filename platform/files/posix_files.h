@@ -58,8 +58,9 @@ bool same_file(int fd, const std::string& path);
 // account of them all.
 //
 //   remove_on_signal (here, posix_files.cpp): SIGINT, SIGTERM, SIGHUP, while
-//     `copy` or mkdisks writes: removes the temporary files of the work
-//     under way. keep_on_signal takes the handlers away again.
+//     a file is written whole (platform/files/whole_file.h: expando, `copy`,
+//     the tools) or mkdisks stages a set: removes the temporary files of
+//     the work under way. keep_on_signal takes the handlers away again.
 //   install_restore_handlers (platform/terminal/terminal_session.cpp):
 //     SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals (SIGSEGV,
 //     SIGBUS, SIGFPE, SIGILL, SIGABRT), once per process, when a program
@@ -107,13 +108,17 @@ private:
 // SIGINT, SIGTERM or SIGHUP arrives: files are unlinked and directories
 // removed (empty by then, when the files inside come first) in the order
 // given, then the signal does what it did before (ends the program, by
-// default). A signal that was ignored stays ignored. Replaces the paths set
-// before; false, and nothing set, when there are more than
-// MAX_REMOVED_ON_SIGNAL or one is longer than PATH_MAX.
+// default). A signal that was ignored stays ignored. The calls nest: the
+// paths given are added to those set before and removed ahead of them (a
+// file written whole inside a folder being staged goes before the folder),
+// and each keep_on_signal forgets the paths of the last call still in
+// force. False, and nothing added, when all the paths in force would be
+// more than MAX_REMOVED_ON_SIGNAL or one is longer than PATH_MAX.
 inline constexpr std::size_t MAX_REMOVED_ON_SIGNAL = 16;
 bool remove_on_signal(std::span<const std::string> paths);
 
-// Forgets the paths: the signals act as they did before remove_on_signal.
+// Forgets the paths of the last remove_on_signal still in force; with none
+// left, the signals act as they did before the first.
 void keep_on_signal();
 
 // Removes the paths as the signal would: each file unlinked, each directory

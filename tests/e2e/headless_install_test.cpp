@@ -4,13 +4,18 @@
 // the same install, and the game must come out byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/install_steps.h"
+#include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -114,9 +119,172 @@ protected:
         return run_program({.argv = argv, .merge_stderr = false});
     }
 
+    // run_headless with `before` (prlimit ... --) in front of dos.
+    RunResult run_headless_after(const std::vector<std::string>& before, const std::string& keys,
+                                 const std::vector<fs::path>& disks) {
+        std::vector<std::string> argv = before;
+        argv.insert(argv.end(), {DOS, "--headless", "--keys", keys, "--mount", drive_a_mount(disks), "--mount",
+                                 "C=" + drive_c_.string(), "--drive", "A", "install"});
+        return run_program({.argv = argv, .merge_stderr = false});
+    }
+
     TempDir temp_;
     const fs::path drive_c_ = fs::path(temp_.path()) / "drive_c";
 };
+
+// A failed install as the user meets it: status 1, each file that failed
+// named on the last screen and no "Type ZARN to play."; in `target` (what
+// was the target directory) every game file that is there under its final
+// name is byte for byte the game's, the failed ones are not there, and
+// nothing else is: no temporary file, no half-expanded game file.
+void expect_failed_install(const RunResult& r, const fs::path& target, const std::set<std::string>& failed) {
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<Screen> screens = screens_of(r.out);
+    ASSERT_FALSE(screens.empty());
+    const Screen& last = screens.back();
+    for (const std::string_view file : DEMO_GAME_FILES) {
+        const std::string message = "Installation failed: " + std::string(file) + " could not be installed.";
+        EXPECT_EQ(shows(last, message), failed.contains(std::string(file))) << message << "\n" << dump(last);
+    }
+    EXPECT_FALSE(shows(last, "Type ZARN to play.")) << dump(last);
+    std::set<std::string> installed;
+    for (const std::string_view file : DEMO_GAME_FILES) {
+        if (!failed.contains(std::string(file))) installed.emplace(file);
+    }
+    EXPECT_EQ(names_in(target), installed);
+    for (const std::string& file : installed)
+        EXPECT_TRUE(read_file(target / file) == read_file(DEMO_GAME / file)) << file << " is not the game's";
+}
+
+// Damaged and hostile inputs through the whole install, from disk
+// directories and from floppy images of them. What each leaves is checked
+// by expect_failed_install. (The tmux tests have a file-size limit with disk
+// directories, and the source drive offered as the target.)
+TEST_F(HeadlessInstall, DamagedAndHostileInputsLeaveNoGameFileThatIsNotWhole) {
+    SKIP_WITHOUT_FAT_TOOLS();
+    struct Case {
+        const char* what;
+        std::function<void(const std::vector<fs::path>& disks)> damage_disks;   // the disk directories
+        std::function<void(std::vector<uint8_t>& disk3)> damage_image;          // disk 3's image, after
+        std::function<void(const fs::path& target)> prepare_target;
+        std::vector<std::string> before;   // in front of dos
+        bool from_directories;
+        std::set<std::string> failed;
+    };
+    // The last piece, on disk 3, cut short.
+    const auto cut = [](uintmax_t bytes) {
+        return [=](const std::vector<fs::path>& disks) {
+            const fs::path path = disks[2] / "_.0XC";
+            fs::resize_file(path, fs::file_size(path) - bytes);
+        };
+    };
+    // A file-size limit above every file but zarn.dat: the second archive,
+    // the programs, the other archives and game files.
+    uintmax_t largest_other = fs::file_size(DEMO_DISKS / "disk1/_.0XA") + fs::file_size(DEMO_DISKS / "disk2/_.0XB") +
+                              fs::file_size(DEMO_DISKS / "disk3/_.0XC");
+    for (const char* file : {"disk1/_.QX1", "disk1/expando.exe", "disk1/splice.exe", "disk4/_.QX3"})
+        largest_other = std::max(largest_other, fs::file_size(DEMO_DISKS / file));
+    for (const char* file : {"zarn.exe", "zarn.fsd"}) largest_other = std::max(largest_other, fs::file_size(DEMO_GAME / file));
+    const uintmax_t size_limit = (largest_other + fs::file_size(DEMO_GAME / "zarn.dat")) / 2;
+    ASSERT_LT(largest_other, size_limit);
+    const std::vector<Case> cases = {
+        {"the last piece 4 bytes short", cut(4), {}, {}, {}, true, {"zarn.dat"}},
+        {"the last piece 60 bytes short", cut(60), {}, {}, {}, true, {"zarn.dat"}},
+        // A flip the decoder meets as a stream that ends too soon; the format
+        // has no checksum, so not every flip can be found.
+        {"a bit flip in the third archive",
+         [](const std::vector<fs::path>& disks) {
+             std::string bytes = read_file(disks[3] / "_.QX3").value_or("");
+             ASSERT_GT(bytes.size(), 100000u);
+             bytes[100000] = static_cast<char>(bytes[100000] ^ 0x10);
+             write_file(disks[3] / "_.QX3", bytes);
+         },
+         {}, {}, {}, true, {"zarn.fsd"}},
+        {"a cluster chain that loops in the last piece", {},
+         [](std::vector<uint8_t>& image) {
+             const uint16_t first = first_cluster(image, "_       0XC");
+             set_fat12(image, first + 5u, first + 2u);
+         },
+         {}, {}, false, {"zarn.dat"}},
+        {"a FIFO in the target where the second archive is joined", {}, {},
+         [](const fs::path& target) {
+             fs::create_directory(target);
+             ASSERT_EQ(mkfifo((target / "_.QX2").c_str(), 0600), 0);
+         },
+         {}, true, {"zarn.dat"}},
+        {"a file-size limit", {}, {}, {}, {"prlimit", "--fsize=" + std::to_string(size_limit), "--"}, false,
+         {"zarn.dat"}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        for (const bool images : {false, true}) {
+            if (!images && !c.from_directories) continue;
+            SCOPED_TRACE(std::string(c.what) + (images ? ", from images" : ", from directories"));
+            const fs::path scratch = fs::path(temp_.path()) / ("case" + std::to_string(++run));
+            std::vector<fs::path> disks;
+            for (int disk = 1; disk <= 4; ++disk) {
+                disks.push_back(scratch / ("disk" + std::to_string(disk)));
+                fs::create_directories(disks.back());
+                fs::copy(DEMO_DISKS / ("disk" + std::to_string(disk)), disks.back());
+            }
+            if (c.damage_disks) c.damage_disks(disks);
+            if (images) {
+                for (fs::path& disk : disks) {
+                    const std::string name = "case" + std::to_string(run) + "_" + disk.filename().string() + ".img";
+                    ASSERT_TRUE(image_of_directory(temp_, disk, name));
+                    disk = temp_.at(name);
+                }
+                if (c.damage_image) {
+                    std::vector<uint8_t> image = read_bytes(disks[2]).value_or(std::vector<uint8_t>{});
+                    c.damage_image(image);
+                    write_file(disks[2], image);
+                }
+            }
+            fs::remove_all(drive_c_);
+            fs::create_directory(drive_c_);
+            if (c.prepare_target) c.prepare_target(drive_c_ / "ZARN");
+            const RunResult r = run_headless_after(c.before, INSTALL_KEYS, disks);
+            expect_failed_install(r, drive_c_ / "ZARN", c.failed);
+        }
+    }
+}
+
+// A drive that fills up while zarn.dat is expanded: the target directory is
+// a small tmpfs of its own (mounted in a user and mount namespace of the
+// install, so no privilege is needed), too small for zarn.dat beside the
+// files already there and large enough for everything else. What the
+// install left there is copied out before the namespace goes.
+TEST_F(HeadlessInstall, AFullDriveLeavesNoGameFileThatIsNotWhole) {
+    const auto size_of = [](const char* file) { return fs::file_size(DEMO_DISKS / file); };
+    const uintmax_t programs = size_of("disk1/splice.exe") + size_of("disk1/expando.exe");
+    const uintmax_t before_zarn_dat = programs + fs::file_size(DEMO_GAME / "zarn.exe") + size_of("disk1/_.0XA") +
+                                      size_of("disk2/_.0XB") + size_of("disk3/_.0XC");
+    const uintmax_t after_zarn_dat = programs + fs::file_size(DEMO_GAME / "zarn.exe") + size_of("disk4/_.QX3") +
+                                     fs::file_size(DEMO_GAME / "zarn.fsd");
+    // Room to spare for blocks and directories, far from zarn.dat's size.
+    const uintmax_t room = std::max(before_zarn_dat, after_zarn_dat) + (256u << 10);
+    ASSERT_LT(room + (1u << 20), before_zarn_dat + fs::file_size(DEMO_GAME / "zarn.dat"));
+
+    const fs::path target = drive_c_ / "ZARN";
+    const fs::path left = fs::path(temp_.path()) / "left";
+    fs::create_directory(target);
+    fs::create_directory(left);
+    const std::vector<std::string> in_namespace = {
+        "unshare", "--user", "--map-root-user", "--mount", "--", "/bin/sh", "-c",
+        "target=$1 left=$2 size=$3; shift 3; mount -t tmpfs -o size=\"$size\" zarn \"$target\" || exit 99; "
+        "\"$@\"; status=$?; cp -a \"$target\"/. \"$left\"/ || exit 98; exit $status",
+        "sh", target.string(), left.string(), std::to_string(room)};
+    const RunResult probe = run_program({.argv = [&] {
+        std::vector<std::string> argv = in_namespace;
+        argv.push_back("true");
+        return argv;
+    }()});
+    if (probe.status != 0) GTEST_SKIP() << "no tmpfs in a user namespace here: " << probe.out;
+
+    const RunResult r = run_headless_after(in_namespace, INSTALL_KEYS, numbered(DEMO_DISKS, "disk", ""));
+    expect_failed_install(r, left, {"zarn.dat"});
+    EXPECT_TRUE(fs::is_empty(target)) << "the install wrote beside the tmpfs";
+}
 
 TEST_F(HeadlessInstall, WholeInstallFromDirectories) {
     const RunResult r = run_headless(INSTALL_KEYS, numbered(DEMO_DISKS, "disk", ""));

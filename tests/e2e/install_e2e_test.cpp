@@ -558,6 +558,8 @@ void InstallInTmux::expect_only_zarn_dat_failed(const std::vector<fs::path>& dis
     for (const std::string& file : {std::string("zarn.exe"), std::string("zarn.fsd")})
         EXPECT_TRUE(read_file(target / file) == read_file(DEMO_GAME / file)) << file;
     for (const std::string& file : TEMPORARY_FILES) EXPECT_FALSE(fs::exists(target / file)) << file;
+    // No part of zarn.dat under its name, nor a temporary file beside it.
+    EXPECT_EQ(names_in(target), (std::set<std::string>{"zarn.exe", "zarn.fsd"}));
     expect_terminal_restored();
 }
 

@@ -2,8 +2,13 @@
 // program. Standard output is a pipe here, and the child's locale is UTF-8:
 // output that is not a terminal still gets the raw code page 437 bar bytes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +87,20 @@ TEST(CommandLine, MissingArchiveIsNamedAndNoOutputIsCreated) {
     }
 }
 
+// A Unix socket bound at `path`: its descriptor, or -1.
+int bound_socket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return -1;
+    path.copy(address.sun_path, path.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 TEST(CommandLine, UnopenableOutputIsNamed) {
     for (std::string output : {"adir", "nodir/zarn.exe"}) {
         SCOPED_TRACE(output);
@@ -146,7 +165,9 @@ TEST(CommandLine, ClosedStandardStreamsKeepTheBarOutOfTheOutput) {
     EXPECT_EQ(read_file(dir.at("zarn.exe")), as_string(data));
 }
 
-TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesAnEmptyOutput) {
+// Too short to hold its length field: nothing is printed, no output
+// appears and an earlier one is left as it was.
+TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesNoOutput) {
     struct Case {
         size_t archive_size;
         bool output_existed;
@@ -160,7 +181,48 @@ TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesAnEmptyOutput) {
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(read_file(dir.at("zarn.exe")), "");
+        if (c.output_existed) {
+            EXPECT_EQ(read_file(dir.at("zarn.exe")), "old contents");
+        }
+        const std::set<std::string> left =
+            c.output_existed ? std::set<std::string>{"_.QX1", "zarn.exe"} : std::set<std::string>{"_.QX1"};
+        EXPECT_EQ(names_in(dir.path()), left);
+    }
+}
+
+// A FIFO, a socket or a device as the archive or the output is named and
+// refused at once: nothing opens it in a way that waits for a writer or a
+// reader, nothing is written, and the FIFO or socket is left in place.
+TEST(CommandLine, NonFilesAsArchiveOrOutputAreRefusedWithoutWaiting) {
+    const std::vector<uint8_t> archive = pack_archive(sample_data(5000));
+    struct Case {
+        const char* what;
+        const char* archive;
+        const char* output;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a FIFO as the archive", "fifo", "zarn.exe", "fifo"},
+        {"a socket as the archive", "socket", "zarn.exe", "socket"},
+        {"a device as the archive", "/dev/zero", "zarn.exe", "/dev/zero"},
+        {"a FIFO as the output", "_.QX1", "fifo", "fifo"},
+        {"a socket as the output", "_.QX1", "socket", "socket"},
+        {"a device as the output", "_.QX1", "/dev/full", "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.at("_.QX1"), archive);
+        ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
+        const int listening = bound_socket(dir.at("socket"));
+        ASSERT_GE(listening, 0);
+        RunResult run = run_expando(dir.path(), {c.archive, c.output, TOKEN});
+        close(listening);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "??? " + std::string(c.named) + "\n");
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "fifo", "socket"}));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.at("fifo")));
+        EXPECT_TRUE(std::filesystem::is_socket(dir.at("socket")));
     }
 }
 

@@ -1,8 +1,11 @@
 // Runs that must not end as a success: an output that cannot be written, and
-// an archive whose coded stream stops long before its length. And the
-// sound case next to them: an archive missing only its last byte or two.
+// an archive whose coded stream stops long before its length; none leaves
+// an output that passes for complete. And the sound case next to them: an
+// archive missing only its last byte or two.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,36 +36,92 @@ void expect_bar_then(const std::string& output, uint32_t cells, const std::strin
     EXPECT_EQ(blocks, std::string(blocks.size(), CP437_FULL[0]));
 }
 
-TEST(Failures, UnwritableOutputIsNamedAfterTheBar) {
+// A write that fails after the bar is drawn: a file-size limit (ulimit -f)
+// met while the decoder writes, or only when the last bytes are written back
+// at the close. The output is named on its own line and the status is 255,
+// not a death by SIGXFSZ.
+TEST(Failures, FileSizeLimitIsAWriteFailureNamedAfterTheBar) {
     struct Case {
         uint32_t length;
-        uint32_t cells;  // beside "/dev/full": width 69
+        uint32_t cells;  // beside "zarn.exe": width 70
+        const char* limit;
     };
-    // One byte fails only when the output is flushed and closed; 100000
-    // bytes fail while the decoder is still writing.
-    for (Case c : {Case{1, 1}, Case{100000, 25}}) {
+    for (Case c : {Case{1, 1, "0"}, Case{100000, 25, "40000"}}) {
         SCOPED_TRACE("length " + std::to_string(c.length));
         TempDir dir;
         write_file(dir.at("_.QX1"), pack_archive(sample_data(c.length)));
-        RunResult run = run_expando(dir.path(), {"_.QX1", "/dev/full", TOKEN});
-        EXPECT_EQ(run.status, 255);
-        expect_bar_then(run.out, c.cells, "\n??? /dev/full\n");
+        RunOptions options{.argv = {"prlimit", std::string("--fsize=") + c.limit, "--", EXPANDO_PATH, "_.QX1",
+                                    "zarn.exe", TOKEN},
+                           .cwd = dir.path(),
+                           .out = Stdout::pipe,
+                           .merge_stderr = false};
+        const RunResult run = run_program(options);
+        EXPECT_EQ(run.status, 255) << run.err;
+        expect_bar_then(run.out, c.cells, "\n??? zarn.exe\n");
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"_.QX1"});
     }
 }
 
-// A file-size limit (ulimit -f) is an ordinary write failure: the output is
-// named on its own line and the status is 255, not a death by SIGXFSZ.
-TEST(Failures, FileSizeLimitIsAWriteFailure) {
-    constexpr uint32_t LENGTH = 100000;  // 25 cells beside "zarn.exe"
+// A failed run leaves an OUTPUT that was there byte for byte as it was, and
+// nothing else beside it: a damaged stream, a file-size limit, an archive too
+// short for its length field. On host paths and as DOS paths under dos alike.
+TEST(Failures, AFailedRunLeavesAnEarlierOutputAsItWas) {
+    const std::vector<uint8_t> archive = pack_archive(sample_data(100000));
+    const std::string earlier = "the game file of an earlier install\n";
+    struct Case {
+        const char* what;
+        std::string archive;
+        const char* limit;   // prlimit --fsize, or none
+        const char* named;   // after the bar, or nothing printed at all
+    };
+    const Case cases[] = {
+        {"a stream cut to half", as_string(archive).substr(0, archive.size() / 2), nullptr, "_.QX1"},
+        {"a file-size limit", as_string(archive), "40000", "zarn.exe"},
+        {"an archive of 3 bytes", "\x01\x02\x03", nullptr, nullptr},
+    };
+    for (const bool under_dos : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (under_dos ? ", under dos" : ", on host paths"));
+            TempDir dir;
+            write_file(dir.at("_.QX1"), c.archive);
+            write_file(dir.at("zarn.exe"), earlier);
+            std::vector<std::string> argv;
+            if (c.limit != nullptr) argv = {"prlimit", std::string("--fsize=") + c.limit, "--"};
+            if (under_dos) argv.insert(argv.end(), {DOS_PATH, "--mount", "C=" + dir.path(), "--drive", "C", "expando"});
+            else argv.push_back(EXPANDO_PATH);
+            argv.insert(argv.end(), {"_.QX1", "zarn.exe", TOKEN});
+            const RunResult run =
+                run_program({.argv = argv, .cwd = dir.path(), .out = Stdout::pipe, .merge_stderr = false});
+            EXPECT_EQ(run.status, 255) << run.err;
+            if (c.named != nullptr) {
+                expect_bar_then(run.out, 25, "\n??? " + std::string(c.named) + "\n");
+            } else {
+                EXPECT_EQ(run.out, "");
+            }
+            EXPECT_EQ(read_file(dir.at("zarn.exe")), earlier);
+            EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "zarn.exe"}));
+        }
+    }
+}
+
+// SIGTERM in the middle of an expansion: the temporary
+// file goes with the program, an earlier OUTPUT stays as it was.
+TEST(Failures, ASignalMidwayLeavesAnEarlierOutputAsItWas) {
+    // Large enough to take a while; the bar's first block says it has begun.
+    const std::vector<uint8_t> archive = pack_archive(sample_data(8u << 20));
     TempDir dir;
-    write_file(dir.at("_.QX1"), pack_archive(sample_data(LENGTH)));
-    RunOptions options{.argv = {"prlimit", "--fsize=40000", "--", EXPANDO_PATH, "_.QX1", "zarn.exe", TOKEN},
-                       .cwd = dir.path(),
-                       .out = Stdout::pipe,
-                       .merge_stderr = false};
-    const RunResult run = run_program(options);
-    EXPECT_EQ(run.status, 255) << run.err;
-    expect_bar_then(run.out, 25, "\n??? zarn.exe\n");
+    write_file(dir.at("_.QX1"), archive);
+    write_file(dir.at("zarn.exe"), std::string_view("earlier"));
+    const RunResult run = run_program(
+        {.argv = {"/bin/sh", "-c",
+                  "\"$1\" _.QX1 zarn.exe \"$2\" > bar & pid=$!; "
+                  "while ! grep -q \"$(printf '\\333')\" bar 2>/dev/null; do sleep 0.01; done; "
+                  "kill -TERM $pid; wait $pid",
+                  "sh", EXPANDO_PATH, TOKEN},
+         .cwd = dir.path()});
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.out;
+    EXPECT_EQ(read_file(dir.at("zarn.exe")), "earlier");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "zarn.exe", "bar"}));
 }
 
 TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {

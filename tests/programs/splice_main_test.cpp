@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/dos/drive_table.h"
 #include "tests/support/drive_test_support.h"
@@ -79,6 +83,43 @@ TEST_F(SpliceTest, ThePieceCannotBeTheArchive) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err, "");
     EXPECT_EQ(read_file(dir.at("c/ZARN/_.0XB")), "self");
+}
+
+// A FIFO as the piece or as the archive is refused at once with the usual
+// message, never waited on, and left in place; so is a socket.
+TEST_F(SpliceTest, NonFilesAsPieceOrArchiveAreRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(dir.at("d1/_.0XB").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.at("c/ZARN/_.QX2").c_str(), 0600), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = dir.at("c/ZARN/SOCK.QX");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"OUT.QX", "A:_.0XB"}, "splice: piece not found - A:_.0XB\n"},
+        {{"OUT.QX", "C:\\ZARN\\SOCK.QX"}, "splice: piece not found - C:\\ZARN\\SOCK.QX\n"},
+        {{"_.QX2", "A:_.0XA"}, "splice: cannot write archive - _.QX2\n"},
+        {{"_.QX2", "A:_.0XC"}, "splice: cannot write archive - _.QX2\n"},
+        {{"SOCK.QX", "A:_.0XA"}, "splice: cannot write archive - SOCK.QX\n"},
+    };
+    write_file(dir.at("d1/_.0XC"), "third");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const RunResult r = splice(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(list_dir(dir.at("c/ZARN")), (std::vector<std::string>{"SOCK.QX", "_.QX2"}));
+    }
+    close(listening);
+    struct stat st {};
+    EXPECT_TRUE(lstat(dir.at("c/ZARN/_.QX2").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(lstat(dir.at("d1/_.0XB").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST_F(SpliceTest, ArchiveThatCannotBeWritten) {

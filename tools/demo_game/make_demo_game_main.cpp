@@ -1,6 +1,7 @@
 // make_demo_game OUTDIR: writes the demo game's three files into OUTDIR
-// (created when missing). Each file is written under a temporary name and
-// renamed, so an interrupted run leaves no partial file behind.
+// (created when missing). Each file is written whole
+// (platform/files/whole_file.h), so a failed or interrupted run leaves no
+// partial file behind.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "base/command_line.h"
 #include "base/standard_streams.h"
+#include "platform/files/whole_file.h"
 #include "tools/demo_game/demo_game.h"
 
 namespace {
@@ -39,14 +41,9 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < zarn::DEMO_GAME_FILES.size(); ++i) {
         const std::string path = dir + "/" + std::string(zarn::DEMO_GAME_FILES[i]);
-        const std::string temporary = path + ".part";
         const std::vector<uint8_t> bytes = zarn::demo_game_file(i);
-        std::FILE* out = std::fopen(temporary.c_str(), "wb");
-        bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-        if (out != nullptr && std::fclose(out) != 0) ok = false;
-        if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::fprintf(stderr, "make_demo_game: cannot write %s\n", path.c_str());
-            std::remove(temporary.c_str());
+        if (const int error = zarn::write_whole_file(path, bytes, ".make_demo_game-"); error != 0) {
+            std::fprintf(stderr, "make_demo_game: cannot write %s: %s\n", path.c_str(), std::strerror(error));
             return 1;
         }
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files/posix_files.h"
+#include "platform/files/whole_file.h"
 
 namespace zarn {
 
@@ -141,13 +142,16 @@ std::string staged_path(const Staging& staging, std::string_view relative) { ret
 SetOutcome write_staged_file(const Staging& staging, std::string_view relative, std::span<const uint8_t> bytes,
                              mode_t mode) {
     const std::string path = staged_path(staging, relative);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return {system_error("cannot create " + path)};
-    SetOutcome outcome;
-    const bool written = write_all(fd, bytes.data(), bytes.size()) && fchmod(fd, mode) == 0;
-    if (!written) outcome.error = system_error("cannot write " + path);
-    if (close(fd) != 0 && written) outcome.error = system_error("cannot write " + path);
-    return outcome;
+    // Each file of the set is written once: never over one already there.
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return {system_error("cannot create " + path)};
+    }
+    const int error = write_whole_file(path, bytes, ".mkdisks-", mode);
+    if (error == 0) return {};
+    errno = error;
+    return {system_error("cannot write " + path)};
 }
 
 void drop_staging(const Staging& staging) {

@@ -73,9 +73,9 @@ StagingBegun begin_staging(const std::string& outdir, const SetShape& shape);
 // `relative` in the folder.
 std::string staged_path(const Staging& staging, std::string_view relative);
 
-// Writes the new file `relative` in the folder with exactly the permission
-// bits `mode`, whatever the umask. When it cannot, the error says why; what
-// was written of it is removed with the folder.
+// Writes the new file `relative` in the folder whole (platform/files/
+// whole_file.h) with exactly the permission bits `mode`, whatever the
+// umask. When it cannot, the error says why and nothing of it is left.
 SetOutcome write_staged_file(const Staging& staging, std::string_view relative, std::span<const uint8_t> bytes,
                              mode_t mode);
 

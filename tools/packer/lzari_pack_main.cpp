@@ -10,6 +10,7 @@
 #include "base/command_line.h"
 #include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
+#include "platform/files/whole_file.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
@@ -50,16 +51,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Written whole: a failed or interrupted run leaves no part of an
+    // archive under its name, and an earlier ARCHIVE as it was.
     const std::vector<uint8_t> archive = zarn::pack_archive(data);
-    std::FILE* out = std::fopen(archive_name, "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "lzari_pack: cannot create %s: %s\n", archive_name, std::strerror(errno));
-        return 1;
-    }
-    const bool written = std::fwrite(archive.data(), 1, archive.size(), out) == archive.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "lzari_pack: cannot write %s\n", archive_name);
-        std::remove(archive_name);
+    if (const int error = zarn::write_whole_file(archive_name, archive, ".lzari_pack-"); error != 0) {
+        std::fprintf(stderr, "lzari_pack: cannot write %s: %s\n", archive_name, std::strerror(error));
         return 1;
     }
     return 0;

@@ -1,0 +1,103 @@
+// Writing a file whole or not at all: the one way the programs and tools of
+// this system put a file in place (expando's output, `copy`, lzari_pack,
+// make_demo_game, the files of mkdisks' staged sets).
+//
+// The bytes go into a new temporary file beside the final one (in its
+// directory, so on its file system), named by a prefix and six random
+// letters and digits. Only once every write and the close have succeeded is
+// it renamed over the final name, in one step. Until then a file that had
+// the final name is left as it was, and nothing under the final name can
+// pass for complete. On every failure the temporary file is removed, and
+// should SIGINT, SIGTERM or SIGHUP end the program meanwhile it is removed
+// first (remove_on_signal, platform/files/posix_files.h).
+//
+// A final name that is no regular file (a directory, a FIFO, a socket, a
+// device) is refused before anything is made. The final file itself is never
+// opened, so nothing blocks on a FIFO there.
+//
+// Where the files are is a WholeFilePlace: the host's own paths (host_place
+// here) or a drive's back end (drive_place, platform/dos/drive_files.h).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+// The steps that differ from one kind of place to another. Each returns 0 or
+// an errno.
+class WholeFilePlace {
+public:
+    virtual ~WholeFilePlace() = default;
+    // 0 when the final name is free or names a regular file that may be
+    // replaced; else why not (EISDIR, EACCES for a FIFO, socket or device,
+    // EROFS where nothing can be written, ...).
+    virtual int check_final() const = 0;
+    // Creates the temporary file `name` beside the final one: new (EEXIST
+    // when anything has that name), open for writing, with permission bits
+    // 0666 less the umask. Gives its descriptor (close-on-exec) in `fd` and
+    // its host path in `host_path`.
+    virtual int create_temporary(std::string_view name, int& fd, std::string& host_path) = 0;
+    // Renames the temporary over the final name.
+    virtual int put_in_place() = 0;
+    // Removes the temporary.
+    virtual void remove_temporary() = 0;
+};
+
+// The host file `final_path`, a host path as it stands (symbolic links are
+// replaced, not written through).
+std::unique_ptr<WholeFilePlace> host_place(std::string final_path);
+
+// One file being written whole. Not copyable; the destructor abandons a file
+// that was started and not finished.
+class WholeFile {
+public:
+    // `prefix` begins the temporary's name (".copy-", ".expando-").
+    WholeFile(std::unique_ptr<WholeFilePlace> place, std::string_view prefix);
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    // Makes the temporary file and has it removed on a signal: 0, or the
+    // errno of the final name's refusal or of the creation (nothing made).
+    int start();
+    // The temporary's descriptor once started, -1 before.
+    int descriptor() const { return fd_; }
+    // A binary C stream over the temporary, made on the first call (nullptr
+    // when it cannot be); the stream is closed by finish or abandon.
+    std::FILE* stream();
+    // Writes all of `bytes` after what was written before; false with errno
+    // (EIO for a write that wrote nothing).
+    bool write(std::span<const uint8_t> bytes);
+    // Gives the file permission bits `mode` (0777 at most), whatever the
+    // umask: 0 or the errno.
+    int set_mode(unsigned mode);
+    // Closes the temporary (flushing the stream) and renames it over the
+    // final name: 0. Or the errno of what failed, and then the temporary is
+    // removed and the final name is as it was.
+    int finish();
+    // Removes the temporary: the caller found the content incomplete.
+    void abandon();
+
+private:
+    int close_temporary();
+
+    std::unique_ptr<WholeFilePlace> place_;
+    std::string prefix_;
+    std::string host_path_;
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+    bool watched_ = false;   // started, and neither finished nor abandoned
+};
+
+// Host file `path` written whole with `bytes`; its permission bits `mode`
+// exactly when given, else 0666 less the umask. 0 or the errno.
+int write_whole_file(const std::string& path, std::span<const uint8_t> bytes, std::string_view prefix,
+                     std::optional<unsigned> mode = std::nullopt);
+
+}  // namespace zarn

@@ -1,0 +1,152 @@
+#include "platform/files/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files/posix_files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+namespace zarn::test {
+namespace {
+
+std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(WholeFile, ReplacesTheFinalFileOnlyWhenFinished) {
+    TempDir dir;
+    write_file(dir.at("out"), std::string_view("earlier"));
+    WholeFile file(host_place(dir.at("out")), ".t-");
+    ASSERT_EQ(file.start(), 0);
+    ASSERT_TRUE(file.write(bytes_of("new ")));
+    ASSERT_NE(file.stream(), nullptr);
+    ASSERT_EQ(std::fputs("bytes", file.stream()), 1);
+    // Until the end the final name holds the earlier file, and the new one
+    // lies beside it under the temporary name.
+    EXPECT_EQ(read_file(dir.at("out")), "earlier");
+    const std::set<std::string> meanwhile = names_in(dir.path());
+    ASSERT_EQ(meanwhile.size(), 2u);
+    EXPECT_TRUE(meanwhile.begin()->starts_with(".t-")) << *meanwhile.begin();
+    EXPECT_EQ(meanwhile.begin()->size(), 9u);
+    EXPECT_EQ(file.finish(), 0);
+    EXPECT_EQ(read_file(dir.at("out")), "new bytes");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out"});
+}
+
+// Abandoned, or destroyed unfinished, the temporary goes and the final
+// name keeps what it had, or stays free.
+TEST(WholeFile, AnUnfinishedFileLeavesTheFinalNameAsItWas) {
+    for (const bool existed : {false, true}) {
+        for (const bool abandoned : {false, true}) {
+            SCOPED_TRACE(std::string(existed ? "earlier file" : "no earlier file") +
+                         (abandoned ? ", abandoned" : ", destroyed"));
+            TempDir dir;
+            if (existed) write_file(dir.at("out"), std::string_view("earlier"));
+            {
+                WholeFile file(host_place(dir.at("out")), ".t-");
+                ASSERT_EQ(file.start(), 0);
+                ASSERT_TRUE(file.write(bytes_of("half")));
+                if (abandoned) file.abandon();
+            }
+            if (existed) {
+                EXPECT_EQ(read_file(dir.at("out")), "earlier");
+            }
+            EXPECT_EQ(names_in(dir.path()), existed ? std::set<std::string>{"out"} : std::set<std::string>{});
+        }
+    }
+}
+
+// A final name that is no regular file is refused before anything is made,
+// and a FIFO there is never opened: nothing waits for a reader.
+TEST(WholeFile, AFinalNameThatIsNoRegularFileIsRefused) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.at("dir"));
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
+    write_file(dir.at("file"), std::string_view("a file"));
+    struct Case {
+        std::string final_name;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.at("dir"), EISDIR},
+        {dir.at("fifo"), EACCES},
+        {"/dev/null", EACCES},
+        {dir.at("missing/out"), ENOENT},
+        {dir.at("file/out"), ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.final_name);
+        EXPECT_EQ(write_whole_file(c.final_name, bytes_of("x"), ".t-"), c.error);
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"dir", "fifo", "file"}));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.at("dir")));
+}
+
+// The mode given is the file's, whatever the umask; without one, the umask's.
+TEST(WholeFile, PermissionBitsAreTheModeGivenOrTheUmasks) {
+    TempDir dir;
+    const mode_t before = umask(027);
+    EXPECT_EQ(write_whole_file(dir.at("exact"), bytes_of("x"), ".t-", 0604), 0);
+    EXPECT_EQ(write_whole_file(dir.at("masked"), bytes_of("x"), ".t-"), 0);
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.at("exact").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ASSERT_EQ(stat(dir.at("masked").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A write past a file-size limit fails with EFBIG (SIGXFSZ ignored) and
+// leaves nothing; in a child, as the limit is the process's.
+TEST(WholeFile, AFailedWriteLeavesNothing) {
+    TempDir dir;
+    write_file(dir.at("out"), std::string_view("earlier"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(write_whole_file(dir.at("out"), std::vector<uint8_t>(1000, 'x'), ".t-") == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(dir.at("out")), "earlier");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out"});
+}
+
+// SIGTERM while a file is written whole inside a folder that is itself
+// removed on a signal: the file's temporary goes first, then the folder,
+// which is empty by then; the program ends by the signal.
+TEST(WholeFile, ASignalRemovesTheTemporaryBeforeTheFoldersAroundIt) {
+    TempDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string folder = dir.at("folder");
+        if (mkdir(folder.c_str(), 0755) != 0) _exit(1);
+        if (!remove_on_signal(std::span<const std::string>(&folder, 1))) _exit(1);
+        WholeFile file(host_place(folder + "/out"), ".t-");
+        if (file.start() != 0 || !file.write(bytes_of("half"))) _exit(1);
+        raise(SIGTERM);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << testing::PrintToString(names_in(dir.path()));
+}
+
+}  // namespace
+}  // namespace zarn::test

@@ -29,7 +29,7 @@ struct KeyScript {
 };
 
 // Reads a script into keys as Console::read_key gives them: a character as
-// its code, an extended key as EXTENDED_KEY | scan code, KEY_SWAP_DISK.
+// its code, an extended key as console_extended_key(scan code), KEY_SWAP_DISK.
 // Refused: a name not in key_names(), a '{' with no '}', and any byte
 // that is not printable ASCII (a control character, a byte above 126).
 KeyScript parse_key_script(std::string_view script);

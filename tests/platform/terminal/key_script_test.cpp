@@ -48,7 +48,7 @@ TEST(KeyScript, EveryNamedKeyIsTheKeyTheTerminalGivesForIt) {
     }
     for (const KeyName& known : key_names()) EXPECT_EQ(tested.count(std::string(known.name)), 1u) << known.name;
     EXPECT_EQ(parse_key_script("{Swap}").keys, std::vector<int>{KEY_SWAP_DISK});
-    EXPECT_EQ(parse_key_script("{F9}").keys, std::vector<int>{EXTENDED_KEY | SCAN_F9});
+    EXPECT_EQ(parse_key_script("{F9}").keys, std::vector<int>{console_extended_key(SCAN_F9)});
 }
 
 TEST(KeyScript, ScriptsGiveTheirKeysInOrder) {

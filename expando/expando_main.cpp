@@ -60,14 +60,14 @@ struct OpenFiles {
 OpenFiles open_on_host(const char* archive_path, const char* output_path) {
     std::FILE* archive = std::fopen(archive_path, "rb");
     // A directory opens for reading but holds no archive.
-    if (archive == nullptr || zarn::is_directory(fileno(archive))) {
+    if (archive == nullptr || zarn::host::is_directory(fileno(archive))) {
         if (archive != nullptr) std::fclose(archive);
         report_file(archive_path);
         return {};
     }
     // Opening the archive itself as the output would empty it before a
     // byte is read (the same name, a hard link, a symbolic link).
-    if (zarn::same_file(fileno(archive), output_path)) {
+    if (zarn::host::same_file(fileno(archive), output_path)) {
         report_file(output_path);
         std::fclose(archive);
         return {};

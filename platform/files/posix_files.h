@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace zarn {
+namespace zarn::host {
 
 // Writes the whole buffer, going on after partial writes and interrupted
 // calls. False when a write failed (errno tells why) or wrote nothing. It
@@ -126,4 +126,4 @@ void remove_paths(std::span<const std::string> paths);
 // is unset, is not a descriptor number, or names none that is open.
 int inherited_fd(const char* name);
 
-}  // namespace zarn
+}  // namespace zarn::host

@@ -46,7 +46,7 @@ std::string output_dir_refusal(const std::string& outdir) {
         }
         return system_error("cannot look at " + dir);
     }
-    if (S_ISDIR(st.st_mode) && !list_directory(dir)) return system_error("cannot read " + dir);
+    if (S_ISDIR(st.st_mode) && !host::list_directory(dir)) return system_error("cannot read " + dir);
     if (inspect_output_dir(dir) == OutputDirKind::other)
         return dir + " exists and is neither empty nor an earlier disk set; it is left as it is";
     return {};

@@ -83,7 +83,7 @@ struct FileRead {
 };
 
 FileRead read_file(const std::string& path) {
-    std::optional<std::vector<uint8_t>> bytes = read_whole_file(path);
+    std::optional<std::vector<uint8_t>> bytes = host::read_whole_file(path);
     if (!bytes) return {{}, "cannot read " + path + ": " + std::strerror(errno)};
     return {std::move(*bytes), ""};
 }

@@ -37,7 +37,7 @@ const SetEntry* find_entry(const SetShape& shape, std::string_view relative) {
 
 // `dir`, which is `prefix` in the set, holds nothing but the shape's entries.
 bool holds_entries(const std::string& dir, const std::string& prefix, const SetShape& shape) {
-    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    const std::optional<std::vector<std::string>> names = host::list_directory(dir);
     if (!names) return false;
     for (const std::string& name : *names) {
         const std::string path = join(dir, name);
@@ -98,7 +98,7 @@ OutputDirKind inspect_set_dir(const std::string& outdir, const SetShape& earlier
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
     if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    const std::optional<std::vector<std::string>> names = host::list_directory(dir);
     if (!names) return OutputDirKind::other;
     if (names->empty()) return OutputDirKind::empty;
     return holds_part_of_set(dir, earlier) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
@@ -110,11 +110,11 @@ StagingBegun begin_staging(const std::string& outdir, const SetShape& shape) {
     Staging staging;
     {
         // No signal between making the folder and having it removed by one.
-        const SignalsHeld held;
+        const host::SignalsHeld held;
         if (mkdtemp(name.data()) == nullptr) return {std::nullopt, system_error("cannot create a directory beside " + dir)};
         staging.folder = name;
         staging.paths = removal_order(name, shape);
-        if (!remove_on_signal(staging.paths)) {
+        if (!host::remove_on_signal(staging.paths)) {
             rmdir(name.c_str());
             return {std::nullopt, "cannot watch for signals while writing " + name};
         }
@@ -144,15 +144,15 @@ SetOutcome write_staged_file(const Staging& staging, std::string_view relative, 
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return {system_error("cannot create " + path)};
     SetOutcome outcome;
-    const bool written = write_all(fd, bytes.data(), bytes.size()) && fchmod(fd, mode) == 0;
+    const bool written = host::write_all(fd, bytes.data(), bytes.size()) && fchmod(fd, mode) == 0;
     if (!written) outcome.error = system_error("cannot write " + path);
     if (close(fd) != 0 && written) outcome.error = system_error("cannot write " + path);
     return outcome;
 }
 
 void drop_staging(const Staging& staging) {
-    remove_paths(staging.paths);
-    keep_on_signal();
+    host::remove_paths(staging.paths);
+    host::keep_on_signal();
 }
 
 SetOutcome finish_staging(const Staging& staging, const std::string& outdir, bool replaces_earlier) {
@@ -161,13 +161,13 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
         // A missing OUTDIR is made by the rename; an empty one is replaced.
         // Held, so that no signal removes the paths the rename has just
         // given up, nor comes between the rename and forgetting them.
-        const SignalsHeld held;
+        const host::SignalsHeld held;
         if (rename(staging.folder.c_str(), dir.c_str()) != 0) {
             SetOutcome failed{system_error("cannot rename " + staging.folder + " to " + dir)};
             drop_staging(staging);
             return failed;
         }
-        keep_on_signal();
+        host::keep_on_signal();
         return {};
     }
     // The two sets change places in one step; the earlier one then has the
@@ -183,7 +183,7 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
 
 void clear_stale_staging(const std::string& outdir, std::span<const SetShape* const> shapes) {
     const StagingPlace place = staging_place(outdir);
-    const std::optional<std::vector<std::string>> names = list_directory(place.parent);
+    const std::optional<std::vector<std::string>> names = host::list_directory(place.parent);
     if (!names) return;
     for (const std::string& name : *names) {
         if (!is_staging_name(name, place.prefix)) continue;
@@ -191,7 +191,7 @@ void clear_stale_staging(const std::string& outdir, std::span<const SetShape* co
         if (!is_kind(folder, S_IFDIR)) continue;
         for (const SetShape* shape : shapes) {
             if (!holds_part_of_set(folder, *shape)) continue;
-            remove_paths(removal_order(folder, *shape));
+            host::remove_paths(removal_order(folder, *shape));
             break;
         }
     }

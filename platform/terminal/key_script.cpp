@@ -51,9 +51,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 KeyScript refused(std::string what, size_t at) {
-    KeyScript script;
-    script.error = std::move(what) + " at character " + std::to_string(at + 1);
-    return script;
+    return Failure{std::move(what) + " at character " + std::to_string(at + 1)};
 }
 
 }  // namespace
@@ -67,7 +65,7 @@ KeyScript parse_key_script(std::string_view text) {
         if (c == '\n') continue;
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
-            script.keys.push_back('{');
+            script.value.push_back('{');
             ++i;
             continue;
         }
@@ -80,7 +78,7 @@ KeyScript parse_key_script(std::string_view text) {
                 if (same_name(known.name, name)) found = &known;
             }
             if (found == nullptr) return refused("unknown key {" + std::string(name) + "}", i);
-            script.keys.push_back(found->key);
+            script.value.push_back(found->key);
             i = close;
             continue;
         }
@@ -89,9 +87,8 @@ KeyScript parse_key_script(std::string_view text) {
             std::snprintf(code, sizeof code, "0x%02X", c);
             return refused(std::string("byte ") + code + " is not a printable character (name keys in braces)", i);
         }
-        script.keys.push_back(c);
+        script.value.push_back(c);
     }
-    script.ok = true;
     return script;
 }
 

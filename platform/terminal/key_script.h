@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zarn::host {
 
 struct KeyName {
@@ -22,11 +24,8 @@ struct KeyName {
 // and Swap (the disk changer's next disk, KEY_SWAP_DISK).
 std::span<const KeyName> key_names();
 
-struct KeyScript {
-    bool ok = false;
-    std::vector<int> keys;   // in the order typed
-    std::string error;       // when not ok: one line, "unknown key {Foo} at character 3"
-};
+// The keys in the order typed, or one line: "unknown key {Foo} at character 3".
+using KeyScript = Result<std::vector<int>>;
 
 // Reads a script into keys as Console::read_key gives them: a character as
 // its code, an extended key as console_extended_key(scan code), KEY_SWAP_DISK.

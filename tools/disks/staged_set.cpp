@@ -111,18 +111,18 @@ StagingBegun begin_staging(const std::string& outdir, const SetShape& shape) {
     {
         // No signal between making the folder and having it removed by one.
         const host::SignalsHeld held;
-        if (mkdtemp(name.data()) == nullptr) return {std::nullopt, system_error("cannot create a directory beside " + dir)};
+        if (mkdtemp(name.data()) == nullptr) return Failure{system_error("cannot create a directory beside " + dir)};
         staging.folder = name;
         staging.paths = removal_order(name, shape);
         if (!host::remove_on_signal(staging.paths)) {
             rmdir(name.c_str());
-            return {std::nullopt, "cannot watch for signals while writing " + name};
+            return Failure{"cannot watch for signals while writing " + name};
         }
     }
     if (chmod(staging.folder.c_str(), 0755) != 0) {
         std::string error = system_error("cannot set up " + staging.folder);
         drop_staging(staging);
-        return {std::nullopt, std::move(error)};
+        return Failure{std::move(error)};
     }
     for (const SetEntry& entry : shape.entries) {
         if (!entry.directory) continue;
@@ -130,10 +130,10 @@ StagingBegun begin_staging(const std::string& outdir, const SetShape& shape) {
         if (mkdir(path.c_str(), 0755) != 0) {
             std::string error = system_error("cannot create " + path);
             drop_staging(staging);
-            return {std::nullopt, std::move(error)};
+            return Failure{std::move(error)};
         }
     }
-    return {std::move(staging), ""};
+    return staging;
 }
 
 std::string staged_path(const Staging& staging, std::string_view relative) { return join(staging.folder, relative); }
@@ -142,7 +142,7 @@ SetOutcome write_staged_file(const Staging& staging, std::string_view relative, 
                              mode_t mode) {
     const std::string path = staged_path(staging, relative);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return {system_error("cannot create " + path)};
+    if (fd < 0) return Failure{system_error("cannot create " + path)};
     SetOutcome outcome;
     const bool written = host::write_all(fd, bytes.data(), bytes.size()) && fchmod(fd, mode) == 0;
     if (!written) outcome.error = system_error("cannot write " + path);
@@ -163,7 +163,7 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
         // given up, nor comes between the rename and forgetting them.
         const host::SignalsHeld held;
         if (rename(staging.folder.c_str(), dir.c_str()) != 0) {
-            SetOutcome failed{system_error("cannot rename " + staging.folder + " to " + dir)};
+            SetOutcome failed = Failure{system_error("cannot rename " + staging.folder + " to " + dir)};
             drop_staging(staging);
             return failed;
         }
@@ -173,7 +173,7 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
     // The two sets change places in one step; the earlier one then has the
     // folder's name and is removed as the folder is, on a signal too.
     if (renameat2(AT_FDCWD, staging.folder.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) != 0) {
-        SetOutcome failed{system_error("cannot replace " + dir)};
+        SetOutcome failed = Failure{system_error("cannot replace " + dir)};
         drop_staging(staging);
         return failed;
     }

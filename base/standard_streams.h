@@ -9,7 +9,9 @@ namespace zarn {
 // program's messages written into it). Also ignores SIGXFSZ, so that a write
 // past a file-size limit (ulimit -f) fails with EFBIG and the program's own
 // error path reports it and cleans up, where the default action would end
-// the program mid-write with nothing said. Call it first thing in main.
+// the program mid-write with nothing said ("Signals" in
+// platform/files/posix_files.h has every signal the system handles). Call it
+// first thing in main.
 // False when a stream could not be opened.
 bool open_standard_streams();
 

@@ -67,7 +67,7 @@ bool is_access_token(const char* argument) {
 // written and the run ends.
 struct OpenFiles {
     std::FILE* archive = nullptr;
-    std::unique_ptr<zarn::WholeFile> output;
+    std::unique_ptr<zarn::host::WholeFile> output;
 };
 
 constexpr std::string_view TEMPORARY_PREFIX = ".expando-";
@@ -86,8 +86,8 @@ std::FILE* open_archive_on_host(const char* path) {
 
 // Starts the output in `place`; nullptr, with the output named, when it
 // cannot be (no regular file there, nowhere to write).
-std::unique_ptr<zarn::WholeFile> start_output(std::unique_ptr<zarn::WholeFilePlace> place, const char* output_path) {
-    auto output = std::make_unique<zarn::WholeFile>(std::move(place), TEMPORARY_PREFIX);
+std::unique_ptr<zarn::host::WholeFile> start_output(std::unique_ptr<zarn::host::WholeFilePlace> place, const char* output_path) {
+    auto output = std::make_unique<zarn::host::WholeFile>(std::move(place), TEMPORARY_PREFIX);
     if (output->start() != 0 || output->stream() == nullptr) {
         report_file(output_path);
         return nullptr;
@@ -103,12 +103,12 @@ OpenFiles open_on_host(const char* archive_path, const char* output_path) {
     }
     // The archive itself as the output (the same name, a hard link, a
     // symbolic link) would be replaced by what it expands to.
-    if (zarn::same_file(fileno(archive), output_path)) {
+    if (zarn::host::same_file(fileno(archive), output_path)) {
         report_file(output_path);
         std::fclose(archive);
         return {};
     }
-    std::unique_ptr<zarn::WholeFile> output = start_output(zarn::host_place(output_path), output_path);
+    std::unique_ptr<zarn::host::WholeFile> output = start_output(zarn::host::host_place(output_path), output_path);
     if (output == nullptr) {
         std::fclose(archive);
         return {};
@@ -137,7 +137,7 @@ OpenFiles open_on_drives(const zarn::host::DriveTable& table, const char* archiv
         report_file(archive_path);
         return {};
     }
-    std::unique_ptr<zarn::WholeFile> output = start_output(drive_place(output_file), output_path);
+    std::unique_ptr<zarn::host::WholeFile> output = start_output(drive_place(output_file), output_path);
     if (output == nullptr) {
         std::fclose(archive);
         return {};
@@ -168,7 +168,7 @@ int main(int argc, char* argv[]) {
     }
     if (files.archive == nullptr) return EXIT_FAILED;
     std::FILE* archive = files.archive;
-    zarn::WholeFile& output = *files.output;
+    zarn::host::WholeFile& output = *files.output;
 
     // Too short for its length field: nothing is expanded, and no OUTPUT
     // appears.

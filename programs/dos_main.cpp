@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
             case MOUNT: {
                 const std::string_view mount = optarg;
                 const MountResult mounted = add_mount(table, mount);
-                if (!mounted.ok) return bad_use(mounted.error);
+                if (!mounted.ok()) return bad_use(mounted.error);
                 break;
             }
             case DRIVE: {
@@ -242,10 +242,9 @@ int main(int argc, char** argv) {
     if (screen_log && !headless) return bad_use("--screen-log needs --headless");
     if (screen_log && screen_log->empty()) return bad_use("--screen-log needs a file name");
     KeyScript keys;
-    keys.ok = true;
     if (key_text) {
         keys = parse_key_script(*key_text);
-        if (!keys.ok) return bad_use(std::string(key_source) + ": " + keys.error);
+        if (!keys.ok()) return bad_use(std::string(key_source) + ": " + keys.error);
     }
     // add_mount makes the first drive mounted the current one.
     if (table.current_drive == 0) return bad_use("no drive mounted (usage: " + std::string(USAGE) + ")");
@@ -287,7 +286,7 @@ int main(int argc, char** argv) {
     if (!headless) keep_launcher_terminal(STDIN_FILENO);
     int typed_keys = -1;
     if (key_text || headless) {
-        typed_keys = make_typed_keys(keys.keys);
+        typed_keys = make_typed_keys(keys.value);
         if (typed_keys < 0) return bad_use(std::string("cannot make the keyboard buffer: ") + std::strerror(errno));
         set_fd_variable(TYPED_KEYS_VARIABLE, typed_keys);
     }

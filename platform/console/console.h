@@ -9,8 +9,30 @@
 
 namespace zarn::host {
 
-// Key events beyond plain character codes.
-inline constexpr int KEY_SWAP_DISK = -2;   // Ctrl-F4: put the next disk in the changer
+// Key codes. Console::read_key and the key reader behind it share one
+// space of ints, so that no code can be taken for another:
+//
+//   0-255                          a character (13 Enter, 8 Backspace, 27 a
+//                                  lone ESC, KEY_CTRL_C)
+//   CONSOLE_EXTENDED_BIT | scan    an extended key by its DOS scan code:
+//                                  console_extended_key, is_console_extended,
+//                                  scan_code_of
+//   KEY_SWAP_DISK                  the changer's next-disk key
+//   KEY_INPUT_ENDED, KEY_WOKEN     the key reader's ends of a wait; no
+//                                  Console::read_key gives them
+//
+// DOS hands an extended key to its programs as two reads, KEY_EXTENDED (0)
+// and then the scan code (system/dos_services.h); the DOS services split
+// the console's one code into those two.
+inline constexpr int KEY_CTRL_C = 3;
+inline constexpr int CONSOLE_EXTENDED_BIT = 0x100;
+inline constexpr int KEY_INPUT_ENDED = -1;   // the input ended (end of file, a read error), no key left
+inline constexpr int KEY_SWAP_DISK = -2;     // Ctrl-F4 or Ctrl-\: put the next disk in the changer
+inline constexpr int KEY_WOKEN = -3;         // the wake descriptor became readable before a key began
+
+constexpr int console_extended_key(int scan) { return CONSOLE_EXTENDED_BIT | (scan & 0xFF); }
+constexpr bool is_console_extended(int key) { return key >= CONSOLE_EXTENDED_BIT; }
+constexpr int scan_code_of(int extended_key) { return extended_key & 0xFF; }
 
 class Console {
 public:
@@ -18,9 +40,8 @@ public:
 
     // Sends pending screen changes to the terminal.
     virtual void flush() = 0;
-    // Waits for the next key: 0-255 for a character (13 Enter, 8 Backspace,
-    // 27 a lone ESC), 0x100 | scan for an extended key (the DOS scan code),
-    // or KEY_SWAP_DISK. Ctrl-C ends the program, terminal restored.
+    // Waits for the next key: a character, an extended key or KEY_SWAP_DISK
+    // (see the key codes above). Ctrl-C ends the program, terminal restored.
     virtual int read_key() = 0;
     // Console output. With a screen: into the cells from the cursor, a line
     // feed also returning to column 1 (CR LF). Without one: to standard

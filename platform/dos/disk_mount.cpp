@@ -144,44 +144,44 @@ std::string changer_overlap(const std::vector<KnownDisk>& disks) {
 
 CanonicalDisk canonical_disk(const std::string& given) {
     const std::string resolved = real_path(given);
-    if (resolved.empty()) return {"", "no such directory or image: " + given};
+    if (resolved.empty()) return Failure{"no such directory or image: " + given};
     const DiskKind kind = disk_kind(resolved);
-    if (kind == DiskKind::none) return {"", "neither a directory nor an image file or block device: " + given};
+    if (kind == DiskKind::none) return Failure{"neither a directory nor an image file or block device: " + given};
     if (kind == DiskKind::image) {
         const FatMount mount = open_fat_image(given);
-        if (!mount.volume) return {"", mount.reason};
+        if (!mount.ok()) return Failure{mount.error};
     }
-    return {resolved, ""};
+    return resolved;
 }
 
 MountResult add_mount(DriveTable& table, std::string_view mount) {
     const std::string given(mount);
     if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
-        return {false, "bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
+        return Failure{"bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
     const int number = drive_number(mount[0]);
     const std::string drive_name = std::string(1, drive_letter(number)) + ":";
-    if (table.drive(number) != nullptr) return {false, "drive " + drive_name + " is mounted twice"};
+    if (table.drive(number) != nullptr) return Failure{"drive " + drive_name + " is mounted twice"};
     const std::string_view list = mount.substr(2);
     const std::vector<std::string> names = split_disks(list);
     if (names.size() > MAX_DISKS_A_DRIVE)
-        return {false, "drive " + drive_name + " is given " + std::to_string(names.size()) +
+        return Failure{"drive " + drive_name + " is given " + std::to_string(names.size()) +
                            " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
     for (const std::string& disk : names)
-        if (disk.empty()) return {false, "bad mount '" + given + "': empty disk name"};
+        if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
     for (const std::string& dir : names) {
         CanonicalDisk canonical = canonical_disk(dir);
         if (!canonical.ok()) {
             if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
-                return {false, canonical.error + " (in " + std::string(list) +
+                return Failure{canonical.error + " (in " + std::string(list) +
                                    ": commas separate a changer's disks; write a comma in a name as ,,)"};
-            return {false, canonical.error};
+            return Failure{canonical.error};
         }
-        disks.push_back(std::move(canonical.path));
+        disks.push_back(std::move(canonical.value));
     }
     const std::vector<KnownDisk> mine = known(disks);
     if (const std::string how = changer_overlap(mine); !how.empty())
-        return {false, "drive " + drive_name + " holds a disk inside another of its disks: " + how};
+        return Failure{"drive " + drive_name + " holds a disk inside another of its disks: " + how};
     for (int other = 1; other <= DRIVE_COUNT; ++other) {
         const Drive* mounted = table.drive(other);
         if (mounted == nullptr) continue;
@@ -192,7 +192,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
                 if (how.empty()) continue;
                 const int low = std::min(other, number);
                 const int high = std::max(other, number);
-                return {false, std::string("drives ") + drive_letter(low) + ": and " + drive_letter(high) +
+                return Failure{std::string("drives ") + drive_letter(low) + ": and " + drive_letter(high) +
                                    ": share a directory: " + how};
             }
         }
@@ -205,11 +205,11 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     if (mounted.current_drive == 0) mounted.current_drive = number;
     const size_t encoded = encode_drive_table(mounted).size();
     if (encoded > MAX_DRIVE_TABLE_BYTES)
-        return {false, "drive " + drive_name + " does not fit the drive table that programs get: it would take " +
+        return Failure{"drive " + drive_name + " does not fit the drive table that programs get: it would take " +
                            grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
                            " bytes are allowed (use shorter directory names or fewer disks)"};
     table = std::move(mounted);
-    return {true, ""};
+    return {};
 }
 
 }  // namespace zarn::host

@@ -16,16 +16,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {
 
 // What canonical_disk makes of a disk name: its path, or why it does not mount.
-struct CanonicalDisk {
-    std::string path;    // "" when the disk does not mount
-    std::string error;   // one line when it does not, else ""
-    bool ok() const { return !path.empty(); }
-};
+using CanonicalDisk = Result<std::string>;
 
 // The canonical absolute path (symbolic links resolved) of a disk given as
 // `given`, a directory or an image that mounts; else the one-line error
@@ -35,10 +32,7 @@ struct CanonicalDisk {
 CanonicalDisk canonical_disk(const std::string& given);
 
 // What add_mount did: mounted, or refused with a one-line reason.
-struct MountResult {
-    bool ok = false;
-    std::string error;   // "" when ok
-};
+using MountResult = Result<void>;
 
 // "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory or an
 // image; ",," stands for a comma in a name. Refuses a bad letter, a letter

@@ -131,19 +131,18 @@ public:
     }
 
     DriveListing list(const DrivePath& directory) const override {
-        DriveListing out;
         DIR* stream = opendir(directory.host_path.c_str());
-        if (stream == nullptr) return out;
+        if (stream == nullptr) return std::nullopt;
+        std::vector<DriveEntry> out;
         while (const dirent* entry = readdir(stream)) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
             struct stat st {};
             if (stat(join_host_path(directory.host_path, name).c_str(), &st) != 0) continue;
-            out.entries.push_back({std::string(name), S_ISDIR(st.st_mode),
+            out.push_back({std::string(name), S_ISDIR(st.st_mode),
                                    S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0});
         }
         closedir(stream);
-        out.ok = true;
         return out;
     }
 
@@ -301,13 +300,12 @@ public:
     }
 
     DriveListing list(const DrivePath& directory) const override {
-        DriveListing out;
-        if (directory.kind != NodeKind::directory) return out;
+        if (directory.kind != NodeKind::directory) return std::nullopt;
         const FatListing listing = volume_.list(directory.entry);
-        if (listing.status != FatStatus::ok) return out;
+        if (listing.status != FatStatus::ok) return std::nullopt;
+        std::vector<DriveEntry> out;
         for (const FatEntry& e : listing.entries)
-            out.entries.push_back({std::string(e.name_view()), e.is_directory(), e.is_directory() ? 0 : e.size});
-        out.ok = true;
+            out.push_back({std::string(e.name_view()), e.is_directory(), e.is_directory() ? 0 : e.size});
         return out;
     }
 

@@ -103,10 +103,9 @@ struct DriveEntry {
     uint64_t size = 0;
 };
 
-struct DriveListing {
-    bool ok = false;
-    std::vector<DriveEntry> entries;   // in the disk's order
-};
+// The entries in the disk's order; no value when the directory cannot be
+// read.
+using DriveListing = std::optional<std::vector<DriveEntry>>;
 
 class DriveFiles {
 public:

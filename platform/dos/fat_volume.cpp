@@ -281,11 +281,13 @@ FatSpace FatVolume::free_space() const {
 
 namespace {
 
-// Geometry, or why there is none.
+// Geometry, or why there is none: a Result with the kind of failure beside
+// the line, as FatMount.
 struct Reading {
     FatStatus status = FatStatus::ok;
-    std::string why;
+    std::string error;
     FatGeometry geometry;   // when ok
+    bool ok() const { return error.empty(); }
 };
 
 Reading bad(const std::string& why) { return {FatStatus::bad_geometry, "bad disk geometry: " + why, {}}; }
@@ -383,7 +385,7 @@ std::optional<FatGeometry> read_old_floppy(const ByteSource& source) {
         g.total_sectors = f.total_sectors;
         g.sectors_per_fat = f.sectors_per_fat;
         Reading laid_out = lay_out(g);
-        if (laid_out.status != FatStatus::ok) return std::nullopt;
+        if (!laid_out.ok()) return std::nullopt;
         return laid_out.geometry;
     }
     return std::nullopt;
@@ -403,8 +405,8 @@ FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
     if (!source->read_at(0, boot)) return fail(FatStatus::io_error, "cannot read the boot sector");
     const Reading reading = read_parameter_block(boot.data());
     const std::optional<FatGeometry> found =
-        reading.status == FatStatus::ok ? std::optional<FatGeometry>(reading.geometry) : read_old_floppy(*source);
-    if (!found) return fail(reading.status, reading.why);
+        reading.ok() ? std::optional<FatGeometry>(reading.geometry) : read_old_floppy(*source);
+    if (!found) return fail(reading.status, reading.error);
     const FatGeometry& g = *found;
 
     const uint64_t first_cluster_end = (uint64_t{g.data_sector} + g.sectors_per_cluster) * g.bytes_per_sector;

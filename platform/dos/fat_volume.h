@@ -193,13 +193,15 @@ private:
     mutable Chain chain_;        // the last file's chain
 };
 
+// A Result (base/result.h) with the kind of failure beside the line.
 struct FatMount {
     FatStatus status = FatStatus::ok;
-    std::string reason;               // one line for "dos: <reason>" when not ok
-    std::optional<FatVolume> volume;
+    std::string error;                 // one line for "dos: <error>" when not ok
+    std::optional<FatVolume> volume;   // when ok
+    bool ok() const { return error.empty(); }
 };
 
-// Mounts the volume in `source`; `name` stands for it in the reason.
+// Mounts the volume in `source`; `name` stands for it in the error.
 FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name);
 
 // Opens an image file or block device read-only and mounts it.

@@ -161,9 +161,9 @@ int16_t HostDos::read_key() {
                                static_cast<int>(table_.drive(changer)->disks.size()));
             continue;
         }
-        if (key >= 0x100) {
-            pending_scan_ = key & 0xFF;
-            return 0;
+        if (is_console_extended(key)) {
+            pending_scan_ = scan_code_of(key);
+            return KEY_EXTENDED;
         }
         if (key >= 0) return static_cast<int16_t>(key);
     }

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace zarn {
+namespace zarn::host {
 
 namespace {
 
@@ -221,4 +221,4 @@ int inherited_fd(const char* name) {
     return fcntl(fd, F_GETFD) == -1 ? -1 : fd;
 }
 
-}  // namespace zarn
+}  // namespace zarn::host

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace zarn {
+namespace zarn::host {
 
 // Writes the whole buffer, going on after partial writes and interrupted
 // calls. False when a write failed (errno tells why) or wrote nothing. It
@@ -54,9 +54,13 @@ bool same_file(int fd, const std::string& path);
 
 // --- Signals: who handles which, and how the handlers chain --------------
 //
-// Four places in the system install signal handlers; this is the one
-// account of them all.
+// Four places in the system install signal handlers, and one sets a signal
+// ignored; this is the one account of them all.
 //
+//   open_standard_streams (base/standard_streams.cpp): SIGXFSZ, ignored
+//     first thing in every program's main, for good: a write past a
+//     file-size limit then fails with EFBIG and the program's own error path
+//     reports it, where the default action would end it mid-write.
 //   remove_on_signal (here, posix_files.cpp): SIGINT, SIGTERM, SIGHUP, while
 //     a file is written whole (platform/files/whole_file.h: expando, `copy`,
 //     the tools) or mkdisks stages a set: removes the temporary files of
@@ -65,7 +69,9 @@ bool same_file(int fd, const std::string& path);
 //     SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals (SIGSEGV,
 //     SIGBUS, SIGFPE, SIGILL, SIGABRT), once per process, when a program
 //     first changes the terminal (a screen session, raw key input, a saved
-//     window title): puts the terminal back as it was found.
+//     window title): puts the terminal back as it was found. With them
+//     SIGCONT: after a stop, raw input is put back and the screen redrawn;
+//     the program goes on, so nothing is chained.
 //   PlainConsole::run_program (platform/terminal/plain_console.cpp): while a
 //     child program runs, SIGQUIT is ignored and SIGINT, SIGTERM and SIGHUP
 //     that another process sends are passed on to the child; the actions
@@ -86,8 +92,9 @@ bool same_file(int fd, const std::string& path);
 // the terminal, sets SIGINT to its default and raises it.
 //
 // A child program (start_child, platform/process) starts with the default
-// action for each of these signals and none blocked, whatever its parent
-// had.
+// action for each of these signals (SIGXFSZ included; this system's
+// programs ignore it again at their start) and none blocked, whatever its
+// parent had.
 
 // While it lives, SIGINT, SIGTERM and SIGHUP wait (blocked); one that came
 // meanwhile is delivered when it ends. Hold them around creating a
@@ -131,4 +138,4 @@ void remove_paths(std::span<const std::string> paths);
 // is unset, is not a descriptor number, or names none that is open.
 int inherited_fd(const char* name);
 
-}  // namespace zarn
+}  // namespace zarn::host

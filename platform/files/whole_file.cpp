@@ -9,7 +9,7 @@
 
 #include "platform/files/posix_files.h"
 
-namespace zarn {
+namespace zarn::host {
 
 namespace {
 
@@ -167,4 +167,4 @@ int write_whole_file(const std::string& path, std::span<const uint8_t> bytes, st
     return file.finish();
 }
 
-}  // namespace zarn
+}  // namespace zarn::host

@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarn {
+namespace zarn::host {
 
 // The steps that differ from one kind of place to another. Each returns 0 or
 // an errno.
@@ -100,4 +100,4 @@ private:
 int write_whole_file(const std::string& path, std::span<const uint8_t> bytes, std::string_view prefix,
                      std::optional<unsigned> mode = std::nullopt);
 
-}  // namespace zarn
+}  // namespace zarn::host

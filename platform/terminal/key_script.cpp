@@ -9,35 +9,33 @@
 namespace zarn::host {
 namespace {
 
-constexpr int extended(int scan) { return EXTENDED_KEY | scan; }
-
 constexpr std::array KEY_NAMES = {
     KeyName{"Enter", 13},
     KeyName{"Esc", 27},
     KeyName{"Backspace", 8},
     KeyName{"Tab", 9},
-    KeyName{"F1", extended(SCAN_F1)},
-    KeyName{"F2", extended(SCAN_F2)},
-    KeyName{"F3", extended(SCAN_F3)},
-    KeyName{"F4", extended(SCAN_F4)},
-    KeyName{"F5", extended(SCAN_F5)},
-    KeyName{"F6", extended(SCAN_F6)},
-    KeyName{"F7", extended(SCAN_F7)},
-    KeyName{"F8", extended(SCAN_F8)},
-    KeyName{"F9", extended(SCAN_F9)},
-    KeyName{"F10", extended(SCAN_F10)},
-    KeyName{"F11", extended(SCAN_F11)},
-    KeyName{"F12", extended(SCAN_F12)},
-    KeyName{"Up", extended(SCAN_UP)},
-    KeyName{"Down", extended(SCAN_DOWN)},
-    KeyName{"Left", extended(SCAN_LEFT)},
-    KeyName{"Right", extended(SCAN_RIGHT)},
-    KeyName{"Home", extended(SCAN_HOME)},
-    KeyName{"End", extended(SCAN_END)},
-    KeyName{"PgUp", extended(SCAN_PAGE_UP)},
-    KeyName{"PgDn", extended(SCAN_PAGE_DOWN)},
-    KeyName{"Ins", extended(SCAN_INSERT)},
-    KeyName{"Del", extended(SCAN_DELETE)},
+    KeyName{"F1", console_extended_key(SCAN_F1)},
+    KeyName{"F2", console_extended_key(SCAN_F2)},
+    KeyName{"F3", console_extended_key(SCAN_F3)},
+    KeyName{"F4", console_extended_key(SCAN_F4)},
+    KeyName{"F5", console_extended_key(SCAN_F5)},
+    KeyName{"F6", console_extended_key(SCAN_F6)},
+    KeyName{"F7", console_extended_key(SCAN_F7)},
+    KeyName{"F8", console_extended_key(SCAN_F8)},
+    KeyName{"F9", console_extended_key(SCAN_F9)},
+    KeyName{"F10", console_extended_key(SCAN_F10)},
+    KeyName{"F11", console_extended_key(SCAN_F11)},
+    KeyName{"F12", console_extended_key(SCAN_F12)},
+    KeyName{"Up", console_extended_key(SCAN_UP)},
+    KeyName{"Down", console_extended_key(SCAN_DOWN)},
+    KeyName{"Left", console_extended_key(SCAN_LEFT)},
+    KeyName{"Right", console_extended_key(SCAN_RIGHT)},
+    KeyName{"Home", console_extended_key(SCAN_HOME)},
+    KeyName{"End", console_extended_key(SCAN_END)},
+    KeyName{"PgUp", console_extended_key(SCAN_PAGE_UP)},
+    KeyName{"PgDn", console_extended_key(SCAN_PAGE_DOWN)},
+    KeyName{"Ins", console_extended_key(SCAN_INSERT)},
+    KeyName{"Del", console_extended_key(SCAN_DELETE)},
     KeyName{"Ctrl-C", KEY_CTRL_C},
     KeyName{"Swap", KEY_SWAP_DISK},
 };
@@ -53,9 +51,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 KeyScript refused(std::string what, size_t at) {
-    KeyScript script;
-    script.error = std::move(what) + " at character " + std::to_string(at + 1);
-    return script;
+    return Failure{std::move(what) + " at character " + std::to_string(at + 1)};
 }
 
 }  // namespace
@@ -69,7 +65,7 @@ KeyScript parse_key_script(std::string_view text) {
         if (c == '\n') continue;
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
-            script.keys.push_back('{');
+            script.value.push_back('{');
             ++i;
             continue;
         }
@@ -82,7 +78,7 @@ KeyScript parse_key_script(std::string_view text) {
                 if (same_name(known.name, name)) found = &known;
             }
             if (found == nullptr) return refused("unknown key {" + std::string(name) + "}", i);
-            script.keys.push_back(found->key);
+            script.value.push_back(found->key);
             i = close;
             continue;
         }
@@ -91,9 +87,8 @@ KeyScript parse_key_script(std::string_view text) {
             std::snprintf(code, sizeof code, "0x%02X", c);
             return refused(std::string("byte ") + code + " is not a printable character (name keys in braces)", i);
         }
-        script.keys.push_back(c);
+        script.value.push_back(c);
     }
-    script.ok = true;
     return script;
 }
 

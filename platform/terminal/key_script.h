@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zarn::host {
 
 struct KeyName {
@@ -22,14 +24,11 @@ struct KeyName {
 // and Swap (the disk changer's next disk, KEY_SWAP_DISK).
 std::span<const KeyName> key_names();
 
-struct KeyScript {
-    bool ok = false;
-    std::vector<int> keys;   // in the order typed
-    std::string error;       // when not ok: one line, "unknown key {Foo} at character 3"
-};
+// The keys in the order typed, or one line: "unknown key {Foo} at character 3".
+using KeyScript = Result<std::vector<int>>;
 
 // Reads a script into keys as Console::read_key gives them: a character as
-// its code, an extended key as EXTENDED_KEY | scan code, KEY_SWAP_DISK.
+// its code, an extended key as console_extended_key(scan code), KEY_SWAP_DISK.
 // Refused: a name not in key_names(), a '{' with no '}', and any byte
 // that is not printable ASCII (a control character, a byte above 126).
 KeyScript parse_key_script(std::string_view script);

@@ -103,14 +103,14 @@ bool ctrl_held(int modifier) { return modifier >= 1 && ((modifier - 1) & 4) != 0
 DecodedKey extended(int scan, bool ctrl, std::size_t length) {
     if (scan == 0) return dropped(length);
     if (scan == SCAN_F4 && ctrl) return key_of(KEY_SWAP_DISK, length);
-    return key_of(EXTENDED_KEY | scan, length);
+    return key_of(console_extended_key(scan), length);
 }
 
 // "ESC [ [ A" to "ESC [ [ E": F1-F5 on the Linux console.
 DecodedKey decode_linux_function_key(std::span<const uint8_t> input, bool input_idle) {
     if (input.size() < 4) return unfinished(input.size(), input_idle);
     const uint8_t b = input[3];
-    if (b >= 'A' && b <= 'E') return key_of(EXTENDED_KEY | (SCAN_F1 + (b - 'A')), 4);
+    if (b >= 'A' && b <= 'E') return key_of(console_extended_key(SCAN_F1 + (b - 'A')), 4);
     if (b < 0x20 || b > 0x7E) return dropped(3);
     return dropped(4);
 }
@@ -135,7 +135,7 @@ DecodedKey decode_csi(std::span<const uint8_t> input, bool input_idle) {
     case '~': return extended(scan_of_number(p.first), ctrl_held(p.modifier), length);
     case '^': case '@': return extended(scan_of_number(p.first), true, length);
     case '$': return extended(scan_of_number(p.first), false, length);
-    case 'Z': return key_of(EXTENDED_KEY | SCAN_SHIFT_TAB, length);
+    case 'Z': return key_of(console_extended_key(SCAN_SHIFT_TAB), length);
     default: return extended(scan_of_letter(final_byte), ctrl_held(p.modifier), length);
     }
 }

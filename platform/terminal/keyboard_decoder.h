@@ -1,6 +1,6 @@
 // Turns the bytes a terminal sends for keys into the keys a DOS program
-// reads: plain characters, extended keys (0x100 | DOS scan code) and the
-// disk-swap key. Pure: no input, no clock; the caller says when the input
+// reads: plain characters, extended keys and the disk-swap key, as the
+// console's key codes (platform/console/console.h). Pure: no input, no clock; the caller says when the input
 // has gone quiet.
 #pragma once
 
@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/console/console.h"
 #include "system/dos_services.h"
 
 namespace zarn::host {
-
-inline constexpr int KEY_CTRL_C = 3;
-inline constexpr int EXTENDED_KEY = 0x100;   // or-ed with the DOS scan code
 
 // DOS scan codes of the extended keys the decoder knows.
 enum ScanCode : int {
@@ -46,7 +44,7 @@ struct DecodedKey {
 // is itself. ESC starts a CSI
 // ("ESC [") or SS3 ("ESC O") sequence of the kinds xterm, tmux, rxvt and the
 // Linux console send for arrows, Home/End, PgUp/PgDn, Ins/Del and F1-F12;
-// each becomes EXTENDED_KEY | scan code, with modifiers ignored, except that
+// each becomes console_extended_key(scan code), with modifiers ignored, except that
 // Ctrl-F4 is KEY_SWAP_DISK. Unknown sequences are dropped whole. ESC followed
 // by any other byte is a lone ESC (27), and that byte starts the next key.
 //

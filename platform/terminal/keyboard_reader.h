@@ -7,15 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/console/console.h"
+
 namespace zarn::host {
-
-// Returned by KeyReader::read_key when the input has ended (end of file or
-// a read error) and no key is left.
-inline constexpr int KEY_INPUT_ENDED = -1;
-
-// Returned by KeyReader::read_key when the descriptor given to wake_on
-// became readable while no key had begun.
-inline constexpr int KEY_WOKEN = -3;
 
 // How long a lone ESC waits for the rest of a sequence, in milliseconds.
 inline constexpr int ESCAPE_WAIT_MS = 25;

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zarn::host::FatMount mount =
         zarn::host::mount_fat(std::make_unique<zarn::host::MemoryByteSource>(std::span(data, size)), "fuzz");
     if (mount.status != FatStatus::ok) {
-        if (mount.volume || mount.reason.empty()) __builtin_trap();
+        if (mount.volume || mount.error.empty()) __builtin_trap();
         return 0;
     }
     const FatVolume& volume = *mount.volume;

@@ -18,7 +18,7 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
             for (const char c : dirs[i]) mount += c == ',' ? std::string(",,") : std::string(1, c);
         }
         const host::MountResult mounted = host::add_mount(table, mount);
-        EXPECT_TRUE(mounted.ok) << mounted.error;
+        EXPECT_TRUE(mounted.ok()) << mounted.error;
     }
     return table;
 }

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < zarn::DEMO_GAME_FILES.size(); ++i) {
         const std::string path = dir + "/" + std::string(zarn::DEMO_GAME_FILES[i]);
         const std::vector<uint8_t> bytes = zarn::demo_game_file(i);
-        if (const int error = zarn::write_whole_file(path, bytes, ".make_demo_game-"); error != 0) {
+        if (const int error = zarn::host::write_whole_file(path, bytes, ".make_demo_game-"); error != 0) {
             std::fprintf(stderr, "make_demo_game: cannot write %s: %s\n", path.c_str(), std::strerror(error));
             return 1;
         }

@@ -46,7 +46,7 @@ std::string output_dir_refusal(const std::string& outdir) {
         }
         return system_error("cannot look at " + dir);
     }
-    if (S_ISDIR(st.st_mode) && !list_directory(dir)) return system_error("cannot read " + dir);
+    if (S_ISDIR(st.st_mode) && !host::list_directory(dir)) return system_error("cannot read " + dir);
     if (inspect_output_dir(dir) == OutputDirKind::other)
         return dir + " exists and is neither empty nor an earlier disk set; it is left as it is";
     return {};
@@ -57,11 +57,11 @@ SetOutcome write_disk_set(const std::string& outdir, const DiskSetContents& cont
     const OutputDirKind kind = inspect_output_dir(outdir);
     if (kind == OutputDirKind::other) {
         const std::string refusal = output_dir_refusal(outdir);
-        return {refusal.empty() ? without_trailing_slashes(outdir) + " cannot take a disk set" : refusal};
+        return Failure{refusal.empty() ? without_trailing_slashes(outdir) + " cannot take a disk set" : refusal};
     }
     const StagingBegun begun = begin_staging(outdir, disk_set_shape());
-    if (!begun.staging) return {begun.error};
-    const Staging& staging = *begun.staging;
+    if (!begun.ok()) return Failure{begun.error};
+    const Staging& staging = begun.value;
     for (size_t i = 0; i < DISK_FILES.size(); ++i) {
         const std::string relative = relative_path(DISK_FILES[i]);
         const SetOutcome file = write_staged_file(staging, relative, contents[i].bytes, contents[i].mode);

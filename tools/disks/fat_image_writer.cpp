@@ -166,7 +166,7 @@ FloppyImage make_floppy_image(std::span<const FloppyFile> files, std::string_vie
         return image;
     }
 
-    std::vector<uint8_t>& bytes = image.bytes;
+    std::vector<uint8_t>& bytes = image.value;
     bytes.assign(FLOPPY_IMAGE_BYTES, 0);
     uint8_t* fat = bytes.data() + RESERVED_SECTORS * FLOPPY_SECTOR_BYTES;
     uint8_t* root = bytes.data() + ROOT_SECTOR * FLOPPY_SECTOR_BYTES;

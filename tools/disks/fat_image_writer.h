@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/dos/fat_format.h"
 
 namespace zarn {
@@ -43,10 +44,8 @@ struct FloppyFile {
     std::span<const uint8_t> bytes;
 };
 
-struct FloppyImage {
-    std::vector<uint8_t> bytes;  // FLOPPY_IMAGE_BYTES when made; empty on failure
-    std::string error;           // what is wrong, on failure
-};
+// The image's FLOPPY_IMAGE_BYTES bytes, or what is wrong.
+using FloppyImage = Result<std::vector<uint8_t>>;
 
 // The image; fails when a name is no DOS 8.3 name in capitals, two names are
 // the same, the label is not up to 11 capitals, digits or spaces, or the

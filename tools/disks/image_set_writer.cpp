@@ -80,10 +80,10 @@ const SetShape& image_set_shape() {
 SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& contents,
                            const DiskFileWritten& written) {
     const OutputDirKind kind = inspect_image_output_dir(outdir);
-    if (kind == OutputDirKind::other) return {image_dir_refusal(without_trailing_slashes(outdir))};
+    if (kind == OutputDirKind::other) return Failure{image_dir_refusal(without_trailing_slashes(outdir))};
     const StagingBegun begun = begin_staging(outdir, image_set_shape());
-    if (!begun.staging) return {begun.error};
-    const Staging& staging = *begun.staging;
+    if (!begun.ok()) return Failure{begun.error};
+    const Staging& staging = begun.value;
     for (int disk = 1; disk <= DISK_COUNT; ++disk) {
         std::vector<std::string> names;
         std::vector<FloppyFile> files;
@@ -95,9 +95,9 @@ SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& con
         }
         const FloppyImage image = make_floppy_image(files, "ZARN DISK " + std::to_string(disk));
         const std::string_view name = disk_image_name(disk);
-        const SetOutcome file = image.error.empty()
-                                    ? write_staged_file(staging, name, image.bytes, 0644)
-                                    : SetOutcome{"cannot make " + staged_path(staging, name) + ": " + image.error};
+        const SetOutcome file = image.ok()
+                                    ? write_staged_file(staging, name, image.value, 0644)
+                                    : SetOutcome(Failure{"cannot make " + staged_path(staging, name) + ": " + image.error});
         if (!file.ok()) {
             drop_staging(staging);
             return file;

@@ -24,6 +24,7 @@
 
 #include "base/command_line.h"
 #include "base/grouped_digits.h"
+#include "base/result.h"
 #include "base/standard_streams.h"
 #include "platform/dos/program_search.h"
 #include "platform/files/posix_files.h"
@@ -77,15 +78,10 @@ int failure(const std::string& message) {
 std::string join(const std::string& dir, std::string_view name) { return dir + "/" + std::string(name); }
 
 // The whole of a file, or why it could not be read.
-struct FileRead {
-    std::vector<uint8_t> bytes;
-    std::string error;  // "" when read
-};
-
-FileRead read_file(const std::string& path) {
-    std::optional<std::vector<uint8_t>> bytes = read_whole_file(path);
-    if (!bytes) return {{}, "cannot read " + path + ": " + std::strerror(errno)};
-    return {std::move(*bytes), ""};
+Result<std::vector<uint8_t>> read_file(const std::string& path) {
+    std::optional<std::vector<uint8_t>> bytes = host::read_whole_file(path);
+    if (!bytes) return Failure{"cannot read " + path + ": " + std::strerror(errno)};
+    return std::move(*bytes);
 }
 
 struct Program {
@@ -94,18 +90,13 @@ struct Program {
 };
 
 // An executable file and its permission bits, or why it cannot be one of the disk programs.
-struct ProgramRead {
-    Program program;
-    std::string error;  // "" when read
-};
-
-ProgramRead read_program(const std::string& path) {
+Result<Program> read_program(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
-        return {{}, path + " is not an executable file"};
-    FileRead file = read_file(path);
-    if (!file.error.empty()) return {{}, file.error};
-    return {{std::move(file.bytes), st.st_mode & 0777}, ""};
+        return Failure{path + " is not an executable file"};
+    Result<std::vector<uint8_t>> file = read_file(path);
+    if (!file.ok()) return Failure{file.error};
+    return Program{std::move(file.value), st.st_mode & 0777};
 }
 
 std::string layout_failure(const DiskLayout& layout, const std::array<std::vector<uint8_t>, 3>& archives) {
@@ -183,19 +174,19 @@ int main(int argc, char** argv) {
             programs_dir = host::programs_dir_from(programs.empty() ? "." : programs, STAGED_PROGRAMS);
         }
         for (size_t i = 0; i < programs.size(); ++i) {
-            ProgramRead read = read_program(join(programs_dir, DISK_PROGRAMS[i]));
-            if (!read.error.empty()) return failure(read.error);
-            programs[i] = std::move(read.program);
+            Result<Program> read = read_program(join(programs_dir, DISK_PROGRAMS[i]));
+            if (!read.ok()) return failure(read.error);
+            programs[i] = std::move(read.value);
         }
     }
 
     std::array<std::vector<uint8_t>, 3> archives;
     for (size_t i = 0; i < GAME_FILES.size(); ++i) {
         const std::string path = join(game_dir, GAME_FILES[i]);
-        const FileRead data = read_file(path);
-        if (!data.error.empty()) return failure(data.error);
-        if (data.bytes.size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
-        archives[i] = pack_archive(data.bytes);
+        const Result<std::vector<uint8_t>> data = read_file(path);
+        if (!data.ok()) return failure(data.error);
+        if (data.value.size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
+        archives[i] = pack_archive(data.value);
     }
 
     const DiskLayout layout = plan_disk_layout({programs[0].bytes.size(), programs[1].bytes.size(),

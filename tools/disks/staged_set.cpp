@@ -38,7 +38,7 @@ const SetEntry* find_entry(const SetShape& shape, std::string_view relative) {
 
 // `dir`, which is `prefix` in the set, holds nothing but the shape's entries.
 bool holds_entries(const std::string& dir, const std::string& prefix, const SetShape& shape) {
-    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    const std::optional<std::vector<std::string>> names = host::list_directory(dir);
     if (!names) return false;
     for (const std::string& name : *names) {
         const std::string path = join(dir, name);
@@ -99,7 +99,7 @@ OutputDirKind inspect_set_dir(const std::string& outdir, const SetShape& earlier
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
     if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    const std::optional<std::vector<std::string>> names = list_directory(dir);
+    const std::optional<std::vector<std::string>> names = host::list_directory(dir);
     if (!names) return OutputDirKind::other;
     if (names->empty()) return OutputDirKind::empty;
     return holds_part_of_set(dir, earlier) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
@@ -111,19 +111,19 @@ StagingBegun begin_staging(const std::string& outdir, const SetShape& shape) {
     Staging staging;
     {
         // No signal between making the folder and having it removed by one.
-        const SignalsHeld held;
-        if (mkdtemp(name.data()) == nullptr) return {std::nullopt, system_error("cannot create a directory beside " + dir)};
+        const host::SignalsHeld held;
+        if (mkdtemp(name.data()) == nullptr) return Failure{system_error("cannot create a directory beside " + dir)};
         staging.folder = name;
         staging.paths = removal_order(name, shape);
-        if (!remove_on_signal(staging.paths)) {
+        if (!host::remove_on_signal(staging.paths)) {
             rmdir(name.c_str());
-            return {std::nullopt, "cannot watch for signals while writing " + name};
+            return Failure{"cannot watch for signals while writing " + name};
         }
     }
     if (chmod(staging.folder.c_str(), 0755) != 0) {
         std::string error = system_error("cannot set up " + staging.folder);
         drop_staging(staging);
-        return {std::nullopt, std::move(error)};
+        return Failure{std::move(error)};
     }
     for (const SetEntry& entry : shape.entries) {
         if (!entry.directory) continue;
@@ -131,10 +131,10 @@ StagingBegun begin_staging(const std::string& outdir, const SetShape& shape) {
         if (mkdir(path.c_str(), 0755) != 0) {
             std::string error = system_error("cannot create " + path);
             drop_staging(staging);
-            return {std::nullopt, std::move(error)};
+            return Failure{std::move(error)};
         }
     }
-    return {std::move(staging), ""};
+    return staging;
 }
 
 std::string staged_path(const Staging& staging, std::string_view relative) { return join(staging.folder, relative); }
@@ -146,17 +146,17 @@ SetOutcome write_staged_file(const Staging& staging, std::string_view relative, 
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         errno = EEXIST;
-        return {system_error("cannot create " + path)};
+        return Failure{system_error("cannot create " + path)};
     }
-    const int error = write_whole_file(path, bytes, ".mkdisks-", mode);
+    const int error = host::write_whole_file(path, bytes, ".mkdisks-", mode);
     if (error == 0) return {};
     errno = error;
-    return {system_error("cannot write " + path)};
+    return Failure{system_error("cannot write " + path)};
 }
 
 void drop_staging(const Staging& staging) {
-    remove_paths(staging.paths);
-    keep_on_signal();
+    host::remove_paths(staging.paths);
+    host::keep_on_signal();
 }
 
 SetOutcome finish_staging(const Staging& staging, const std::string& outdir, bool replaces_earlier) {
@@ -165,19 +165,19 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
         // A missing OUTDIR is made by the rename; an empty one is replaced.
         // Held, so that no signal removes the paths the rename has just
         // given up, nor comes between the rename and forgetting them.
-        const SignalsHeld held;
+        const host::SignalsHeld held;
         if (rename(staging.folder.c_str(), dir.c_str()) != 0) {
-            SetOutcome failed{system_error("cannot rename " + staging.folder + " to " + dir)};
+            SetOutcome failed = Failure{system_error("cannot rename " + staging.folder + " to " + dir)};
             drop_staging(staging);
             return failed;
         }
-        keep_on_signal();
+        host::keep_on_signal();
         return {};
     }
     // The two sets change places in one step; the earlier one then has the
     // folder's name and is removed as the folder is, on a signal too.
     if (renameat2(AT_FDCWD, staging.folder.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) != 0) {
-        SetOutcome failed{system_error("cannot replace " + dir)};
+        SetOutcome failed = Failure{system_error("cannot replace " + dir)};
         drop_staging(staging);
         return failed;
     }
@@ -187,7 +187,7 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
 
 void clear_stale_staging(const std::string& outdir, std::span<const SetShape* const> shapes) {
     const StagingPlace place = staging_place(outdir);
-    const std::optional<std::vector<std::string>> names = list_directory(place.parent);
+    const std::optional<std::vector<std::string>> names = host::list_directory(place.parent);
     if (!names) return;
     for (const std::string& name : *names) {
         if (!is_staging_name(name, place.prefix)) continue;
@@ -195,7 +195,7 @@ void clear_stale_staging(const std::string& outdir, std::span<const SetShape* co
         if (!is_kind(folder, S_IFDIR)) continue;
         for (const SetShape* shape : shapes) {
             if (!holds_part_of_set(folder, *shape)) continue;
-            remove_paths(removal_order(folder, *shape));
+            host::remove_paths(removal_order(folder, *shape));
             break;
         }
     }

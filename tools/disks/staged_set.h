@@ -11,11 +11,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.h"
 
 namespace zarn {
 
@@ -46,11 +47,9 @@ enum class OutputDirKind { missing, empty, earlier_disk_set, other };
 // other (anything else, or one that cannot be read).
 OutputDirKind inspect_set_dir(const std::string& outdir, const SetShape& earlier);
 
-// How writing a set, or a step of it, went.
-struct SetOutcome {
-    std::string error;  // "" when it went well, else one line saying why not
-    bool ok() const { return error.empty(); }
-};
+// How writing a set, or a step of it, went: "" when it went well, else one
+// line saying why not.
+using SetOutcome = Result<void>;
 
 // A set being written.
 struct Staging {
@@ -59,10 +58,7 @@ struct Staging {
 };
 
 // What begin_staging did: the set begun, or why it was not.
-struct StagingBegun {
-    std::optional<Staging> staging;
-    std::string error;  // "" when begun
-};
+using StagingBegun = Result<Staging>;
 
 // Makes the folder beside `outdir` (mode 0755) with the shape's directories.
 // From then on SIGINT, SIGTERM and SIGHUP remove it, until finish_staging or

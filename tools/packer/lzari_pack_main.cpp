@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     const char* archive_name = argv[optind + 1];
     // Writing the archive would empty the input before it is safe anywhere,
     // and a failed write would then remove it.
-    if (zarn::same_file(input_name, archive_name)) {
+    if (zarn::host::same_file(input_name, archive_name)) {
         std::fprintf(stderr, "lzari_pack: %s is %s itself: give the archive another name\n", archive_name, input_name);
         return 1;
     }
 
-    const std::optional<std::vector<uint8_t>> input = zarn::read_whole_file(input_name);
+    const std::optional<std::vector<uint8_t>> input = zarn::host::read_whole_file(input_name);
     if (!input) {
         std::fprintf(stderr, "lzari_pack: cannot read %s: %s\n", input_name, std::strerror(errno));
         return 1;
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     // Written whole: a failed or interrupted run leaves no part of an
     // archive under its name, and an earlier ARCHIVE as it was.
     const std::vector<uint8_t> archive = zarn::pack_archive(data);
-    if (const int error = zarn::write_whole_file(archive_name, archive, ".lzari_pack-"); error != 0) {
+    if (const int error = zarn::host::write_whole_file(archive_name, archive, ".lzari_pack-"); error != 0) {
         std::fprintf(stderr, "lzari_pack: cannot write %s: %s\n", archive_name, std::strerror(error));
         return 1;
     }

@@ -28,13 +28,13 @@ enum class RefusalAt { anywhere, start };
 // the one-line error holds the refusal (`at`: anywhere in it, or at its start).
 void expect_second_mount(const SecondMount& c, RefusalAt at) {
     DriveTable table;
-    ASSERT_TRUE(add_mount(table, "A=" + c.first).ok) << c.first;
+    ASSERT_TRUE(add_mount(table, "A=" + c.first).ok()) << c.first;
     const MountResult second = add_mount(table, "C=" + c.second);
     if (c.refusal.empty()) {
-        EXPECT_TRUE(second.ok) << c.second << ": " << second.error;
+        EXPECT_TRUE(second.ok()) << c.second << ": " << second.error;
         return;
     }
-    EXPECT_FALSE(second.ok) << c.second;
+    EXPECT_FALSE(second.ok()) << c.second;
     if (at == RefusalAt::start)
         EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
     else
@@ -67,7 +67,7 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     for (const Case& c : cases) {
         DriveTable table;
         const MountResult mounted = add_mount(table, c.mount);
-        EXPECT_FALSE(mounted.ok) << c.mount;
+        EXPECT_FALSE(mounted.ok()) << c.mount;
         EXPECT_NE(mounted.error.find(c.reason_part), std::string::npos) << c.mount << " -> " << mounted.error;
         EXPECT_EQ(mounted.error.find('\n'), std::string::npos);
         EXPECT_EQ(table.drive(1), nullptr) << c.mount;
@@ -81,10 +81,10 @@ TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
     make_dirs(dir.at("hd"));
     DriveTable table;
     const MountResult hard_disk = add_mount(table, "c=" + dir.at("hd") + "/.");
-    ASSERT_TRUE(hard_disk.ok) << hard_disk.error;
+    ASSERT_TRUE(hard_disk.ok()) << hard_disk.error;
     EXPECT_EQ(hard_disk.error, "");
     const MountResult changer = add_mount(table, "A=" + dir.at("d1") + "," + dir.at("hd") + "/../d2");
-    ASSERT_TRUE(changer.ok) << changer.error;
+    ASSERT_TRUE(changer.ok()) << changer.error;
     EXPECT_EQ(table.current_drive, 3);
     ASSERT_NE(table.drive(1), nullptr);
     EXPECT_EQ(table.drive(1)->disks, (std::vector<std::string>{dir.at("d1"), dir.at("d2")}));
@@ -94,7 +94,7 @@ TEST(DriveTableMount, MountsStoreCanonicalPathsAndTheFirstBecomesCurrent) {
     EXPECT_EQ(table.drive(27), nullptr);
 
     const MountResult twice = add_mount(table, "C=" + dir.at("d1"));
-    EXPECT_FALSE(twice.ok);
+    EXPECT_FALSE(twice.ok());
     EXPECT_EQ(twice.error, "drive C: is mounted twice");
     EXPECT_EQ(table.drive(3)->root(), dir.at("hd"));
 }
@@ -151,7 +151,7 @@ TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {
     make_dirs(dir.at("d2"));
     DriveTable table;
     const MountResult mounted = add_mount(table, "A=" + dir.at("with,,comma") + "," + dir.at("d,,") + "," + dir.at("d2"));
-    ASSERT_TRUE(mounted.ok) << mounted.error;
+    ASSERT_TRUE(mounted.ok()) << mounted.error;
     EXPECT_EQ(table.drive(1)->disks, (std::vector<std::string>{dir.at("with,comma"), dir.at("d,"), dir.at("d2")}));
 
     // A single comma separates disks: the refusal names the whole list as
@@ -159,7 +159,7 @@ TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {
     DriveTable other;
     const std::string given = dir.at("with,comma");
     const MountResult refused = add_mount(other, "B=" + given);
-    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.error, "no such directory or image: comma (in " + given +
                                  ": commas separate a changer's disks; write a comma in a name as ,,)");
     EXPECT_EQ(other.drive(2), nullptr);
@@ -177,20 +177,20 @@ TEST(DriveTableMount, LimitsOfADriveAndOfTheTable) {
     };
     DriveTable most;
     const MountResult thousand = add_mount(most, changer(dir.at("d"), MAX_DISKS_A_DRIVE));
-    ASSERT_TRUE(thousand.ok) << thousand.error;
+    ASSERT_TRUE(thousand.ok()) << thousand.error;
     const std::optional<DriveTable> back = decode_drive_table(encode_drive_table(most));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->drive(1)->disks.size(), MAX_DISKS_A_DRIVE);
 
     DriveTable table;
     const MountResult one_more = add_mount(table, changer(dir.at("d"), MAX_DISKS_A_DRIVE + 1));
-    EXPECT_FALSE(one_more.ok);
+    EXPECT_FALSE(one_more.ok());
     EXPECT_EQ(one_more.error, "drive A: is given 1001 disks; a drive holds at most 1000");
     EXPECT_EQ(table.drive(1), nullptr);
 
     // Each disk's path is in the table: 600 paths of 200-odd bytes do not fit.
     const MountResult too_long = add_mount(table, changer(dir.at(long_name), 600));
-    EXPECT_FALSE(too_long.ok);
+    EXPECT_FALSE(too_long.ok());
     EXPECT_TRUE(too_long.error.starts_with("drive A: does not fit the drive table that programs get: ")) << too_long.error;
     EXPECT_NE(too_long.error.find("at most 102,400 bytes"), std::string::npos) << too_long.error;
     EXPECT_EQ(table.drive(1), nullptr);

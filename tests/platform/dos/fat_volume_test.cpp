@@ -25,7 +25,7 @@ using namespace zarn::host;
 
 FatVolume mount_ok(const std::string& path) {
     FatMount mount = open_fat_image(path);
-    EXPECT_EQ(mount.status, FatStatus::ok) << mount.reason;
+    EXPECT_EQ(mount.status, FatStatus::ok) << mount.error;
     if (!mount.volume) ADD_FAILURE() << "no volume";
     return std::move(*mount.volume);
 }
@@ -301,7 +301,7 @@ TEST(FatVolume, OldFloppiesWithoutParameterBlock) {
         ASSERT_TRUE(bytes);
         std::fill(bytes->begin(), bytes->begin() + 62, uint8_t{0});
         FatMount mount = mount_fat(std::make_unique<MemoryByteSource>(*bytes), "old.img");
-        ASSERT_EQ(mount.status, FatStatus::ok) << mount.reason;
+        ASSERT_EQ(mount.status, FatStatus::ok) << mount.error;
         EXPECT_EQ(mount.volume->geometry().media, c.media);
         EXPECT_EQ(mount.volume->geometry().sectors_per_cluster, c.sectors_per_cluster);
         EXPECT_EQ(mount.volume->geometry().cluster_count, c.cluster_count);
@@ -318,10 +318,10 @@ TEST(FatVolume, OpeningWhatIsNoImage) {
     TempDir dir;
     const FatMount missing = open_fat_image(dir.at("none.img"));
     EXPECT_EQ(missing.status, FatStatus::cannot_open);
-    EXPECT_EQ(missing.reason, "cannot open " + dir.at("none.img") + ": No such file or directory");
+    EXPECT_EQ(missing.error, "cannot open " + dir.at("none.img") + ": No such file or directory");
     const FatMount directory = open_fat_image(dir.at(""));
     EXPECT_EQ(directory.status, FatStatus::cannot_open);
-    EXPECT_NE(directory.reason.find("not a file or block device"), std::string::npos) << directory.reason;
+    EXPECT_NE(directory.error.find("not a file or block device"), std::string::npos) << directory.error;
     std::ofstream(dir.at("empty.img"));
     EXPECT_EQ(open_fat_image(dir.at("empty.img")).status, FatStatus::not_fat);
 }
@@ -424,11 +424,11 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
         if (c.op == Op::mount) {
             EXPECT_EQ(mount.status, c.status);
             EXPECT_FALSE(mount.volume);
-            EXPECT_TRUE(mount.reason.starts_with("disk.img: ")) << mount.reason;
-            EXPECT_EQ(mount.reason.find('\n'), std::string::npos);
+            EXPECT_TRUE(mount.error.starts_with("disk.img: ")) << mount.error;
+            EXPECT_EQ(mount.error.find('\n'), std::string::npos);
             continue;
         }
-        ASSERT_EQ(mount.status, FatStatus::ok) << mount.reason;
+        ASSERT_EQ(mount.status, FatStatus::ok) << mount.error;
         const FatVolume& volume = *mount.volume;
         const FatLookup found = volume.find(c.path);
         if (found.status != FatStatus::ok) {

@@ -147,7 +147,7 @@ TEST_F(HostDosTest, OpenForReadingGivesDosErrorCodes) {
 }
 
 TEST_F(HostDosTest, ExtendedKeysComeAsZeroThenTheScanCode) {
-    console.keys = {'y', 0x100 | 0x48, 13, 0x100 | 0x3B, 27};
+    console.keys = {'y', console_extended_key(0x48), 13, console_extended_key(0x3B), 27};
     HostDos dos(table(), console);
     std::vector<int16_t> got;
     for (int i = 0; i < 7; ++i) got.push_back(dos.read_key());

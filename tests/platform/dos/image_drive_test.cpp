@@ -120,11 +120,11 @@ TEST_F(ImageDrive, BothBackEndsAnswerAlike) {
         }
         const DrivePath sub = resolve_drive_path(t, "SUB");
         const DriveListing listing = sub.files->list(sub);
-        ASSERT_TRUE(listing.ok);
-        ASSERT_EQ(listing.entries.size(), 1u);
-        EXPECT_EQ(listing.entries[0].name, "INNER.DAT");
-        EXPECT_EQ(listing.entries[0].size, 1500u);
-        EXPECT_FALSE(listing.entries[0].directory);
+        ASSERT_TRUE(listing);
+        ASSERT_EQ(listing->size(), 1u);
+        EXPECT_EQ((*listing)[0].name, "INNER.DAT");
+        EXPECT_EQ((*listing)[0].size, 1500u);
+        EXPECT_FALSE((*listing)[0].directory);
         const DrivePath inner = resolve_drive_path(t, "SUB\\INNER.DAT");
         EXPECT_EQ(read_drive_file(inner), text_of(pattern(1500, 3)));
         EXPECT_FALSE(read_drive_file(sub));
@@ -137,9 +137,9 @@ TEST_F(ImageDrive, BothBackEndsAnswerAlike) {
 TEST_F(ImageDrive, ImageNamesAreShortNames) {
     const DrivePath root = resolve_drive_path(table, "A:\\");
     const DriveListing listing = root.files->list(root);
-    ASSERT_TRUE(listing.ok);
+    ASSERT_TRUE(listing);
     std::vector<std::string> names;
-    for (const DriveEntry& e : listing.entries) names.push_back(e.name);
+    for (const DriveEntry& e : *listing) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"INSTALL.EXE", "TOOL.COM", "OLD.EXE", "SETUP.BAT", "_.QX1", "SUB",
                                                "LONGFI~1.TXT"}));
     EXPECT_EQ(resolve_drive_path(table, "A:GONE.DAT").kind, NodeKind::missing);
@@ -245,7 +245,7 @@ TEST(ImageDriveFreeSpace, TheVolumesGeometryAndNoFreeCluster) {
         EXPECT_EQ(info.total_clusters, f.total_clusters);
         EXPECT_EQ(info.free_clusters, 0);
         const FatMount mount = open_fat_image(image.path());
-        ASSERT_TRUE(mount.volume.has_value()) << mount.reason;
+        ASSERT_TRUE(mount.volume.has_value()) << mount.error;
         const uint32_t cluster = 512u * f.sectors_per_cluster;
         const FatSpace space = mount.volume->free_space();
         EXPECT_EQ(space.free_clusters, f.total_clusters - (10000 + cluster - 1) / cluster);

@@ -19,6 +19,8 @@
 namespace zarn::test {
 namespace {
 
+using namespace zarn::host;
+
 // Bytes that differ from place to place, so that a lost or repeated chunk shows.
 std::string pattern(size_t size) {
     std::string bytes(size, '\0');

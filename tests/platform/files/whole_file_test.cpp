@@ -21,6 +21,8 @@
 namespace zarn::test {
 namespace {
 
+using namespace zarn::host;
+
 std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(WholeFile, ReplacesTheFinalFileOnlyWhenFinished) {

@@ -42,13 +42,13 @@ TEST(KeyScript, EveryNamedKeyIsTheKeyTheTerminalGivesForIt) {
     std::set<std::string> tested;
     for (const Case& c : cases) {
         const KeyScript script = parse_key_script(std::string("{") + c.name + "}");
-        ASSERT_TRUE(script.ok) << c.name << ": " << script.error;
-        EXPECT_EQ(script.keys, std::vector<int>{terminal_key(c.terminal_bytes)}) << c.name;
+        ASSERT_TRUE(script.ok()) << c.name << ": " << script.error;
+        EXPECT_EQ(script.value, std::vector<int>{terminal_key(c.terminal_bytes)}) << c.name;
         tested.insert(c.name);
     }
     for (const KeyName& known : key_names()) EXPECT_EQ(tested.count(std::string(known.name)), 1u) << known.name;
-    EXPECT_EQ(parse_key_script("{Swap}").keys, std::vector<int>{KEY_SWAP_DISK});
-    EXPECT_EQ(parse_key_script("{F9}").keys, std::vector<int>{EXTENDED_KEY | SCAN_F9});
+    EXPECT_EQ(parse_key_script("{Swap}").value, std::vector<int>{KEY_SWAP_DISK});
+    EXPECT_EQ(parse_key_script("{F9}").value, std::vector<int>{console_extended_key(SCAN_F9)});
 }
 
 TEST(KeyScript, ScriptsGiveTheirKeysInOrder) {
@@ -70,8 +70,8 @@ TEST(KeyScript, ScriptsGiveTheirKeysInOrder) {
     };
     for (const Case& c : cases) {
         const KeyScript script = parse_key_script(c.script);
-        EXPECT_TRUE(script.ok) << c.script << ": " << script.error;
-        EXPECT_EQ(script.keys, c.keys) << c.script;
+        EXPECT_TRUE(script.ok()) << c.script << ": " << script.error;
+        EXPECT_EQ(script.value, c.keys) << c.script;
     }
 }
 
@@ -96,7 +96,7 @@ TEST(KeyScript, BadScriptsAreRefusedInOneLine) {
     };
     for (const Case& c : cases) {
         const KeyScript script = parse_key_script(c.script);
-        EXPECT_FALSE(script.ok) << c.script;
+        EXPECT_FALSE(script.ok()) << c.script;
         EXPECT_EQ(script.error, c.error) << c.script;
     }
 }

@@ -13,7 +13,7 @@ namespace {
 
 using namespace zarn::host;
 
-constexpr int ext(int scan) { return EXTENDED_KEY | scan; }
+constexpr int ext(int scan) { return console_extended_key(scan); }
 
 // Every key in `bytes`, decoded as a reader does when all of them arrived
 // at once and the input then went quiet.

@@ -29,7 +29,7 @@ TEST_F(KeyPipe, TypedAheadKeysComeOneAtATime) {
     KeyReader keys(input());
     type("x\x1b[Ay\x1b[1;5S\x7f\r");
     EXPECT_EQ(keys.read_key(), 'x');
-    EXPECT_EQ(keys.read_key(), EXTENDED_KEY | SCAN_UP);
+    EXPECT_EQ(keys.read_key(), console_extended_key(SCAN_UP));
     EXPECT_EQ(keys.read_key(), 'y');
     EXPECT_EQ(keys.read_key(), KEY_SWAP_DISK);
     EXPECT_EQ(keys.read_key(), KEY_BACKSPACE);

@@ -260,7 +260,7 @@ TEST(PlainConsole, ReadsKeysThroughTheDecoder) {
     keys.type("\x1b[1;5Sy\x1b[A\r");
     EXPECT_EQ(console.read_key(), KEY_SWAP_DISK);
     EXPECT_EQ(console.read_key(), 'y');
-    EXPECT_EQ(console.read_key(), EXTENDED_KEY | SCAN_UP);
+    EXPECT_EQ(console.read_key(), console_extended_key(SCAN_UP));
     EXPECT_EQ(console.read_key(), KEY_ENTER);
 }
 

@@ -57,8 +57,8 @@ const Contents SAMPLE = {
 TEST(FatImageWriter, BootSectorHoldsTheStandardFloppyGeometry) {
     const FloppyImage image = make_floppy_image(SAMPLE.files(), "ZARN DISK 1");
     ASSERT_EQ(image.error, "");
-    ASSERT_EQ(image.bytes.size(), 1'474'560u);
-    const Bytes& b = image.bytes;
+    ASSERT_EQ(image.value.size(), 1'474'560u);
+    const Bytes& b = image.value;
 
     struct Field {
         const char* what;
@@ -95,8 +95,8 @@ TEST(FatImageWriter, BootSectorHoldsTheStandardFloppyGeometry) {
 }
 
 TEST(FatImageWriter, CapacityIsTheDiskLayoutsFloppy) {
-    const host::FatMount mounted = mount(make_floppy_image({}, "").bytes);
-    ASSERT_EQ(mounted.status, host::FatStatus::ok) << mounted.reason;
+    const host::FatMount mounted = mount(make_floppy_image({}, "").value);
+    ASSERT_EQ(mounted.status, host::FatStatus::ok) << mounted.error;
     const host::FatGeometry& g = mounted.volume->geometry();
     EXPECT_EQ(g.type, host::FatType::fat12);
     EXPECT_EQ(g.cluster_count, FLOPPY_DATA_CLUSTERS);
@@ -111,22 +111,22 @@ TEST(FatImageWriter, CapacityIsTheDiskLayoutsFloppy) {
     const FloppyFile full[] = {{"HALF", half}, {"REST", rest}};
     const FloppyImage filled = make_floppy_image(full, "");
     ASSERT_EQ(filled.error, "");
-    const host::FatMount full_mount = mount(filled.bytes);
-    ASSERT_EQ(full_mount.status, host::FatStatus::ok) << full_mount.reason;
+    const host::FatMount full_mount = mount(filled.value);
+    ASSERT_EQ(full_mount.status, host::FatStatus::ok) << full_mount.error;
     EXPECT_EQ(full_mount.volume->free_space().free_clusters, 0u);
 
     const Bytes over = noise(rest.size() + 1, 6);
     const FloppyFile too_much[] = {{"HALF", half}, {"REST", over}};
     const FloppyImage refused = make_floppy_image(too_much, "");
-    EXPECT_TRUE(refused.bytes.empty());
+    EXPECT_TRUE(refused.value.empty());
     EXPECT_NE(refused.error.find("2848 clusters, more than the 2847"), std::string::npos) << refused.error;
 }
 
 TEST(FatImageWriter, FilesReadBackInContiguousClustersWithTheFixedDate) {
     const FloppyImage image = make_floppy_image(SAMPLE.files(), "ZARN DISK 1");
     ASSERT_EQ(image.error, "");
-    const host::FatMount mounted = mount(image.bytes);
-    ASSERT_EQ(mounted.status, host::FatStatus::ok) << mounted.reason;
+    const host::FatMount mounted = mount(image.value);
+    ASSERT_EQ(mounted.status, host::FatStatus::ok) << mounted.error;
     const host::FatVolume& volume = *mounted.volume;
 
     const host::FatListing listing = volume.list(host::FatVolume::root());
@@ -158,14 +158,14 @@ TEST(FatImageWriter, FilesReadBackInContiguousClustersWithTheFixedDate) {
         EXPECT_EQ(entry.first_cluster, next_cluster);
         for (uint32_t c = next_cluster; c < next_cluster + clusters; ++c) {
             const uint32_t expected_next = c + 1 == next_cluster + clusters ? 0xFFF : c + 1;
-            EXPECT_EQ(fat12_entry(image.bytes, fat1, c), expected_next) << "cluster " << c;
+            EXPECT_EQ(fat12_entry(image.value, fat1, c), expected_next) << "cluster " << c;
         }
         next_cluster += clusters;
     }
-    EXPECT_EQ(fat12_entry(image.bytes, fat1, 0), 0xFF0u);
-    EXPECT_EQ(fat12_entry(image.bytes, fat1, 1), 0xFFFu);
-    EXPECT_EQ(fat12_entry(image.bytes, fat1, next_cluster), 0u) << "the first free cluster";
-    EXPECT_TRUE(std::equal(image.bytes.begin() + fat1, image.bytes.begin() + fat2, image.bytes.begin() + fat2))
+    EXPECT_EQ(fat12_entry(image.value, fat1, 0), 0xFF0u);
+    EXPECT_EQ(fat12_entry(image.value, fat1, 1), 0xFFFu);
+    EXPECT_EQ(fat12_entry(image.value, fat1, next_cluster), 0u) << "the first free cluster";
+    EXPECT_TRUE(std::equal(image.value.begin() + fat1, image.value.begin() + fat2, image.value.begin() + fat2))
         << "the two FATs differ";
     EXPECT_EQ(volume.free_space().free_clusters, 2847 - (next_cluster - 2));
 }
@@ -174,28 +174,28 @@ TEST(FatImageWriter, LabelIsARootEntryAndTheBootSectorsLabel) {
     const size_t root = FLOPPY_ROOT_AT;
     const FloppyImage labelled = make_floppy_image(SAMPLE.files(), "ZARN DISK 3");
     ASSERT_EQ(labelled.error, "");
-    EXPECT_EQ(std::string(labelled.bytes.begin() + root, labelled.bytes.begin() + root + 11), "ZARN DISK 3");
-    EXPECT_EQ(labelled.bytes[root + 11], 0x08);
-    EXPECT_EQ(std::string(labelled.bytes.begin() + root + 32, labelled.bytes.begin() + root + 43), "INSTALL EXE");
+    EXPECT_EQ(std::string(labelled.value.begin() + root, labelled.value.begin() + root + 11), "ZARN DISK 3");
+    EXPECT_EQ(labelled.value[root + 11], 0x08);
+    EXPECT_EQ(std::string(labelled.value.begin() + root + 32, labelled.value.begin() + root + 43), "INSTALL EXE");
 
     const FloppyImage bare = make_floppy_image(SAMPLE.files(), "");
     ASSERT_EQ(bare.error, "");
-    EXPECT_EQ(std::string(bare.bytes.begin() + 43, bare.bytes.begin() + 54), "NO NAME    ");
-    EXPECT_EQ(std::string(bare.bytes.begin() + root, bare.bytes.begin() + root + 11), "INSTALL EXE");
+    EXPECT_EQ(std::string(bare.value.begin() + 43, bare.value.begin() + 54), "NO NAME    ");
+    EXPECT_EQ(std::string(bare.value.begin() + root, bare.value.begin() + root + 11), "INSTALL EXE");
 }
 
 TEST(FatImageWriter, SameFilesGiveTheSameBytesAndOtherFilesAnotherSerial) {
     const FloppyImage first = make_floppy_image(SAMPLE.files(), "ZARN DISK 1");
     const FloppyImage again = make_floppy_image(SAMPLE.files(), "ZARN DISK 1");
     ASSERT_EQ(first.error, "");
-    EXPECT_TRUE(first.bytes == again.bytes);
+    EXPECT_TRUE(first.value == again.value);
 
     Contents changed = SAMPLE;
     changed.bytes[0][100] ^= 1;
     const FloppyImage other = make_floppy_image(changed.files(), "ZARN DISK 1");
     const FloppyImage relabelled = make_floppy_image(SAMPLE.files(), "ZARN DISK 2");
-    EXPECT_NE(le(other.bytes, 39, 4), le(first.bytes, 39, 4));
-    EXPECT_NE(le(relabelled.bytes, 39, 4), le(first.bytes, 39, 4));
+    EXPECT_NE(le(other.value, 39, 4), le(first.value, 39, 4));
+    EXPECT_NE(le(relabelled.value, 39, 4), le(first.value, 39, 4));
 }
 
 TEST(FatImageWriter, RefusesBadNamesAndLabelsAndTooManyFiles) {
@@ -226,7 +226,7 @@ TEST(FatImageWriter, RefusesBadNamesAndLabelsAndTooManyFiles) {
         for (const std::string& name : c.names) files.push_back({name, some});
         const FloppyImage image = make_floppy_image(files, c.label);
         EXPECT_EQ(image.error, c.error);
-        EXPECT_TRUE(image.bytes.empty());
+        EXPECT_TRUE(image.value.empty());
     }
 
     // 224 root entries: the label takes one of them.

@@ -266,7 +266,7 @@ Bytes small_image(int disk) {
     }
     const zarn::FloppyImage image = zarn::make_floppy_image(files, "ZARN DISK " + std::to_string(disk));
     EXPECT_EQ(image.error, "");
-    return image.bytes;
+    return image.value;
 }
 
 // Writes the image set into `out` in a child process, which `sig` ends

@@ -61,8 +61,8 @@ TEST(StagedSet, ASetThatCannotBePutInPlaceLeavesNothing) {
     const TempDir temp;
     write_file(temp.at("out/mine.txt"), "the user's");
     const StagingBegun begun = begin_staging(temp.at("out/"), SHAPE);
-    ASSERT_TRUE(begun.staging) << begun.error;
-    const Staging& staging = *begun.staging;
+    ASSERT_TRUE(begun.ok()) << begun.error;
+    const Staging& staging = begun.value;
     EXPECT_EQ(staging.folder.rfind(temp.at("out.mkdisks-"), 0), 0u) << staging.folder;
     EXPECT_EQ(list_dir(staging.folder), (std::vector<std::string>{"a"}));
     EXPECT_EQ(list_dir(staged_path(staging, "a")), (std::vector<std::string>{"b"}));
@@ -90,7 +90,7 @@ TEST(StagedSet, ASetThatCannotBePutInPlaceLeavesNothing) {
 TEST(StagedSet, ASetBesideAMissingDirectoryIsNotBegun) {
     const TempDir temp;
     const StagingBegun begun = begin_staging(temp.at("missing/out"), SHAPE);
-    EXPECT_FALSE(begun.staging);
+    EXPECT_FALSE(begun.ok());
     EXPECT_EQ(begun.error.rfind("cannot create a directory beside " + temp.at("missing/out") + ": ", 0), 0u)
         << begun.error;
     EXPECT_TRUE(list_dir(temp.path()).empty());

@@ -432,6 +432,10 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
          FatStatus::bad_chain},
         {"tail clusters cut off", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read, {"BIG.BIN"},
          FatStatus::beyond_image},
+        {"last cluster cut in half", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 256); }, Op::read, {"BIG.BIN"},
+         FatStatus::beyond_image},
+        {"directory cluster cut off", [&](auto& i) { i.resize(cluster_at(sub)); }, Op::list, {"SUB"},
+         FatStatus::beyond_image},
         {"tail clusters cut off, head still there", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read_head,
          {"BIG.BIN"}, FatStatus::ok},
     };

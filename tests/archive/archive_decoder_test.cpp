@@ -79,12 +79,30 @@ TEST(Decoder, ZeroBitsGiveTheLongestMatchOfTheInitialZeros) {
     EXPECT_EQ(decoder.decode_offset(), 4095);
     std::fclose(in);
 
+    // Shorter runs of zeros end before the match does, and the ones read
+    // past the end change its offset: from two bytes (three past the end)
+    // it comes from the initial spaces; one byte would need a 4th past the
+    // end, and nothing is written.
+    struct Case {
+        size_t zero_bytes;
+        uint32_t length;
+        ExpandStatus status;
+        std::vector<uint8_t> output;
+    };
+    const Case cases[] = {
+        {16, 60, ExpandStatus::ok, std::vector<uint8_t>(60, 0)},
+        {16, 3, ExpandStatus::ok, std::vector<uint8_t>(60, 0)},
+        {2, 60, ExpandStatus::ok, std::vector<uint8_t>(60, ' ')},
+        {1, 3, ExpandStatus::damaged, {}},
+    };
     for (DecoderPath path : BOTH_PATHS) {
-        for (uint32_t length : {60u, 3u}) {
-            const auto result = expand_stream(zeros, length, path);
-            EXPECT_EQ(result.status, ExpandStatus::ok);
-            EXPECT_EQ(result.output, std::vector<uint8_t>(60, 0)) << "length " << length << " " << path_name(path);
-            EXPECT_EQ(result.ticks, std::vector<uint32_t>{60});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.zero_bytes) + " zero bytes, length " + std::to_string(c.length) + ", " +
+                         path_name(path));
+            const auto result = expand_stream(std::vector<uint8_t>(c.zero_bytes, 0), c.length, path);
+            EXPECT_EQ(result.status, c.status);
+            EXPECT_EQ(result.output, c.output);
+            EXPECT_EQ(result.ticks, c.output.empty() ? std::vector<uint32_t>{} : std::vector<uint32_t>{60});
         }
     }
 }

@@ -1,7 +1,7 @@
 // Any bytes as an archive: the decoder must neither crash nor read or write
-// out of bounds, and must end (the length is kept small). Both paths (the
-// fastest this processor runs and the portable one) must decode exactly as
-// the plain decoder does: the same bytes, ticks and status.
+// out of bounds, and must end. Both paths (the fastest this processor runs
+// and the portable one) must decode exactly as the plain decoder does: the
+// same bytes, ticks and status.
 #include <cstdint>
 #include <span>
 
@@ -9,9 +9,19 @@
 #include "tests/support/archive_test_support.h"
 #include "tests/support/plain_archive_decoder.h"
 
+namespace {
+
+// The length field's low 20 bits: every length up to 1 MiB is a mutation of
+// the field away, and no input makes more than 1 MiB (and a last match) on
+// each of its three decodes, which stop there as a complete run does. A
+// few bytes of stream can decode to long runs of matches.
+constexpr uint32_t LENGTH_BITS = 0xFFFFF;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    const uint32_t length = (data[0] | data[1] << 8 | data[2] << 16) & 0xFFFFF;
+    const uint32_t length = zarn::length_from_field(data) & LENGTH_BITS;
     const std::span<const uint8_t> stream(data + 4, size - 4);
     const auto expected = zarn::test::plain_expand(stream, length);
     for (zarn::DecoderPath path : zarn::test::BOTH_PATHS) {

@@ -111,6 +111,7 @@ TEST_F(ImagePrograms, DamagedImages) {
         {"looping chain", [&](auto& i) { set_fat12(i, start + 5u, start + 2u); }, ""},
         {"size beyond its chain", [&](auto& i) { put32(i, entry + 28, 5000 + 512); }, ""},
         {"start cluster out of range", [&](auto& i) { put16(i, entry + 26, 2849); }, ""},
+        {"its last cluster marked free", [&](auto& i) { set_fat12(i, start + 9u, 0); }, ""},
         {"looping directory",
          [&](auto& i) {
              // No end mark in its only cluster, and the cluster after it is itself.

@@ -23,6 +23,8 @@ TEST(PrintLineTable, StopsAtEmptyEntryAndLeavesRestOfRows) {
     EXPECT_EQ(screen.row_text(3), lay(run('#', 80), 10, "ONE"));
     EXPECT_EQ(screen.row_text(4), lay(run('#', 80), 10, "TWO"));
     EXPECT_EQ(screen.row_text(5), run('#', 80));
+    // The line after the empty entry is never written.
+    EXPECT_EQ(screen.row_text(6), run(' ', 80));
     EXPECT_EQ(text_colors(screen, 3), lay(run('7', 80), 10, "CCC"));
     EXPECT_EQ(text_colors(screen, 5), run('7', 80));
 }

@@ -344,6 +344,11 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
     const std::vector<uint8_t> base = *made;
     const uint16_t file = first_cluster(base, "FILE    BIN");
     const uint16_t sub = first_cluster(base, "SUB        ");
+    // Cluster 2849, one past the last of the 2847: with a cluster's worth of
+    // bytes after the volume it lies inside the image, and still is no
+    // cluster of the volume.
+    const uint32_t past_last = 2847 + 2;
+    const auto spare_bytes_after = [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE + 512, 0x5A); };
 
     enum class Op { mount, read, read_head, list };
     struct Case {
@@ -385,6 +390,13 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
          Op::read_head, {"FILE.BIN"}, FatStatus::bad_chain},
         {"start cluster past the end", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 2849); },
          Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
+        {"start cluster one past the last, bytes after the volume",
+         [&](auto& i) {
+             spare_bytes_after(i);
+             put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, past_last);
+             set_fat12(i, past_last, file + 1u);   // and on into the file's own last nine clusters
+         },
+         Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
         {"start cluster 1", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 1); }, Op::read,
          {"FILE.BIN"}, FatStatus::bad_chain},
         {"data without a start cluster", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 0); },
@@ -395,6 +407,13 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
          FatStatus::bad_chain},
         {"next cluster past the end", [&](auto& i) { set_fat12(i, file + 2u, 0xFF0); }, Op::read, {"FILE.BIN"},
          FatStatus::bad_chain},
+        {"next cluster one past the last, bytes after the volume",
+         [&](auto& i) {
+             spare_bytes_after(i);
+             set_fat12(i, file + 8u, past_last);
+             set_fat12(i, past_last, 0xFFF);
+         },
+         Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
         {"last cluster marked free", [&](auto& i) { set_fat12(i, file + 9u, 0); }, Op::read, {"FILE.BIN"},
          FatStatus::bad_chain},
         {"directory loops",
@@ -412,6 +431,10 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
          [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "SUB        ") + 26, 4000); }, Op::read, {"SUB", "A"},
          FatStatus::bad_chain},
         {"tail clusters cut off", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read, {"BIG.BIN"},
+         FatStatus::beyond_image},
+        {"last cluster cut in half", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 256); }, Op::read, {"BIG.BIN"},
+         FatStatus::beyond_image},
+        {"directory cluster cut off", [&](auto& i) { i.resize(cluster_at(sub)); }, Op::list, {"SUB"},
          FatStatus::beyond_image},
         {"tail clusters cut off, head still there", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read_head,
          {"BIG.BIN"}, FatStatus::ok},

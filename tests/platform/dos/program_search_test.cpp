@@ -28,6 +28,7 @@ TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
         {"X", {"a/CUR/X", "a/CUR/X.TXT"}, "", ""},                       // no program extension
         {"X", {"c/BIN/X.EXE"}, "C:\\BIN", "C:\\BIN\\X.EXE"},
         {"X", {"c/BIN/X.EXE", "c/TOOLS/X.COM"}, "C:\\TOOLS;C:\\BIN", "C:\\TOOLS\\X.COM"},
+        {"x", {"c/BIN/X.BAT", "c/BIN/X.EXE", "c/BIN/X.COM"}, "C:\\BIN", "C:\\BIN\\X.COM"},   // in a PATH directory too
         {"X", {"c/TOOLS/X.COM"}, ";;C:\\NOPE;1:\\BAD;/usr/bin:/bin;C:\\TOOLS\\", "C:\\TOOLS\\X.COM"},
         {"X", {"c/X.EXE"}, "C:", "C:\\X.EXE"},
         {"C:X", {"c/BIN/X.EXE"}, "C:\\BIN", ""},                          // names a drive: no PATH

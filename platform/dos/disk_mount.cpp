@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/grouped_digits.h"
+#include "platform/dos/archive_files.h"
+#include "platform/dos/disk_archive.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 #include "platform/dos/fat_volume.h"
@@ -35,10 +37,11 @@ std::vector<std::string> split_disks(std::string_view list) {
     return names;
 }
 
-// A canonical disk path and what it is on the host, asked once a disk.
+// A disk and what its host file or directory is, asked once a disk. A disk
+// in an archive is known by the archive file.
 struct KnownDisk {
-    const std::string* path;
-    bool image = false;
+    std::string path;     // the host path: the directory, the image, the archive
+    bool image = false;   // an image or an archive: never written
     struct stat st {};
 };
 
@@ -46,9 +49,10 @@ std::vector<KnownDisk> known(const std::vector<std::string>& disks) {
     std::vector<KnownDisk> out;
     out.reserve(disks.size());
     for (const std::string& disk : disks) {
-        KnownDisk k{&disk};
-        k.image = stat(disk.c_str(), &k.st) == 0 && (S_ISREG(k.st.st_mode) || S_ISBLK(k.st.st_mode));
-        out.push_back(k);
+        const ArchiveDisk in_archive = split_archive_disk(disk);
+        KnownDisk k{in_archive.in_archive ? in_archive.archive : disk};
+        k.image = stat(k.path.c_str(), &k.st) == 0 && (S_ISREG(k.st.st_mode) || S_ISBLK(k.st.st_mode));
+        out.push_back(std::move(k));
     }
     return out;
 }
@@ -91,7 +95,7 @@ std::optional<std::string> alias_inside(const std::string& dir, const KnownDisk&
                 if (stat(path.c_str(), &st) != 0) continue;
                 if (S_ISDIR(st.st_mode)) {
                     const std::string target = real_path(path);
-                    if (!target.empty() && path_within(*image.path, target)) found = path;
+                    if (!target.empty() && path_within(image.path, target)) found = path;
                     continue;
                 }
             }
@@ -106,9 +110,9 @@ std::optional<std::string> alias_inside(const std::string& dir, const KnownDisk&
 
 // How writable directory `dir` reaches image `image`; "" when it does not.
 std::string image_reached(const KnownDisk& image, const KnownDisk& dir) {
-    if (path_within(*image.path, *dir.path)) return "the image " + *image.path + " lies inside " + *dir.path;
-    if (const std::optional<std::string> alias = alias_inside(*dir.path, image))
-        return *alias + " inside " + *dir.path + " leads to the image " + *image.path;
+    if (path_within(image.path, dir.path)) return "the image " + image.path + " lies inside " + dir.path;
+    if (const std::optional<std::string> alias = alias_inside(dir.path, image))
+        return *alias + " inside " + dir.path + " leads to the image " + image.path;
     return {};
 }
 
@@ -120,10 +124,10 @@ std::string overlap(const KnownDisk& mine, const KnownDisk& theirs) {
     if (mine.image && theirs.image) return {};
     if (mine.image) return image_reached(mine, theirs);
     if (theirs.image) return image_reached(theirs, mine);
-    if (*mine.path == *theirs.path || (mine.st.st_dev == theirs.st.st_dev && mine.st.st_ino == theirs.st.st_ino))
-        return *mine.path + " is the same as " + *theirs.path;
-    if (path_within(*mine.path, *theirs.path)) return *mine.path + " lies inside " + *theirs.path;
-    if (path_within(*theirs.path, *mine.path)) return *theirs.path + " lies inside " + *mine.path;
+    if (mine.path == theirs.path || (mine.st.st_dev == theirs.st.st_dev && mine.st.st_ino == theirs.st.st_ino))
+        return mine.path + " is the same as " + theirs.path;
+    if (path_within(mine.path, theirs.path)) return mine.path + " lies inside " + theirs.path;
+    if (path_within(theirs.path, mine.path)) return theirs.path + " lies inside " + mine.path;
     return {};
 }
 
@@ -142,16 +146,24 @@ std::string changer_overlap(const std::vector<KnownDisk>& disks) {
 
 }  // namespace
 
-CanonicalDisk canonical_disk(const std::string& given) {
+CanonicalDisks canonical_disks(const std::string& given) {
     const std::string resolved = real_path(given);
     if (resolved.empty()) return Failure{"no such directory or image: " + given};
     const DiskKind kind = disk_kind(resolved);
     if (kind == DiskKind::none) return Failure{"neither a directory nor an image file or block device: " + given};
     if (kind == DiskKind::image) {
         const FatMount mount = open_fat_image(given);
-        if (!mount.ok()) return Failure{mount.error};
+        if (!mount.ok()) {
+            // No FAT volume: an archive, when the library knows it as one.
+            struct stat st {};
+            if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Failure{mount.error};
+            ArchiveMount archive = mount_archive(resolved, given);
+            if (!archive.recognised) return Failure{mount.error};
+            if (!archive.error.empty()) return Failure{archive.error};
+            return std::move(archive.disks);
+        }
     }
-    return resolved;
+    return std::vector<std::string>{resolved};
 }
 
 MountResult add_mount(DriveTable& table, std::string_view mount) {
@@ -170,15 +182,18 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
     for (const std::string& dir : names) {
-        CanonicalDisk canonical = canonical_disk(dir);
+        CanonicalDisks canonical = canonical_disks(dir);
         if (!canonical.ok()) {
             if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
                 return Failure{canonical.error + " (in " + std::string(list) +
                                    ": commas separate a changer's disks; write a comma in a name as ,,)"};
             return Failure{canonical.error};
         }
-        disks.push_back(std::move(canonical.value));
+        for (std::string& disk : canonical.value) disks.push_back(std::move(disk));
     }
+    if (disks.size() > MAX_DISKS_A_DRIVE)
+        return Failure{"drive " + drive_name + " is given " + std::to_string(disks.size()) +
+                       " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
     const std::vector<KnownDisk> mine = known(disks);
     if (const std::string how = changer_overlap(mine); !how.empty())
         return Failure{"drive " + drive_name + " holds a disk inside another of its disks: " + how};

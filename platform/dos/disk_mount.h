@@ -8,34 +8,38 @@
 // other, and no image may be reachable from a directory, of another drive or
 // of the same changer, under any name. Images are known by what they are on
 // the host (device and inode; a block device by the device it stands for),
-// not by their paths: the image itself inside the directory, a hard link to
+// not by their paths (an archive's disks by the archive file's): the image itself inside the directory, a hard link to
 // it, a symbolic link leading to it or to a directory around it, and a
 // device node for the same block device are all refused.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {
 
-// What canonical_disk makes of a disk name: its path, or why it does not mount.
-using CanonicalDisk = Result<std::string>;
+// What canonical_disks makes of a disk name: the disks it stands for, or
+// why it does not mount.
+using CanonicalDisks = Result<std::vector<std::string>>;
 
 // The canonical absolute path (symbolic links resolved) of a disk given as
-// `given`, a directory or an image that mounts; else the one-line error
-// ("no such directory or image: X", "neither a directory nor an image file
-// or block device: X" for a path that is there but is neither, or the
-// image's own reason, "X: ...").
-CanonicalDisk canonical_disk(const std::string& given);
+// `given`, a directory or an image that mounts; for an archive, the disks
+// in it as the drive table names them (see disk_archive.h): several for an
+// archive of images or of folders. Else the one-line error ("no such
+// directory or image: X", "neither a directory nor an image file or block
+// device: X" for a path that is there but is neither, or the image's or the
+// archive's own reason, "X: ...").
+CanonicalDisks canonical_disks(const std::string& given);
 
 // What add_mount did: mounted, or refused with a one-line reason.
 using MountResult = Result<void>;
 
-// "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory or an
-// image; ",," stands for a comma in a name. Refuses a bad letter, a letter
+// "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory, an
+// image or an archive (one or more disks); ",," stands for a comma in a name. Refuses a bad letter, a letter
 // already mounted, a disk that does not exist, an image that does not mount,
 // more than MAX_DISKS_A_DRIVE disks, a disk that another drive's directory
 // reaches or that reaches another drive's disk (see above), an image that a

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/dos/archive_files.h"
+#include "platform/dos/disk_archive.h"
 #include "platform/dos/dos_path.h"
 #include "platform/files/posix_files.h"
 
@@ -260,34 +262,20 @@ public:
     explicit ImageFiles(FatVolume volume) : volume_(std::move(volume)) {}
 
     DrivePath look_up(const DosPathNames& parsed) const override {
-        const std::vector<std::string>& names = parsed.names;
-        DrivePath out;
-        // Each name found takes the disk's spelling; the first one missing
-        // and those after it keep the name as given.
-        std::vector<std::string> spelled;
-        FatLookup found{FatStatus::ok, FatVolume::root()};
-        for (const std::string& name : names) {
-            found = volume_.find_in(found.entry, name);
-            if (found.status != FatStatus::ok) break;
-            spelled.emplace_back(found.entry.name_view());
-        }
-        switch (found.status) {
-            case FatStatus::ok:
-                out.kind = found.entry.is_directory() ? NodeKind::directory : NodeKind::file;
-                out.entry = found.entry;
-                out.parent_exists = true;
-                break;
-            case FatStatus::not_found:
-            case FatStatus::not_directory:
-                out.kind = NodeKind::missing;
-                out.parent_exists = found.status == FatStatus::not_found && spelled.size() + 1 == names.size();
-                break;
-            default:
-                out.status = PathStatus::damaged;
-                return out;
-        }
-        for (size_t i = spelled.size(); i < names.size(); ++i) spelled.push_back(names[i]);
-        out.below_root = join_names(spelled);
+        FatEntry at = FatVolume::root();
+        DrivePath out = walk_disk_names(parsed.names, [&](const std::string& name) {
+            const FatLookup found = volume_.find_in(at, name);
+            switch (found.status) {
+                case FatStatus::ok:
+                    at = found.entry;
+                    return LookupStep{found.entry.is_directory() ? StepKind::directory : StepKind::file,
+                                      std::string(found.entry.name_view())};
+                case FatStatus::not_found: return LookupStep{StepKind::missing, {}};
+                case FatStatus::not_directory: return LookupStep{StepKind::not_directory, {}};
+                default: return LookupStep{StepKind::damaged, {}};
+            }
+        });
+        if (out.kind != NodeKind::missing) out.entry = at;
         return out;
     }
 
@@ -327,6 +315,46 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const DriveFiles> image_drive_files(FatVolume volume) {
+    return std::make_shared<ImageFiles>(std::move(volume));
+}
+
+DrivePath walk_disk_names(const std::vector<std::string>& names,
+                          const std::function<LookupStep(const std::string&)>& step) {
+    DrivePath out;
+    out.kind = NodeKind::directory;   // the root
+    out.parent_exists = true;
+    std::vector<std::string> spelled;
+    for (const std::string& name : names) {
+        if (out.kind != NodeKind::directory) {
+            // A name inside a file: the path leads nowhere.
+            out.kind = NodeKind::missing;
+            out.parent_exists = false;
+            break;
+        }
+        LookupStep found = step(name);
+        switch (found.kind) {
+            case StepKind::file: out.kind = NodeKind::file; break;
+            case StepKind::directory: out.kind = NodeKind::directory; break;
+            case StepKind::missing:
+            case StepKind::not_directory:
+                out.kind = NodeKind::missing;
+                out.parent_exists = found.kind == StepKind::missing && spelled.size() + 1 == names.size();
+                break;
+            case StepKind::damaged: {
+                DrivePath damaged;
+                damaged.status = PathStatus::damaged;
+                return damaged;
+            }
+        }
+        if (out.kind == NodeKind::missing) break;
+        spelled.push_back(std::move(found.spelled));
+    }
+    for (size_t i = spelled.size(); i < names.size(); ++i) spelled.push_back(names[i]);
+    out.below_root = join_names(spelled);
+    return out;
+}
 
 bool DrivePath::writable() const { return files != nullptr && files->writable(); }
 
@@ -417,6 +445,10 @@ std::unique_ptr<WholeFilePlace> drive_place(const DrivePath& target) { return st
 std::unique_ptr<DriveWriter> host_writer(int fd) { return std::make_unique<HostWriter>(fd); }
 
 DiskKind disk_kind(const std::string& disk) {
+    if (const ArchiveDisk in_archive = split_archive_disk(disk); in_archive.in_archive) {
+        struct stat st {};
+        return stat(in_archive.archive.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? DiskKind::archive : DiskKind::none;
+    }
     struct stat st {};
     if (stat(disk.c_str(), &st) != 0) return DiskKind::none;
     if (S_ISDIR(st.st_mode)) return DiskKind::directory;
@@ -428,6 +460,7 @@ bool disk_reachable(const std::string& disk) {
     switch (disk_kind(disk)) {
         case DiskKind::directory: return access(disk.c_str(), R_OK | X_OK) == 0;
         case DiskKind::image: return access(disk.c_str(), R_OK) == 0;
+        case DiskKind::archive: return access(split_archive_disk(disk).archive.c_str(), R_OK) == 0;
         case DiskKind::none: break;
     }
     return false;
@@ -441,6 +474,7 @@ std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk) {
             if (mount.volume) return std::make_shared<ImageFiles>(std::move(*mount.volume));
             return nullptr;
         }
+        case DiskKind::archive: return open_archive_files(split_archive_disk(disk));
         case DiskKind::none: break;
     }
     return nullptr;

@@ -1,6 +1,7 @@
 // What a drive's disk holds, behind one interface: a host directory (names
-// looked up ignoring case in the host file system) or a FAT12/FAT16 volume
-// in a floppy image file or block device, read-only.
+// looked up ignoring case in the host file system), a FAT12/FAT16 volume
+// in a floppy image file or block device, read-only, or a disk in an archive
+// (archive_files.h), read-only.
 //
 // Every file operation of the DOS side goes through here: lookups, opening
 // and reading files, listings, free space, and the writes (create or
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,6 +56,7 @@ struct DrivePath {
     bool parent_exists = false;   // every name but the last was found as a directory
     NodeKind kind = NodeKind::missing;
     FatEntry entry;               // on an image: the entry found
+    size_t node = 0;              // on an archive: the file or directory found
     std::shared_ptr<const DriveFiles> files;   // the disk it is on
 
     bool writable() const;        // the disk can be written (a host directory)
@@ -156,6 +159,28 @@ private:
     static int refused() { return EROFS; }
 };
 
+// One step of a lookup on a read-only disk: what the name asked for is in
+// the directory the walk has reached, with the name as the disk spells it.
+enum class StepKind : uint8_t { file, directory, missing, not_directory, damaged };
+struct LookupStep {
+    StepKind kind = StepKind::missing;
+    std::string spelled;
+};
+
+// A lookup on a disk whose directories `step` searches, ignoring case: it
+// is given the names outermost first, and each call goes on from where the
+// last one found a directory. The names found take the disk's spelling; the
+// first one missing and those after it keep the name as given. The walk
+// stops at the first name not found as a directory; damage on the way is
+// status damaged. Drive, files and the back end's own fields are left to
+// the caller.
+DrivePath walk_disk_names(const std::vector<std::string>& names,
+                          const std::function<LookupStep(const std::string&)>& step);
+
+// The back end of a mounted FAT volume (from an image file, or an image
+// held in memory).
+std::shared_ptr<const DriveFiles> image_drive_files(FatVolume volume);
+
 // The DOS error code for the errno of a failed file operation: EROFS is the
 // write-protect error, ENOENT file not found, ENOTDIR and ENAMETOOLONG path
 // not found, EMFILE and ENFILE too many open files, anything else access
@@ -168,16 +193,17 @@ int16_t dos_error_of(int error, bool parent_exists);
 bool same_drive_file(const DriveFile& open, const DrivePath& path);
 
 // What a disk path in the drive table is: a directory, an image (a regular
-// file or block device), or nothing there.
-enum class DiskKind : uint8_t { none, directory, image };
+// file or block device), a disk inside an archive (its name holds
+// ARCHIVE_MEMBER_MARK, see disk_archive.h), or nothing there.
+enum class DiskKind : uint8_t { none, directory, image, archive };
 DiskKind disk_kind(const std::string& disk);
 
 // The disk can be read now: a directory this user may list and enter, an
-// image this user may read.
+// image or archive this user may read.
 bool disk_reachable(const std::string& disk);
 
-// The back end of a disk: a host directory, else an image mounted now;
-// nullptr when the disk is neither or its image cannot be mounted.
+// The back end of a disk: a host directory, an image mounted now, or a disk
+// in an archive; nullptr when the disk is none or cannot be opened.
 std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk);
 
 // A DOS path looked up on the disk in its drive: parse_dos_path, then the

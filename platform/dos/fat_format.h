@@ -87,6 +87,22 @@ constexpr bool written_in_name(char c) {
     return c > ' ' && c < 0x7F && !(c >= 'a' && c <= 'z') && !forbidden_in_name(static_cast<uint8_t>(c));
 }
 
+// "NAME.EXT" as DOS has it: 1 to 8 bytes, then optionally "." and 1 to 3
+// bytes, none of them forbidden and no spaces. Long names are no short
+// names: a disk whose names come from elsewhere (an archive) leaves them
+// out, as a volume's long-name entries are left out.
+constexpr bool is_short_name(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string_view::npos && ext.empty()) return false;
+    for (const std::string_view part : {base, ext})
+        for (const char c : part)
+            if (c == ' ' || forbidden_in_name(static_cast<uint8_t>(c))) return false;
+    return true;
+}
+
 // --- the FAT ---------------------------------------------------------------
 
 // Clusters are numbered from 2, the first of the data area; entries 0 and 1

@@ -1,0 +1,47 @@
+// Disks in archives as drive back ends, read-only (see disk_archive.h for
+// what an archive may hold and how its members make disks).
+//
+// A folder of an archive, or the whole of one, is a disk whose files are
+// the members below it: DOS sees those whose every name is an 8.3 name
+// (others are left out, as an image leaves out long names), looked up
+// without regard to case; a folder that only members' names imply is there
+// too. Opening a file starts a pass over the archive that streams that
+// member; a damaged one fails its read with EIO ("Data error reading drive
+// A"). Free space is 0; every write is refused with the write-protect
+// error (ReadOnlyFiles). An image member is read whole into memory and
+// mounted as a FAT volume.
+//
+// The archive is only ever opened for reading. A process indexes an archive
+// once and keeps the index, and the image volumes it mounted, for as long as
+// the archive on the host is the same file (device, inode, size and
+// modification time); the cache is not for use from several threads.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/disk_archive.h"
+#include "platform/dos/drive_files.h"
+
+namespace zarn::host {
+
+// The back end of a disk in an archive; nullptr when the archive cannot be
+// opened or indexed now, or holds no such disk.
+std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk);
+
+// What mounting an archive gives: its disks as the drive table names them,
+// in order, or one line saying why it does not mount.
+struct ArchiveMount {
+    std::vector<std::string> disks;
+    std::string error;
+    bool recognised = false;   // the file is an archive at all (see ArchiveIndex)
+};
+
+// Mounts the archive at canonical path `path` (`given` names it in the
+// error): indexed with every member's start decoded, and every image member
+// of a changer over images mounted once as a check.
+ArchiveMount mount_archive(const std::string& path, std::string_view given);
+
+}  // namespace zarn::host

@@ -1,0 +1,388 @@
+#include "platform/dos/disk_archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "platform/dos/ascii_case.h"
+
+namespace zarn::host {
+
+namespace {
+
+// The archive's bytes for libarchive: pread from the descriptor at a
+// position of its own, in blocks of a fixed buffer.
+struct Source {
+    int fd = -1;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    std::array<uint8_t, 16 * 1024> buffer{};
+};
+
+la_ssize_t read_block(archive* a, void* data, const void** out) {
+    Source& source = *static_cast<Source*>(data);
+    *out = source.buffer.data();
+    if (source.position >= source.size) return 0;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(source.buffer.size(), source.size - source.position));
+    while (true) {
+        const ssize_t got = pread(source.fd, source.buffer.data(), want, static_cast<off_t>(source.position));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            archive_set_error(a, errno, "the archive cannot be read");
+            return -1;
+        }
+        source.position += static_cast<uint64_t>(got);
+        return got;
+    }
+}
+
+la_int64_t seek_to(archive*, void* data, la_int64_t offset, int whence) {
+    Source& source = *static_cast<Source*>(data);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<int64_t>(source.position);
+    if (whence == SEEK_END) base = static_cast<int64_t>(source.size);
+    const int64_t target = base + offset;
+    if (target < 0) return ARCHIVE_FATAL;
+    source.position = static_cast<uint64_t>(target);
+    return target;
+}
+
+la_int64_t skip_over(archive*, void* data, la_int64_t request) {
+    Source& source = *static_cast<Source*>(data);
+    if (request <= 0 || source.position >= source.size) return 0;
+    const uint64_t skipped = std::min<uint64_t>(static_cast<uint64_t>(request), source.size - source.position);
+    source.position += skipped;
+    return static_cast<la_int64_t>(skipped);
+}
+
+// A libarchive reader over one Source, freed at the end. Only decoders built
+// into the library are asked for: none of these filters runs an outside
+// program on the system that has zlib, bzip2, liblzma, libzstd and liblz4.
+class Reader {
+public:
+    explicit Reader(int fd) : archive_(archive_read_new()) {
+        struct stat st {};
+        source_.fd = fd;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) source_.size = static_cast<uint64_t>(st.st_size);
+        if (archive_ == nullptr) return;
+        archive_read_support_filter_gzip(archive_);
+        archive_read_support_filter_bzip2(archive_);
+        archive_read_support_filter_xz(archive_);
+        archive_read_support_filter_lzma(archive_);
+        archive_read_support_filter_lzip(archive_);
+        archive_read_support_filter_zstd(archive_);
+        archive_read_support_filter_lz4(archive_);
+        archive_read_support_filter_compress(archive_);
+        archive_read_support_format_zip_seekable(archive_);
+        archive_read_support_format_7zip(archive_);
+        archive_read_support_format_tar(archive_);
+        archive_read_support_format_cpio(archive_);
+        archive_read_support_format_lha(archive_);
+        archive_read_support_format_cab(archive_);
+        archive_read_support_format_rar(archive_);
+        archive_read_support_format_rar5(archive_);
+        archive_read_support_format_iso9660(archive_);
+        archive_read_support_format_xar(archive_);
+        archive_read_set_read_callback(archive_, read_block);
+        archive_read_set_seek_callback(archive_, seek_to);
+        archive_read_set_skip_callback(archive_, skip_over);
+        archive_read_set_callback_data(archive_, &source_);
+        opened_ = archive_read_open1(archive_) == ARCHIVE_OK;
+    }
+    ~Reader() {
+        if (archive_ != nullptr) archive_read_free(archive_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bool opened() const { return opened_; }
+    archive* get() const { return archive_; }
+    std::string error() const {
+        const char* text = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
+        return text != nullptr ? std::string(text) : std::string("it cannot be read");
+    }
+
+private:
+    Source source_;
+    archive* archive_;
+    bool opened_ = false;
+};
+
+// A member's name made plain: "/" and "\" both separate names (DOS tools
+// write either), empty names and "." are dropped. False, with why, for a
+// name that is absolute or climbs out with "..".
+bool plain_member_path(std::string_view raw, std::string& out, std::string& why) {
+    out.clear();
+    if (!raw.empty() && (raw[0] == '/' || raw[0] == '\\')) {
+        why = "has an absolute name";
+        return false;
+    }
+    size_t start = 0;
+    while (start <= raw.size()) {
+        size_t end = raw.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = raw.size();
+        const std::string_view name = raw.substr(start, end - start);
+        if (name == "..") {
+            why = "leads out of the archive with ..";
+            return false;
+        }
+        if (!name.empty() && name != ".") {
+            if (!out.empty()) out += '/';
+            out += name;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string member_line(std::string_view name, std::string_view raw, std::string_view what) {
+    return std::string(name) + ": member " + std::string(raw) + " " + std::string(what);
+}
+
+// The member the reader's current header describes; false, with the line
+// that refuses the archive, when it is no member this system takes.
+bool take_member(archive_entry* entry, std::string_view name, size_t position, ArchiveMember& member,
+                 std::string& error) {
+    const char* raw_name = archive_entry_pathname(entry);
+    if (raw_name == nullptr) {
+        error = std::string(name) + ": a member's name cannot be read";
+        return false;
+    }
+    const std::string_view raw = raw_name;
+    std::string why;
+    if (!plain_member_path(raw, member.path, why)) {
+        error = member_line(name, raw, why);
+        return false;
+    }
+    if (archive_entry_hardlink(entry) != nullptr) {
+        error = member_line(name, raw, "is a hard link");
+        return false;
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (type == AE_IFLNK) {
+        error = member_line(name, raw, "is a symbolic link");
+        return false;
+    }
+    if (type != AE_IFREG && type != AE_IFDIR) {
+        error = member_line(name, raw, "is neither a file nor a directory");
+        return false;
+    }
+    if (archive_entry_is_encrypted(entry)) {
+        error = member_line(name, raw, "is encrypted");
+        return false;
+    }
+    member.directory = type == AE_IFDIR;
+    member.size_known = !member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+    member.size = member.size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
+    if (member.size > MEMBER_LIMIT) {
+        error = member_line(name, raw, "holds " + std::to_string(member.size) + " bytes, more than the " +
+                                           std::to_string(MEMBER_LIMIT >> 20) + " MiB a member may hold");
+        return false;
+    }
+    member.mode = (archive_entry_perm(entry) & 0200) != 0 ? 0644 : 0444;
+    member.position = position;
+    return true;
+}
+
+}  // namespace
+
+ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
+    ArchiveIndex index;
+    Reader reader(fd);
+    if (!reader.opened()) {
+        index.error = std::string(name) + ": not an archive that can be read (" + reader.error() + ")";
+        return index;
+    }
+    index.recognised = true;
+    for (size_t position = 0;; ++position) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF) break;
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+            index.error = std::string(name) + ": " + reader.error();
+            break;
+        }
+        if (index.members.size() == MEMBER_COUNT_LIMIT) {
+            index.error = std::string(name) + ": holds more than " + std::to_string(MEMBER_COUNT_LIMIT) + " members";
+            break;
+        }
+        ArchiveMember member;
+        if (!take_member(entry, name, position, member, index.error)) break;
+        if (probe && !member.directory && (!member.size_known || member.size > 0)) {
+            const void* block = nullptr;
+            size_t length = 0;
+            la_int64_t offset = 0;
+            const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
+            if (read != ARCHIVE_OK && read != ARCHIVE_EOF) {
+                index.error = member_line(name, archive_entry_pathname(entry), "cannot be read: " + reader.error());
+                break;
+            }
+        }
+        if (!member.path.empty() || !member.directory) index.members.push_back(std::move(member));
+    }
+    if (!index.ok()) index.members.clear();
+    return index;
+}
+
+struct MemberStream::State {
+    explicit State(int fd) : reader(fd) {}
+    Reader reader;
+    ArchiveMember member;
+    uint64_t done = 0;
+    bool ended = false;
+};
+
+MemberStream::MemberStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+MemberStream::~MemberStream() = default;
+
+std::unique_ptr<MemberStream> MemberStream::open(int fd, const ArchiveMember& member) {
+    auto state = std::make_unique<State>(fd);
+    errno = EIO;
+    if (!state->reader.opened()) return nullptr;
+    for (size_t position = 0; position <= member.position; ++position) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(state->reader.get(), &entry);
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return nullptr;
+        if (position < member.position) continue;
+        // The archive changed since it was indexed: not this member any more.
+        ArchiveMember now;
+        std::string error;
+        if (!take_member(entry, "", position, now, error) || now.path != member.path ||
+            now.directory != member.directory)
+            return nullptr;
+    }
+    state->member = member;
+    return std::unique_ptr<MemberStream>(new MemberStream(std::move(state)));
+}
+
+long MemberStream::read(std::span<uint8_t> out) {
+    State& s = *state_;
+    if (s.ended || out.empty()) return 0;
+    const la_ssize_t got = archive_read_data(s.reader.get(), out.data(), out.size());
+    const uint64_t most = s.member.size_known ? s.member.size : MEMBER_LIMIT;
+    if (got < 0 || static_cast<uint64_t>(got) > most - s.done ||
+        (got == 0 && s.member.size_known && s.done != s.member.size)) {
+        errno = EIO;
+        return -1;
+    }
+    if (got == 0) s.ended = true;
+    s.done += static_cast<uint64_t>(got);
+    return static_cast<long>(got);
+}
+
+bool read_member(int fd, const ArchiveMember& member, std::vector<uint8_t>& out) {
+    out.clear();
+    const std::unique_ptr<MemberStream> stream = MemberStream::open(fd, member);
+    if (stream == nullptr) return false;
+    if (member.size_known) out.reserve(static_cast<size_t>(member.size));
+    std::array<uint8_t, 64 * 1024> buffer;
+    while (true) {
+        const long got = stream->read(buffer);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+    }
+}
+
+bool image_name(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = name.substr(dot + 1);
+    for (const std::string_view known : {"img", "ima", "vfd", "flp", "dsk"})
+        if (same_name_ignoring_case(ext, known)) return true;
+    return false;
+}
+
+bool natural_less(std::string_view a, std::string_view b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            while (i < a.size() && a[i] == '0') ++i;
+            while (j < b.size() && b[j] == '0') ++j;
+            size_t end_a = i;
+            size_t end_b = j;
+            while (end_a < a.size() && digit(a[end_a])) ++end_a;
+            while (end_b < b.size() && digit(b[end_b])) ++end_b;
+            const std::string_view run_a = a.substr(i, end_a - i);
+            const std::string_view run_b = b.substr(j, end_b - j);
+            if (run_a.size() != run_b.size()) return run_a.size() < run_b.size();
+            if (run_a != run_b) return run_a < run_b;
+            i = end_a;
+            j = end_b;
+            continue;
+        }
+        const char ca = ascii_upper(a[i]);
+        const char cb = ascii_upper(b[j]);
+        if (ca != cb) return ca < cb;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i == a.size();
+    return a < b;
+}
+
+ArchiveLayout layout_of(const ArchiveIndex& index) {
+    // What lies at the top below `prefix`: files, and folders (named by a
+    // directory member or by members inside them).
+    std::string prefix;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    while (true) {
+        files.clear();
+        folders.clear();
+        for (const ArchiveMember& m : index.members) {
+            if (!m.path.starts_with(prefix) || m.path.size() == prefix.size()) continue;
+            const std::string_view rest = std::string_view(m.path).substr(prefix.size());
+            const size_t slash = rest.find('/');
+            const bool folder = m.directory || slash != std::string_view::npos;
+            std::vector<std::string>& list = folder ? folders : files;
+            const std::string top(rest.substr(0, slash));
+            if (std::find(list.begin(), list.end(), top) == list.end()) list.push_back(top);
+        }
+        // One folder around everything is looked through.
+        if (files.empty() && folders.size() == 1) {
+            prefix += folders[0] + "/";
+            continue;
+        }
+        break;
+    }
+    ArchiveLayout layout;
+    const auto sorted = [&](std::vector<std::string> names, std::string_view tail) {
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return natural_less(a, b); });
+        for (const std::string& n : names) layout.disks.push_back(prefix + n + std::string(tail));
+    };
+    if (!files.empty() && folders.empty() && std::all_of(files.begin(), files.end(), [](const std::string& f) { return image_name(f); })) {
+        layout.shape = ArchiveShape::images;
+        sorted(files, "");
+    } else if (files.empty() && folders.size() > 1) {
+        layout.shape = ArchiveShape::folders;
+        sorted(folders, "/");
+    } else {
+        layout.shape = ArchiveShape::plain;
+        layout.disks.push_back(prefix);
+    }
+    return layout;
+}
+
+ArchiveDisk split_archive_disk(std::string_view disk) {
+    ArchiveDisk out;
+    const size_t mark = disk.find(ARCHIVE_MEMBER_MARK);
+    if (mark == std::string_view::npos) return out;
+    out.in_archive = true;
+    out.archive = std::string(disk.substr(0, mark));
+    out.member = std::string(disk.substr(mark + ARCHIVE_MEMBER_MARK.size()));
+    return out;
+}
+
+std::string archive_disk_name(std::string_view archive, std::string_view member) {
+    return std::string(archive) + std::string(ARCHIVE_MEMBER_MARK) + std::string(member);
+}
+
+}  // namespace zarn::host

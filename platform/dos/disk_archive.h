@@ -1,0 +1,120 @@
+// Archives that hold install disks (zip, 7z, tar and its compressed forms,
+// lzh, cab, rar, cpio, iso9660, xar: what libarchive reads), read-only.
+//
+// An archive is indexed in one pass over its headers; a member's bytes are
+// read only when asked for, by a new pass that stops at that member and
+// streams it. Every member is checked while indexing: a name that would
+// leave the archive's root (an absolute name, a ".." in it), a symbolic or
+// hard link, a device or FIFO, an encrypted member, or one larger than
+// MEMBER_LIMIT makes the whole archive refused with one line. No member's
+// name ever reaches a host path.
+//
+// How an archive's members make disks (ArchiveLayout): floppy images at its
+// top make a changer over the images; top folders and nothing else beside
+// them, a changer over the folders; anything else is one disk. Disks are in
+// natural order of their names (disk2 before disk10). One folder around all
+// of it (zarn-disks/disk1.img ...) is looked through.
+//
+// A disk in an archive is named in the drive table as the archive's
+// canonical path, ARCHIVE_MEMBER_MARK and the member: "" for the whole
+// archive, "FOLDER/" for a top folder, "NAME.IMG" for an image member.
+// Canonical paths never hold "//", so the first one is the mark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn::host {
+
+// The most bytes a member may hold. Files are streamed whatever their size,
+// but a member that declares more, or turns out longer, than this is refused
+// (a zip bomb makes gigabytes of a few kilobytes); an image member is held
+// in memory whole.
+inline constexpr uint64_t MEMBER_LIMIT = 64ull << 20;
+// The most members an archive may hold.
+inline constexpr size_t MEMBER_COUNT_LIMIT = 65536;
+
+inline constexpr std::string_view ARCHIVE_MEMBER_MARK = "//";
+
+struct ArchiveMember {
+    std::string path;         // "/"-separated below the archive's root, no "./", no trailing "/"
+    bool directory = false;
+    uint64_t size = 0;        // as the header declares it (0 when it declares none)
+    bool size_known = false;
+    unsigned mode = 0644;     // the permission bits a copy gets
+    size_t position = 0;      // its place among the archive's headers, from 0
+};
+
+struct ArchiveIndex {
+    std::string error;        // one line when the archive is refused, else ""
+    bool recognised = false;  // the library knew the archive's format
+    std::vector<ArchiveMember> members;   // in the archive's order
+    bool ok() const { return error.empty(); }
+};
+
+// Indexes the archive open on `fd` (read with pread, so the descriptor's
+// offset is left alone); `name` stands for it in the error. With `probe`,
+// the first block of every file member is decoded too, so that a method the
+// library cannot decode or a damaged start is refused now rather than when
+// the file is read.
+ArchiveIndex index_archive(int fd, std::string_view name, bool probe);
+
+// The archive on `fd` read by libarchive, a member streamed from its start.
+class MemberStream {
+public:
+    ~MemberStream();
+    MemberStream(const MemberStream&) = delete;
+    MemberStream& operator=(const MemberStream&) = delete;
+
+    // A new pass over the archive on `fd` that stops at `member`; nullptr
+    // when the archive cannot be read so far or holds something else there
+    // now (errno EIO).
+    static std::unique_ptr<MemberStream> open(int fd, const ArchiveMember& member);
+
+    // Up to out.size() bytes from where the last read ended; 0 at the end;
+    // -1 with errno EIO when the data is damaged, ends before its declared
+    // size, or runs past it or past MEMBER_LIMIT.
+    long read(std::span<uint8_t> out);
+
+private:
+    struct State;
+    explicit MemberStream(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// The whole of a member, when it can be read and holds at most MEMBER_LIMIT.
+bool read_member(int fd, const ArchiveMember& member, std::vector<uint8_t>& out);
+
+// A name that floppy images come as: .img, .ima, .vfd, .flp, .dsk, ignoring case.
+bool image_name(std::string_view name);
+
+// Natural order: runs of digits compare by value, other bytes ignoring
+// ASCII case; names equal so far compare byte for byte.
+bool natural_less(std::string_view a, std::string_view b);
+
+enum class ArchiveShape : uint8_t { images, folders, plain };
+
+struct ArchiveLayout {
+    ArchiveShape shape = ArchiveShape::plain;
+    // The members (as they follow the mark) that are its disks, in order.
+    std::vector<std::string> disks;
+};
+
+ArchiveLayout layout_of(const ArchiveIndex& index);
+
+// A drive table's disk that lies in an archive, split at the mark.
+struct ArchiveDisk {
+    bool in_archive = false;
+    std::string archive;      // the archive's host path
+    std::string member;       // what follows the mark
+};
+
+ArchiveDisk split_archive_disk(std::string_view disk);
+std::string archive_disk_name(std::string_view archive, std::string_view member);
+
+}  // namespace zarn::host

@@ -2,11 +2,13 @@
 // drives and starts a DOS program on them.
 //
 //   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH]
-//       [--program NAME=HOSTPATH]... [--code-page-437] [--keys KEYS | --keys-file FILE]
+//       [--program NAME=HOSTPATH]... [--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE]
 //       [--headless [--screen-log FILE]] PROGRAM [ARG...]
 //
-// A DISK is a host directory, or a FAT12/FAT16 image file or block device
-// (read-only). Several disks for one letter make a disk changer; Ctrl-F4 (or
+// A DISK is a host directory, a FAT12/FAT16 image file or block device
+// (read-only), or an archive of disks (read-only). Several disks for one
+// letter make a disk changer; --auto-swap: an open of a file that the disk in
+// a changer lacks puts in the next disk that has it. Ctrl-F4 (or
 // Ctrl-\, which desktops leave to the terminal) at a key wait puts the next
 // one in. The drive table travels to PROGRAM (and to every program it starts)
 // in the environment, PATH is the DOS path (--path, empty by default) for dos
@@ -60,7 +62,7 @@ using namespace zarn::host;
 constexpr char NAME[] = "dos";
 constexpr char USAGE[] =
     "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--program NAME=HOSTPATH]... "
-    "[--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM [ARG...]";
+    "[--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM [ARG...]";
 
 enum Option {
     HELP = 'h',
@@ -73,7 +75,8 @@ enum Option {
     KEYS,
     KEYS_FILE,
     HEADLESS,
-    SCREEN_LOG
+    SCREEN_LOG,
+    AUTO_SWAP
 };
 
 constexpr option LONG_OPTIONS[] = {
@@ -88,20 +91,25 @@ constexpr option LONG_OPTIONS[] = {
     {"keys-file", required_argument, nullptr, KEYS_FILE},
     {"headless", no_argument, nullptr, HEADLESS},
     {"screen-log", required_argument, nullptr, SCREEN_LOG},
+    {"auto-swap", no_argument, nullptr, AUTO_SWAP},
     {nullptr, 0, nullptr, 0},
 };
 
 void print_help() {
     std::printf(
         "usage: %s\n"
-        "Mounts host directories and floppy images as DOS drives and runs PROGRAM on them.\n"
-        "  --mount X=DISK       make DISK the root of drive X: a directory, or a FAT12/FAT16\n"
-        "                       image file or block device (read-only: writes fail as on a\n"
-        "                       write-protected disk)\n"
+        "Mounts host directories, floppy images and archives as DOS drives and runs PROGRAM on them.\n"
+        "  --mount X=DISK       make DISK the root of drive X: a directory, a FAT12/FAT16\n"
+        "                       image file or block device, or an archive (zip, 7z, tar,\n"
+        "                       lzh, cab...; images and archives are read-only: writes fail\n"
+        "                       as on a write-protected disk). An archive of images or of\n"
+        "                       top folders is a changer over them, one of files one disk\n"
         "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 or Ctrl-\\ puts the\n"
         "                       next one in (Ctrl-\\ where the desktop takes Ctrl-F4)\n"
         "  (a comma in a disk's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
         "  --drive X            the current drive at start (default: the first mounted)\n"
+        "  --auto-swap          an open of a file the disk in a changer lacks puts in the\n"
+        "                       next disk that has it (the programs still prompt)\n"
         "  --path DOSPATH       the DOS search path, DOS directories separated by ';'\n"
         "                       (default: none; the host's PATH is not searched)\n"
         "  --program NAME=HOSTPATH  the DOS program NAME (found on a drive or not) runs the\n"
@@ -236,6 +244,7 @@ int main(int argc, char** argv) {
             }
             case HEADLESS: headless = true; break;
             case SCREEN_LOG: screen_log = optarg; break;
+            case AUTO_SWAP: table.auto_swap = true; break;
             default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
     }

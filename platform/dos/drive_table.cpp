@@ -25,6 +25,14 @@ int swap_disk(DriveTable& table, int number) {
     return drive->disk_in_drive;
 }
 
+bool put_disk(DriveTable& table, int number, int index) {
+    Drive* drive = table.drive(number);
+    if (drive == nullptr || index < 0 || index >= static_cast<int>(drive->disks.size())) return false;
+    drive->disk_in_drive = index;
+    drive->current_dir.clear();
+    return true;
+}
+
 int first_changer(const DriveTable& table) {
     for (int number = 1; number <= DRIVE_COUNT; ++number) {
         const Drive* drive = table.drive(number);
@@ -33,8 +41,8 @@ int first_changer(const DriveTable& table) {
     return 0;
 }
 
-// The encoding: "ZD1;" then the current drive's letter ("-" for none) and
-// ";", then for each mounted drive in letter order: its letter, the index of
+// The encoding: "ZD1;" then the current drive's letter ("-" for none), "*"
+// when changers swap by themselves, and ";", then for each mounted drive in letter order: its letter, the index of
 // the disk in it, "," and the number of disks, "," and each disk's directory,
 // "," and its current directory, and ";". Every string is written as its
 // length, ":" and its bytes, so a name may hold any byte but NUL.
@@ -113,6 +121,7 @@ bool valid_current_dir(std::string_view dir) {
 std::string encode_drive_table(const DriveTable& table) {
     std::string out(MAGIC);
     out += table.drive(table.current_drive) != nullptr ? drive_letter(table.current_drive) : '-';
+    if (table.auto_swap) out += '*';
     out += ';';
     for (int number = 1; number <= DRIVE_COUNT; ++number) {
         const Drive* drive = table.drive(number);
@@ -138,6 +147,7 @@ std::optional<DriveTable> decode_drive_table(std::string_view text) {
     DriveTable result;
     char current = 0;
     if (!in.expect('-') && !in.letter(current)) return std::nullopt;
+    result.auto_swap = in.expect('*');
     if (!in.expect(';')) return std::nullopt;
     int last_number = 0;
     while (!in.at_end()) {

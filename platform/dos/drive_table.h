@@ -4,7 +4,9 @@
 // A drive's disk is a host directory or a FAT image (an image file or a
 // block device; see drive_files.h). A drive is one disk, or several (a disk
 // changer: the first is in the drive, swap_disk puts the next one in,
-// wrapping round). Each drive has its own current directory, kept as a DOS
+// wrapping round; with auto_swap, an open that does not find its file on the
+// disk in a changer puts in the next disk that holds it, see HostDos). Each
+// drive has its own current directory, kept as a DOS
 // path below its root without a leading backslash ("" is the root,
 // "GAMES\ZARN" a subdirectory).
 #pragma once
@@ -33,6 +35,7 @@ struct Drive {
 struct DriveTable {
     std::array<Drive, DRIVE_COUNT> drives;  // index 0 is drive 1 (A)
     int current_drive = 0;                  // 1 = A; 0 when nothing is mounted
+    bool auto_swap = false;                 // changers swap by themselves (dos --auto-swap)
 
     Drive* drive(int number);               // nullptr when not mounted or out of range
     const Drive* drive(int number) const;
@@ -50,6 +53,11 @@ inline constexpr size_t MAX_DRIVE_TABLE_BYTES = 100 * 1024;
 // back to its root directory. Returns the new disk index; no change (and -1)
 // for a drive with one disk or none.
 int swap_disk(DriveTable& table, int drive);
+
+// Puts disk `index` of a drive into it and goes back to its root
+// directory, as a swap does; false (and no change) for an index the drive
+// does not have.
+bool put_disk(DriveTable& table, int drive, int index);
 
 // The lowest-lettered drive with several disks, 0 when there is none.
 int first_changer(const DriveTable& table);

@@ -122,8 +122,27 @@ int16_t HostDos::delete_file(std::string_view path) {
     return resolved.files->delete_file(resolved) == 0 ? 0 : -1;
 }
 
+DrivePath HostDos::swap_to_file(std::string_view path, DrivePath missing) {
+    const Drive& drive = table_.drives[missing.drive - 1];
+    const int count = static_cast<int>(drive.disks.size());
+    for (int step = 1; step < count; ++step) {
+        DriveTable trial = table_;
+        const int disk = (drive.disk_in_drive + step) % count;
+        put_disk(trial, missing.drive, disk);
+        if (!disk_reachable(trial.drives[missing.drive - 1].root())) continue;
+        DrivePath there = resolve_drive_path(trial, path);
+        if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
+        put_disk(table_, missing.drive, disk);
+        console_.show_disk(drive_letter(missing.drive), disk + 1, count);
+        return there;
+    }
+    return missing;
+}
+
 int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
-    const DrivePath resolved = resolve_for_call(path, false);
+    DrivePath resolved = resolve_for_call(path, false);
+    if (table_.auto_swap && resolved.status == PathStatus::ok && resolved.kind == NodeKind::missing)
+        resolved = swap_to_file(path, std::move(resolved));
     if (resolved.status != PathStatus::ok) return error_code_of(resolved.status);
     size_t slot = 0;
     while (slot < files_.size() && files_[slot] != nullptr) ++slot;

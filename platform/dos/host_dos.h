@@ -14,6 +14,10 @@
 //   changer and keeps waiting.
 // - A program found on a drive runs only as its stand-in (program_search.h),
 //   never as the file itself.
+// - With the table's auto_swap, opening a file for reading on a changer
+//   drive whose disk in the drive lacks it puts in the first disk after that
+//   one (wrapping) that has it, says so on the console (show_disk), and
+//   opens it there. Nothing else swaps by itself.
 // - A child gets this process's environment with the table as it is now in
 //   the drive table variable and the user's stand-ins in theirs (this
 //   process's own environment is left alone),
@@ -104,6 +108,9 @@ private:
     // A path resolved for a call on its drive, its drive reached first: a
     // drive not mounted is no_drive, one not reached is not_ready.
     DrivePath resolve_for_call(std::string_view path, bool writing);
+    // For auto-swap: `path`, missing on the disk in its changer drive, found
+    // as a file on the next disk that has it, which is put in; else `missing`.
+    DrivePath swap_to_file(std::string_view path, DrivePath missing);
     int run_host(const std::string& host_path, std::vector<std::string> argv);
     // The environment of a child started now.
     std::vector<std::string> child_environment() const;

@@ -33,8 +33,8 @@ set(CPACK_PACKAGE_CONTACT ${ZARN_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installer for the DOS game Zarn, with a DOS host for the terminal")
 # The long description, after the summary: Debian's lines stay under 80
 # columns.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "dos mounts host directories and FAT12/FAT16 floppy images as DOS drives,
-with disk changers, and runs the Zarn installer on them as an 80x25 colour
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "dos mounts host directories, FAT12/FAT16 floppy images and archives
+(zip, 7z, tar...) as DOS drives, with disk changers, and runs the Zarn installer on them as an 80x25 colour
 text screen in the terminal. mkdisks builds the four install disks (as
 directories or as 1.44 MB floppy images) from the game's files,
 lzari_pack packs one file as the installer's expander reads it, and

@@ -2,13 +2,14 @@
 # Installs, with apt-get, what building and checking this tree needs and the
 # host does not have yet; installs nothing when all is there.
 #
-#   scripts/setup-host.sh --demo    CMake, make, a C++ compiler and libtinfo: the
-#                                   programs, the demo and cmake --install
+#   scripts/setup-host.sh --demo    CMake, make, a C++ compiler, libtinfo,
+#                                   pkg-config and libarchive: the programs,
+#                                   the demo and cmake --install
 #   scripts/setup-host.sh --tests   that, and GoogleTest, Google Benchmark, tmux,
-#                                   libvterm and pkg-config (the terminal
-#                                   emulator tests), dosfstools and mtools
-#                                   (floppy images for the tests), dpkg-dev
-#                                   (the package)
+#                                   libvterm (the terminal emulator tests),
+#                                   dosfstools and mtools (floppy images for
+#                                   the tests), zip and p7zip-full (archives
+#                                   for the tests), dpkg-dev (the package)
 #   scripts/setup-host.sh --ci      that, and clang with its libFuzzer runtime,
 #                                   and lintian (the package's check)
 #
@@ -42,14 +43,17 @@ need cmake have cmake
 need make have make
 need g++ have g++
 need libtinfo6 installed libtinfo6   # terminfo, which the screen links
+need libarchive-dev header archive.h  # archives as drives, which dos and its programs read
+need pkgconf have pkg-config          # finds libarchive for the build
 if [ $level -ge 2 ]; then
     need libgtest-dev header gtest/gtest.h
     need libbenchmark-dev header benchmark/benchmark.h
     need tmux have tmux
     need libvterm-dev header vterm.h
-    need pkgconf have pkg-config
     need dosfstools installed dosfstools
     need mtools installed mtools
+    need zip have zip                    # archives made by the real tools
+    need p7zip-full have 7z
     need dpkg-dev installed dpkg-dev
 fi
 if [ $level -ge 3 ]; then

@@ -320,40 +320,23 @@ std::shared_ptr<const DriveFiles> image_drive_files(FatVolume volume) {
     return std::make_shared<ImageFiles>(std::move(volume));
 }
 
-DrivePath walk_disk_names(const std::vector<std::string>& names,
-                          const std::function<LookupStep(const std::string&)>& step) {
-    DrivePath out;
-    out.kind = NodeKind::directory;   // the root
-    out.parent_exists = true;
-    std::vector<std::string> spelled;
-    for (const std::string& name : names) {
-        if (out.kind != NodeKind::directory) {
-            // A name inside a file: the path leads nowhere.
+bool NameWalk::take(LookupStep& found, size_t name_count) {
+    switch (found.kind) {
+        case StepKind::file: out.kind = NodeKind::file; break;
+        case StepKind::directory: out.kind = NodeKind::directory; break;
+        default:
             out.kind = NodeKind::missing;
-            out.parent_exists = false;
-            break;
-        }
-        LookupStep found = step(name);
-        switch (found.kind) {
-            case StepKind::file: out.kind = NodeKind::file; break;
-            case StepKind::directory: out.kind = NodeKind::directory; break;
-            case StepKind::missing:
-            case StepKind::not_directory:
-                out.kind = NodeKind::missing;
-                out.parent_exists = found.kind == StepKind::missing && spelled.size() + 1 == names.size();
-                break;
-            case StepKind::damaged: {
-                DrivePath damaged;
-                damaged.status = PathStatus::damaged;
-                return damaged;
-            }
-        }
-        if (out.kind == NodeKind::missing) break;
-        spelled.push_back(std::move(found.spelled));
+            out.parent_exists = found.kind == StepKind::missing && spelled.size() + 1 == name_count;
+            return false;
     }
+    spelled.push_back(std::move(found.spelled));
+    return true;
+}
+
+DrivePath NameWalk::finish(const std::vector<std::string>& names) {
     for (size_t i = spelled.size(); i < names.size(); ++i) spelled.push_back(names[i]);
     out.below_root = join_names(spelled);
-    return out;
+    return std::move(out);
 }
 
 bool DrivePath::writable() const { return files != nullptr && files->writable(); }

@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -174,8 +173,8 @@ struct LookupStep {
 // stops at the first name not found as a directory; damage on the way is
 // status damaged. Drive, files and the back end's own fields are left to
 // the caller.
-DrivePath walk_disk_names(const std::vector<std::string>& names,
-                          const std::function<LookupStep(const std::string&)>& step);
+template <typename Step>
+DrivePath walk_disk_names(const std::vector<std::string>& names, Step&& step);
 
 // The back end of a mounted FAT volume (from an image file, or an image
 // held in memory).
@@ -236,5 +235,42 @@ struct CopyOutcome {
 // errno counts as EIO).
 CopyOutcome copy_drive_file(DriveFile& in, DriveWriter& out);
 CopyOutcome copy_drive_file(DriveFile& in, WholeFile& out);
+
+// ---- walk_disk_names ----
+
+// What the walk has made of the names so far; the body of walk_disk_names
+// that does not depend on the step.
+struct NameWalk {
+    NameWalk() {
+        out.kind = NodeKind::directory;   // the root
+        out.parent_exists = true;
+    }
+    DrivePath out;
+    std::vector<std::string> spelled;
+    // Takes one step's result; false when the walk ends here.
+    bool take(LookupStep& found, size_t name_count);
+    DrivePath finish(const std::vector<std::string>& names);
+};
+
+template <typename Step>
+DrivePath walk_disk_names(const std::vector<std::string>& names, Step&& step) {
+    NameWalk walk;
+    for (const std::string& name : names) {
+        if (walk.out.kind != NodeKind::directory) {
+            // A name inside a file: the path leads nowhere.
+            walk.out.kind = NodeKind::missing;
+            walk.out.parent_exists = false;
+            break;
+        }
+        LookupStep found = step(name);
+        if (found.kind == StepKind::damaged) {
+            DrivePath damaged;
+            damaged.status = PathStatus::damaged;
+            return damaged;
+        }
+        if (!walk.take(found, names.size())) break;
+    }
+    return walk.finish(names);
+}
 
 }  // namespace zarn::host

@@ -248,7 +248,18 @@ std::unique_ptr<MemberStream> MemberStream::open(int fd, const ArchiveMember& me
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(state->reader.get(), &entry);
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return nullptr;
-        if (position < member.position) continue;
+        if (position < member.position) {
+            // A 7-Zip reader that skips two members of a solid block loses
+            // its place in it (libarchive 3.6), so the members before are
+            // decoded and dropped, as a skip there decodes them anyway.
+            if (archive_format(state->reader.get()) == ARCHIVE_FORMAT_7ZIP) {
+                std::array<uint8_t, 16 * 1024> drop;
+                la_ssize_t got = 0;
+                while ((got = archive_read_data(state->reader.get(), drop.data(), drop.size())) > 0) {}
+                if (got < 0) return nullptr;
+            }
+            continue;
+        }
         // The archive changed since it was indexed: not this member any more.
         ArchiveMember now;
         std::string error;

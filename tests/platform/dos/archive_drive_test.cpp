@@ -1,0 +1,274 @@
+// Drives over archives made by the real tools (zip, 7z, tar with gzip and
+// xz): the three shapes a disk set comes in, natural order, names as DOS
+// sees them, the write-protect refusal, auto-swap across a changer, and a
+// table of damaged and hostile archives refused at mount or failing when read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/copy_command.h"
+#include "platform/dos/disk_archive.h"
+#include "platform/dos/disk_mount.h"
+#include "platform/dos/drive_files.h"
+#include "platform/dos/host_dos.h"
+#include "tests/fakes/fake_console.h"
+#include "tests/support/drive_test_support.h"
+#include "tests/support/fat_images.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+namespace zarn::test {
+namespace {
+
+using namespace zarn::host;
+
+bool have(const std::string& tool) {
+    return run_program({.argv = {"sh", "-c", "command -v " + tool}}).status == 0;
+}
+
+#define SKIP_WITHOUT_ARCHIVERS() \
+    if (!have("zip") || !have("7z") || !have("tar")) GTEST_SKIP() << "needs zip, 7z (p7zip-full) and tar"
+
+std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// An archive of everything in `stage` (relative names), made by `tool`.
+bool make_archive(const std::string& tool, const std::string& stage, const std::string& out) {
+    std::vector<std::string> argv;
+    if (tool == "zip") argv = {"zip", "-qr", out, "."};
+    if (tool == "7z") argv = {"7z", "a", "-bd", "-y", out, "."};
+    if (tool == "tar.gz") argv = {"tar", "-czf", out, "."};
+    if (tool == "tar.xz") argv = {"tar", "-cJf", out, "."};
+    if (tool == "tar") argv = {"tar", "-cf", out, "."};
+    const RunResult r = run_program({.argv = argv, .cwd = stage});
+    EXPECT_EQ(r.status, 0) << tool << ": " << r.out;
+    return r.status == 0;
+}
+
+const std::vector<std::string> TOOLS = {"zip", "7z", "tar", "tar.gz", "tar.xz"};
+
+class ArchiveDrive : public ::testing::Test {
+protected:
+    void SetUp() override { SKIP_WITHOUT_ARCHIVERS(); }
+
+    // Mounts `archive` on A; the error when it does not mount.
+    std::string mount(const std::string& archive) {
+        table = DriveTable{};
+        const MountResult r = add_mount(table, "A=" + archive);
+        return r.error;
+    }
+    std::optional<std::string> read_on_disk(int disk, const std::string& path) {
+        put_disk(table, 1, disk);
+        return read_drive_file(resolve_drive_path(table, "A:" + path));
+    }
+
+    TempDir dir;
+    DriveTable table;
+};
+
+// Top folders make a changer in natural order (disk2 before disk10, the
+// case of a name no matter), each folder's files found ignoring case; plain
+// files make one disk, subdirectories included; long names are left out.
+TEST_F(ArchiveDrive, FoldersAndPlainFilesFromEachTool) {
+    for (const std::string folder : {"disk10", "Disk2", "disk1"})
+        write_file(dir.at("folders/" + folder + "/_.qx1"), text_of(pattern(3000, folder.size())));
+    write_file(dir.at("folders/disk1/SUB/inner.dat"), text_of(pattern(70000, 7)));
+    write_file(dir.at("plain/INSTALL.EXE"), text_of(pattern(5000, 1)));
+    write_file(dir.at("plain/sub/INNER.DAT"), text_of(pattern(1500, 2)));
+    write_file(dir.at("plain/a long name.txt"), "left out");
+    for (const std::string& tool : TOOLS) {
+        SCOPED_TRACE(tool);
+        const std::string folders = dir.at("folders." + tool);
+        const std::string plain = dir.at("plain." + tool);
+        ASSERT_TRUE(make_archive(tool, dir.at("folders"), folders));
+        ASSERT_TRUE(make_archive(tool, dir.at("plain"), plain));
+
+        ASSERT_EQ(mount(folders), "");
+        const Drive& changer = *table.drive(1);
+        ASSERT_EQ(changer.disks.size(), 3u);
+        EXPECT_TRUE(changer.disks[0].ends_with("//disk1/"));
+        EXPECT_TRUE(changer.disks[1].ends_with("//Disk2/"));
+        EXPECT_TRUE(changer.disks[2].ends_with("//disk10/"));
+        EXPECT_EQ(read_on_disk(0, "_.QX1"), text_of(pattern(3000, 5)));
+        EXPECT_EQ(read_on_disk(0, "sub\\Inner.Dat"), text_of(pattern(70000, 7)));
+        EXPECT_EQ(read_on_disk(1, "_.qx1"), text_of(pattern(3000, 5)));
+        EXPECT_EQ(read_on_disk(2, "_.QX1"), text_of(pattern(3000, 6)));
+        EXPECT_FALSE(read_on_disk(2, "SUB\\INNER.DAT"));
+
+        ASSERT_EQ(mount(plain), "");
+        ASSERT_EQ(table.drive(1)->disks.size(), 1u);
+        EXPECT_EQ(read_on_disk(0, "install.exe"), text_of(pattern(5000, 1)));
+        const DrivePath root = resolve_drive_path(table, "A:\\");
+        const DriveListing listing = root.files->list(root);
+        ASSERT_TRUE(listing.ok);
+        std::set<std::string> names;
+        for (const DriveEntry& e : listing.entries) names.insert(e.name + (e.directory ? "\\" : ""));
+        EXPECT_EQ(names, (std::set<std::string>{"INSTALL.EXE", "sub\\"}));
+        EXPECT_EQ(read_on_disk(0, "SUB\\inner.dat"), text_of(pattern(1500, 2)));
+    }
+}
+
+// An archive of floppy images is a changer over the images, in natural
+// order, one folder around them looked through; each image reads as an
+// image drive does, and nothing on any of them can be written.
+TEST_F(ArchiveDrive, ImagesInAnArchiveAreAChanger) {
+    SKIP_WITHOUT_FAT_TOOLS();
+    for (const std::string name : {"disk1", "disk2", "disk10"}) {
+        ToolImage image(dir, "set/zarn/" + name + ".img");
+        make_dirs(dir.at("set/zarn"));
+        ASSERT_TRUE(image.format(1440));
+        ASSERT_TRUE(image.copy_in("NAME.TXT", std::vector<uint8_t>(name.begin(), name.end())));
+    }
+    for (const std::string& tool : TOOLS) {
+        SCOPED_TRACE(tool);
+        const std::string archive = dir.at("set." + tool);
+        ASSERT_TRUE(make_archive(tool, dir.at("set"), archive));
+        ASSERT_EQ(mount(archive), "");
+        ASSERT_EQ(table.drive(1)->disks.size(), 3u);
+        EXPECT_EQ(read_on_disk(0, "name.txt"), "disk1");
+        EXPECT_EQ(read_on_disk(1, "name.txt"), "disk2");
+        EXPECT_EQ(read_on_disk(2, "name.txt"), "disk10");
+        const DrivePath there = resolve_drive_path(table, "A:NAME.TXT");
+        EXPECT_FALSE(there.writable());
+        const std::unique_ptr<DriveWriter> writer = there.files->open_for_writing(there, WriteMode::replace);
+        EXPECT_EQ(writer, nullptr);
+        EXPECT_EQ(errno, EROFS);
+    }
+}
+
+// A file disk in an archive refuses every write with the write-protect
+// error and reports no free space; the archive is left as it was.
+TEST_F(ArchiveDrive, WritesAreRefusedAndNothingIsFree) {
+    write_file(dir.at("plain/FILE.TXT"), "text");
+    ASSERT_TRUE(make_archive("zip", dir.at("plain"), dir.at("plain.zip")));
+    const std::optional<std::string> before = read_file(dir.at("plain.zip"));
+    ASSERT_EQ(mount(dir.at("plain.zip")), "");
+    const DrivePath file = resolve_drive_path(table, "A:FILE.TXT");
+    ASSERT_EQ(file.kind, NodeKind::file);
+    EXPECT_EQ(file.files->open_for_writing(file, WriteMode::append), nullptr);
+    EXPECT_EQ(dos_error_of(errno, true), DOS_WRITE_PROTECT);
+    EXPECT_EQ(file.files->delete_file(file), EROFS);
+    EXPECT_EQ(file.files->make_directory(resolve_drive_path(table, "A:NEW")), EROFS);
+    const std::optional<disk_free_info> space = file.files->free_space(query_host_free_space);
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->free_clusters, 0);
+    EXPECT_EQ(read_file(dir.at("plain.zip")), before);
+}
+
+// With auto-swap an open that misses on the disk in the changer puts in the
+// first later disk (wrapping) that has the file, and says so; without it
+// the open fails and the disk stays.
+TEST_F(ArchiveDrive, AutoSwapPutsInTheDiskThatHoldsTheFile) {
+    write_file(dir.at("set/disk1/ONE.TXT"), "1");
+    write_file(dir.at("set/disk2/TWO.TXT"), "2");
+    write_file(dir.at("set/disk3/TWO.TXT"), "2 again");
+    write_file(dir.at("set/disk3/THREE.TXT"), "3");
+    ASSERT_TRUE(make_archive("zip", dir.at("set"), dir.at("set.zip")));
+    for (const bool auto_swap : {false, true}) {
+        SCOPED_TRACE(auto_swap);
+        ASSERT_EQ(mount(dir.at("set.zip")), "");
+        table.auto_swap = auto_swap;
+        put_disk(table, 1, 2);
+        FakeConsole console;
+        HostDos dos(table, console);
+        struct Step {
+            std::string path;
+            int disk_after;    // from 1
+            bool opens;
+        };
+        const std::vector<Step> steps =
+            auto_swap ? std::vector<Step>{{"TWO.TXT", 3, true}, {"ONE.TXT", 1, true}, {"TWO.TXT", 2, true},
+                                          {"NONE.TXT", 2, false}, {"three.txt", 3, true}}
+                      : std::vector<Step>{{"ONE.TXT", 3, false}, {"THREE.TXT", 3, true}};
+        for (const Step& s : steps) {
+            int16_t handle = 0;
+            EXPECT_EQ(dos.open_for_reading("A:" + s.path, handle) == 0, s.opens) << s.path;
+            if (s.opens) dos.close_handle(handle);
+            EXPECT_EQ(dos.table().drive(1)->disk_in_drive + 1, s.disk_after) << s.path;
+        }
+        if (auto_swap) {
+            ASSERT_FALSE(console.disks_shown.empty());
+            EXPECT_EQ(console.disks_shown.back(), "A 3/3");
+        } else {
+            EXPECT_TRUE(console.disks_shown.empty());
+        }
+    }
+}
+
+// Damaged and hostile archives: refused at mount in one line naming the
+// archive, or (a member damaged past its start) mounted and failing when
+// that member is read, with nothing half-copied left behind.
+TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
+    const std::string outside = dir.at("outside.txt");
+    write_file(outside, "outside");
+    write_file(dir.at("good/BIG.DAT"), text_of(pattern(400000, 3)));
+    write_file(dir.at("good/SMALL.TXT"), "small");
+    ASSERT_TRUE(make_archive("zip", dir.at("good"), dir.at("good.zip")));
+    const std::vector<uint8_t> good = *read_bytes(dir.at("good.zip"));
+    struct Case {
+        std::string name;
+        std::vector<std::string> make;   // run in dir; "" when the bytes below are the archive
+        std::vector<uint8_t> bytes;
+        std::string error;               // in the mount's line; "" when it mounts
+    };
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    std::vector<uint8_t> corrupt = good;
+    for (size_t i = 100000; i < 100400; ++i) corrupt[i] ^= 0x5A;   // inside BIG.DAT's deflated data
+    make_dirs(dir.at("bomb"));
+    const std::vector<Case> cases = {
+        {"random.zip", {}, pattern(5000, 9), "random.zip"},
+        {"truncated.zip", {}, truncated, "truncated.zip"},
+        {"dotdot.tar", {"tar", "-P", "-cf", "dotdot.tar", "good/../outside.txt"}, {}, "leads out of the archive"},
+        {"absolute.tar", {"tar", "-P", "-cf", "absolute.tar", outside}, {}, "has an absolute name"},
+        {"link.zip", {"sh", "-c", "ln -s /etc/passwd good/LINK && zip -qy link.zip good/LINK good/SMALL.TXT"}, {},
+         "is a symbolic link"},
+        {"secret.zip", {"zip", "-q", "-P", "secret", "secret.zip", "good/SMALL.TXT"}, {}, "is encrypted"},
+        {"bomb.zip",
+         {"sh", "-c", "head -c 100000000 /dev/zero > bomb/ZERO.DAT && zip -qj bomb.zip bomb/ZERO.DAT && rm bomb/ZERO.DAT"},
+         {},
+         "more than the 64 MiB a member may hold"},
+        {"corrupt.zip", {}, corrupt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = dir.at(c.name);
+        if (c.make.empty()) {
+            write_file(archive, c.bytes);
+        } else {
+            const RunResult made = run_program({.argv = c.make, .cwd = dir.path()});
+            ASSERT_EQ(made.status, 0) << made.out;
+        }
+        const std::string error = mount(archive);
+        if (!c.error.empty()) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_TRUE(error.starts_with(archive)) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(read_drive_file(resolve_drive_path(table, "A:SMALL.TXT")), "small");
+        make_dirs(dir.at("c"));
+        const RunResult r = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + archive, "--mount",
+                                                  "C=" + dir.at("c"), "--drive", "C", "command", "/c", "copy",
+                                                  "A:BIG.DAT", "C:BIG.DAT"}});
+        EXPECT_NE(r.out.find("Data error reading drive A"), std::string::npos) << r.out;
+        EXPECT_EQ(names_in(dir.at("c")), std::set<std::string>{}) << "nothing half-copied";
+        EXPECT_EQ(read_file(outside), "outside");
+    }
+}
+
+// Natural order and the names images come as.
+TEST(DiskArchiveNames, NaturalOrderAndImageNames) {
+    const std::vector<std::string> ordered = {"Disk 1", "disk2", "DISK3", "disk10", "disk10a", "disk010b", "zz"};
+    for (size_t i = 0; i + 1 < ordered.size(); ++i) {
+        EXPECT_TRUE(natural_less(ordered[i], ordered[i + 1])) << ordered[i] << " < " << ordered[i + 1];
+        EXPECT_FALSE(natural_less(ordered[i + 1], ordered[i])) << ordered[i + 1];
+    }
+    for (const char* name : {"disk1.img", "A.IMA", "x.vfd", "y.FLP", "z.dsk"}) EXPECT_TRUE(image_name(name)) << name;
+    for (const char* name : {"img", "disk1.zip", "disk.img.txt", "readme"}) EXPECT_FALSE(image_name(name)) << name;
+}
+
+}  // namespace
+}  // namespace zarn::test

@@ -395,6 +395,84 @@ TEST_F(InstallInTmux, DemoImagesInstallThroughTheChanger) {
     expect_images_unchanged(images);
 }
 
+// The demo's zip of its four images (the build's demo/zarn-disks.zip) is a
+// changer over them: the same install with a swap at each prompt, the zip
+// left as it was.
+TEST_F(InstallInTmux, DemoZipOfImagesInstallsThroughTheChanger) {
+    const fs::path zip = DEMO_ZIP;
+    ASSERT_TRUE(fs::is_regular_file(zip)) << "no demo zip " << zip;
+    remember_images({zip});
+    start({zip});
+    go_to_install(*pane_, "ZARN");
+    swap_in_each_disk(*pane_);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
+    expect_images_unchanged({zip});
+}
+
+// Zips made by zip of the disks as top folders, and of all their files in
+// one, install as the directories do: the folders through the changer, the
+// flat one with a key at each prompt.
+TEST_F(InstallInTmux, ZipsOfFoldersAndOfAllFilesInstall) {
+    if (run_program({.argv = {"sh", "-c", "command -v zip"}}).status != 0) GTEST_SKIP() << "needs zip";
+    const fs::path folders = scratch_ / "folders.zip";
+    const RunResult made = run_program({.argv = {"zip", "-qr", folders.string(), "disk1", "disk2", "disk3", "disk4"},
+                                        .cwd = DEMO_DISKS.string()});
+    ASSERT_EQ(made.status, 0) << made.out;
+    start({folders});
+    go_to_install(*pane_, "ZARN");
+    swap_in_each_disk(*pane_);
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
+
+    const fs::path all = merge_disks();
+    const fs::path flat = scratch_ / "flat.zip";
+    ASSERT_EQ(run_program({.argv = {"zip", "-qr", flat.string(), "."}, .cwd = all.string()}).status, 0);
+    fs::remove_all(drive_c_);
+    fs::create_directory(drive_c_);
+    pane_.reset();
+    start({flat});
+    go_to_install(*pane_, "ZARN");
+    for (int disk = 2; disk <= 4; ++disk) {
+        wait_for(*pane_, prompt_for(disk), EXPANSION_WAIT);
+        pane_->send_text("x");
+    }
+    ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+    expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
+}
+
+// dos --auto-swap: the whole install with only a key at each prompt and no
+// swap key, from directories, images and the demo's zip; the title says
+// which disk went in, and each prompt comes once (a wrong disk would bring
+// it again).
+TEST_F(InstallInTmux, AutoSwapInstallsWithAKeyAtEachPrompt) {
+    SKIP_WITHOUT_FAT_TOOLS();
+    const std::vector<std::vector<fs::path>> sets = {copy_disks(), image_disks(), {fs::path(DEMO_ZIP)}};
+    for (size_t set = 0; set < sets.size(); ++set) {
+        SCOPED_TRACE(sets[set][0]);
+        fs::remove_all(drive_c_);
+        fs::create_directory(drive_c_);
+        pane_.reset();
+        start_dos({"--mount", drive_a_mount(sets[set]), "--mount", "C=" + drive_c_.string(), "--drive", "A",
+                   "--auto-swap"});
+        go_to_install(*pane_, "ZARN");
+        for (int disk = 2; disk <= 4; ++disk) {
+            wait_for(*pane_, prompt_for(disk), EXPANSION_WAIT);
+            pane_->send_text("x");
+            // After disk 4 the install runs to its end, which puts the
+            // title back: only the swaps to disks 2 and 3 can be seen there.
+            if (disk == 4) continue;
+            const std::string title = "A: disk " + std::to_string(disk) + " of 4";
+            ASSERT_TRUE(TmuxPane::poll([&] { return pane_->display("#{pane_title}") == title; }, EXPANSION_WAIT))
+                << "title: " << pane_->display("#{pane_title}") << ", wanted " << title;
+        }
+        ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
+        const std::string history = pane_->history();
+        for (int disk = 2; disk <= 4; ++disk) EXPECT_EQ(count_of(history, prompt_for(disk)), 1u) << history;
+        expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
+    }
+}
+
 // A changer mixing images and directories.
 TEST_F(InstallInTmux, MixedChangerOfImagesAndDirectories) {
     SKIP_WITHOUT_FAT_TOOLS();

@@ -183,13 +183,12 @@ public:
     }
 
     DriveListing list(const DrivePath& directory) const override {
-        DriveListing out;
-        if (directory.kind != NodeKind::directory || directory.node >= nodes_.size()) return out;
+        if (directory.kind != NodeKind::directory || directory.node >= nodes_.size()) return std::nullopt;
+        std::vector<DriveEntry> out;
         for (const size_t child : nodes_[directory.node].children) {
             const Node& n = nodes_[child];
-            out.entries.push_back({n.name, n.directory, n.directory ? 0 : archive_->index.members[n.member].size});
+            out.push_back({n.name, n.directory, n.directory ? 0 : archive_->index.members[n.member].size});
         }
-        out.ok = true;
         return out;
     }
 

@@ -102,9 +102,9 @@ TEST_F(ArchiveDrive, FoldersAndPlainFilesFromEachTool) {
         EXPECT_EQ(read_on_disk(0, "install.exe"), text_of(pattern(5000, 1)));
         const DrivePath root = resolve_drive_path(table, "A:\\");
         const DriveListing listing = root.files->list(root);
-        ASSERT_TRUE(listing.ok);
+        ASSERT_TRUE(listing);
         std::set<std::string> names;
-        for (const DriveEntry& e : listing.entries) names.insert(e.name + (e.directory ? "\\" : ""));
+        for (const DriveEntry& e : *listing) names.insert(e.name + (e.directory ? "\\" : ""));
         EXPECT_EQ(names, (std::set<std::string>{"INSTALL.EXE", "sub\\"}));
         EXPECT_EQ(read_on_disk(0, "SUB\\inner.dat"), text_of(pattern(1500, 2)));
     }

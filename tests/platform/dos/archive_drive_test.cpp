@@ -253,7 +253,7 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
         const RunResult r = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + archive, "--mount",
                                                   "C=" + dir.at("c"), "--drive", "C", "command", "/c", "copy",
                                                   "A:BIG.DAT", "C:BIG.DAT"}});
-        EXPECT_NE(r.out.find("Data error reading drive A"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Data error reading drive A"), std::string::npos) << r.status << ": " << r.out;
         EXPECT_EQ(names_in(dir.at("c")), std::set<std::string>{}) << "nothing half-copied";
         EXPECT_EQ(read_file(outside), "outside");
     }

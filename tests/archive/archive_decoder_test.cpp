@@ -113,7 +113,8 @@ using Symbol = std::variant<Literal, Copy>;
 
 std::vector<uint8_t> code_symbols(const std::vector<Symbol>& symbols) {
     std::vector<uint8_t> stream;
-    SymbolEncoder encoder(stream);
+    VectorSink sink(stream);
+    SymbolEncoder encoder(sink);
     for (const auto& s : symbols) {
         if (const auto* literal = std::get_if<Literal>(&s)) {
             encoder.put_literal(literal->byte);

@@ -1,16 +1,19 @@
-// lzari_pack INPUT ARCHIVE: packs one file into one archive.
+// lzari_pack INPUT ARCHIVE: packs one file into one archive, streaming: the
+// input is read and the archive written a block at a time.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 #include "base/command_line.h"
 #include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
 #include "platform/files/whole_file.h"
+#include "tools/packer/byte_stream.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
@@ -21,6 +24,66 @@ constexpr char HELP[] =
     "Packs INPUT into ARCHIVE (4-byte length, then the LZARI coded stream).\n"
     "  -h, --help  show this help\n"
     "  --version   show the version\n";
+
+constexpr uint64_t MAX_LENGTH = 0xFFFFFFFFu;
+
+// The archive's bytes, into the file being written whole.
+class WholeFileSink : public zarn::ByteSink {
+public:
+    explicit WholeFileSink(zarn::host::WholeFile& file) : file_(file) {}
+    bool write(std::span<const uint8_t> bytes) override {
+        if (file_.write(bytes)) return true;
+        error_ = errno;
+        return false;
+    }
+    int error() const { return error_; }
+
+private:
+    zarn::host::WholeFile& file_;
+    int error_ = 0;
+};
+
+// Packs the open input into the archive's file, started and empty. An input
+// that says its size first (a file) gets its length field at once; any other
+// (a pipe) gets it written over the front of the archive at the end. 0 when
+// the archive is complete, else the exit status, with the message printed.
+int pack(int input, const char* input_name, zarn::host::WholeFile& archive, const char* archive_name) {
+    struct stat st {};
+    const bool sized = fstat(input, &st) == 0 && S_ISREG(st.st_mode);
+    if (sized && static_cast<uint64_t>(st.st_size) > MAX_LENGTH) {
+        std::fprintf(stderr, "lzari_pack: %s is too large (4 GiB at most)\n", input_name);
+        return 1;
+    }
+    const auto cannot_write = [archive_name](int error) {
+        std::fprintf(stderr, "lzari_pack: cannot write %s: %s\n", archive_name, std::strerror(error));
+        return 1;
+    };
+    WholeFileSink sink(archive);
+    const auto field = zarn::length_field(sized ? static_cast<uint32_t>(st.st_size) : 0);
+    if (!sink.write(field)) return cannot_write(sink.error());
+    zarn::FileSource source(input);
+    const zarn::PackResult result = zarn::pack_stream(source, sink);
+    if (result.status == zarn::PackStatus::read_failed) {
+        std::fprintf(stderr, "lzari_pack: cannot read %s: %s\n", input_name, std::strerror(errno));
+        return 1;
+    }
+    if (result.status == zarn::PackStatus::write_failed) return cannot_write(sink.error());
+    if (result.length > MAX_LENGTH) {
+        std::fprintf(stderr, "lzari_pack: %s is too large (4 GiB at most)\n", input_name);
+        return 1;
+    }
+    if (sized && result.length != static_cast<uint64_t>(st.st_size)) {
+        std::fprintf(stderr, "lzari_pack: %s changed size while it was read\n", input_name);
+        return 1;
+    }
+    if (!sized) {
+        const auto length = zarn::length_field(static_cast<uint32_t>(result.length));
+        if (pwrite(archive.descriptor(), length.data(), length.size(), 0) != static_cast<ssize_t>(length.size())) {
+            return cannot_write(errno);
+        }
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -40,21 +103,26 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::optional<std::vector<uint8_t>> input = zarn::host::read_whole_file(input_name);
-    if (!input) {
+    const int input = open(input_name, O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
         std::fprintf(stderr, "lzari_pack: cannot read %s: %s\n", input_name, std::strerror(errno));
         return 1;
     }
-    const std::vector<uint8_t>& data = *input;
-    if (data.size() > 0xFFFFFFFFu) {
-        std::fprintf(stderr, "lzari_pack: %s is too large (4 GiB at most)\n", input_name);
-        return 1;
-    }
-
     // Written whole: a failed or interrupted run leaves no part of an
     // archive under its name, and an earlier ARCHIVE as it was.
-    const std::vector<uint8_t> archive = zarn::pack_archive(data);
-    if (const int error = zarn::host::write_whole_file(archive_name, archive, ".lzari_pack-"); error != 0) {
+    zarn::host::WholeFile archive(zarn::host::host_place(archive_name), ".lzari_pack-");
+    if (const int error = archive.start(); error != 0) {
+        std::fprintf(stderr, "lzari_pack: cannot write %s: %s\n", archive_name, std::strerror(error));
+        close(input);
+        return 1;
+    }
+    const int status = pack(input, input_name, archive, archive_name);
+    close(input);
+    if (status != 0) {
+        archive.abandon();
+        return status;
+    }
+    if (const int error = archive.finish(); error != 0) {
         std::fprintf(stderr, "lzari_pack: cannot write %s: %s\n", archive_name, std::strerror(error));
         return 1;
     }

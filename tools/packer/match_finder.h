@@ -1,14 +1,14 @@
-// Finds, for each position of a byte sequence, the longest earlier match of up
-// to MAX_MATCH bytes that starts within the last WINDOW_SIZE positions: the
-// same length a brute-force search over every offset gives, whenever that is
-// two bytes or more (shorter matches are of no use to the coder).
+// Finds, for a position of a byte buffer, the longest earlier match of 3 to
+// MAX_MATCH bytes that starts within the last WINDOW_SIZE positions, and among
+// equally long ones the nearest: the one whose offset codes shortest. It gives
+// the same match that trying every offset from the nearest out gives.
 //
-// Positions index one linear buffer: the window's initial contents (as the
-// decoder sees them, oldest first: 60 zero bytes, then 4036 spaces) followed
-// by the data. Each position is a key of its next MAX_MATCH bytes (fewer at
-// the end of the buffer). The window's keys are kept in binary search trees,
-// one for each pair of first bytes; the longest match of a new key is always
-// found on the path that inserts it into the tree of its first two bytes.
+// Positions index a buffer the caller owns and fills. Each position inserted
+// joins the chain of positions whose first three bytes hash alike, newest
+// first; a search walks that chain out to the window's far end, so adding a
+// position costs two stores and only the positions where a symbol starts are
+// searched. When the caller moves the buffer's bytes down to make room,
+// `slide` moves every position kept with them.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@
 namespace zarn {
 
 struct Match {
-    int length = 0;     // below 2 when no match of two bytes or more exists
+    int length = 0;     // below MIN_MATCH when there is no match of MIN_MATCH bytes or more
     int position = 0;   // where the match starts in the buffer
 };
 
@@ -28,36 +28,35 @@ class MatchFinder {
 public:
     explicit MatchFinder(std::span<const uint8_t> buffer);
 
-    // Adds position p (each position once, in increasing order) and returns
-    // the longest match for it among the positions p - WINDOW_SIZE .. p - 1;
-    // among equally long ones, the nearest one found. Position p - WINDOW_SIZE
-    // then leaves the window.
-    Match insert(int p);
+    // Adds position p; its first three bytes must be in the buffer. Positions
+    // are added in increasing order, each once.
+    void insert(int p) {
+        int32_t& head = heads_[hash_of(p)];
+        chain_[p & WINDOW_MASK] = head;
+        head = p;
+    }
+
+    // The longest match for p, of at most `limit` bytes (limit <= MAX_MATCH,
+    // and p + limit within the buffer), among the positions p - WINDOW_SIZE ..
+    // p - 1 added so far; among equally long ones, the nearest.
+    Match longest(int p, int limit) const;
+
+    // The caller moved the bytes at `shift` and above down to 0: positions
+    // still in the window move with them, older ones are forgotten.
+    void slide(int shift);
 
 private:
-    static constexpr int NODE_COUNT = 2 * WINDOW_SIZE;   // a slot for each position in the window, and one more
-    static constexpr int NODE_MASK = NODE_COUNT - 1;
-    static constexpr int32_t NONE = -1;
-    static constexpr int TREE_COUNT = 256 * 256;         // one tree for each pair of first bytes
+    static constexpr int HASH_BITS = 14;
+    static constexpr int32_t NONE = INT32_MIN / 2;   // below every window, and stays below when slid
 
-    // A position's node is the slot p & NODE_MASK; `position` tells a slot
-    // still in a tree from the earlier position that had it.
-    struct Node {
-        int32_t left;
-        int32_t right;
-        int32_t parent;
-        int32_t position;
-        bool in_tree;
-    };
-
-    int tree_of(int p) const { return buffer_[p] << 8 | buffer_[p + 1]; }
-    void remove(int p);
-    void replace_node(int old_slot, int new_slot);
-    int32_t& link_to(int slot);   // the parent's link (or the tree's root) that holds slot
+    int hash_of(int p) const {
+        const uint32_t three = uint32_t{buffer_[p]} << 16 | uint32_t{buffer_[p + 1]} << 8 | buffer_[p + 2];
+        return static_cast<int>((three * 2654435761u) >> (32 - HASH_BITS));
+    }
 
     std::span<const uint8_t> buffer_;
-    std::array<int32_t, TREE_COUNT> roots_;
-    std::array<Node, NODE_COUNT> nodes_{};
+    std::array<int32_t, 1 << HASH_BITS> heads_;     // newest position of each hash
+    std::array<int32_t, WINDOW_SIZE> chain_;        // for position q, at q mod WINDOW_SIZE: the one before it
 };
 
 }  // namespace zarn

@@ -1,79 +1,121 @@
 #include "tools/packer/symbol_encoder.h"
 
+#include <bit>
+
 #include "archive/coder_constants.h"
 
 namespace zarn {
 
-SymbolEncoder::SymbolEncoder(std::vector<uint8_t>& out) : out_(out), lower_(0), upper_(WHOLE) {
+SymbolEncoder::SymbolEncoder(ByteSink& sink) : sink_(sink), upper_(WHOLE) {
     codes_.reset();
     offsets_.reset();
 }
 
-void SymbolEncoder::put_literal(uint8_t byte) { put_code(byte); }
-
 void SymbolEncoder::put_match(int length, int offset) {
     put_code(length + MATCH_CODE_BIAS);
-    encode(offsets_.offset_tail[offset + 1], offsets_.offset_tail[offset], offsets_.offset_tail[0]);
+    // The offset total is a constant: the divisions by it are multiplications.
+    const uint32_t range = upper_ - lower_;
+    upper_ = lower_ + (range * offsets_.offset_tail[offset]) / OFFSET_TOTAL;
+    lower_ = lower_ + (range * offsets_.offset_tail[offset + 1]) / OFFSET_TOTAL;
+    renormalise();
 }
 
 void SymbolEncoder::put_code(int code) {
     const int rank = codes_.rank_of_code[code];
-    encode(codes_.rank_tail[rank], codes_.rank_tail[rank - 1], codes_.rank_tail[0]);
+    narrow(codes_.rank_tail[rank], codes_.rank_tail[rank - 1], codes_.rank_tail[0]);
+    renormalise();
     codes_.update(rank);
 }
 
-// Narrows the interval to [low, high) out of total, then doubles it back up
-// in the decoder's order of cases; each doubling is one bit.
-void SymbolEncoder::encode(uint32_t low, uint32_t high, uint32_t total) {
+bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) const {
+    const auto weight = [this](int code) -> uint64_t { return codes_.rank_weight[codes_.rank_of_code[code]]; };
+    const uint64_t total = codes_.rank_tail[0];
+    const uint64_t first = weight(bytes[0]);
+    const uint64_t second = weight(bytes[1]) + (bytes[1] == bytes[0]);
+    const uint64_t third = weight(bytes[2]) + (bytes[2] == bytes[0]) + (bytes[2] == bytes[1]);
+    const uint64_t match = weight(FIRST_MATCH_CODE);
+    const uint64_t offset_weight = offsets_.offset_tail[offset] - offsets_.offset_tail[offset + 1];
+    // The literals' chance, first * second * third / (total (total + 1)
+    // (total + 2)), against the match's, match / total * offset_weight /
+    // OFFSET_TOTAL, with the denominators multiplied out: below 2^61 on each
+    // side, as every weight is below 2^15.
+    return first * second * third * OFFSET_TOTAL > match * offset_weight * (total + 1) * (total + 2);
+}
+
+// Narrows the interval to [low, high) out of total, as the decoder does.
+void SymbolEncoder::narrow(uint32_t low, uint32_t high, uint32_t total) {
     const uint32_t range = upper_ - lower_;
     upper_ = lower_ + (range * high) / total;
     lower_ = lower_ + (range * low) / total;
-    for (;;) {
-        if (lower_ >= HALF) {
-            emit(1);
-            lower_ -= HALF;
-            upper_ -= HALF;
-        } else if (lower_ >= QUARTER && upper_ <= THREE_QUARTERS) {
-            ++pending_;
-            lower_ -= QUARTER;
-            upper_ -= QUARTER;
-        } else if (upper_ > HALF) {
-            break;
-        } else {
-            emit(0);
-        }
-        lower_ = 2 * lower_;
-        upper_ = 2 * upper_;
+}
+
+// Doubles the interval back up to more than a quarter, writing the bits the
+// decoder reads meanwhile, in three steps where the decoder takes one bit at
+// a time:
+// - While the top bits of lower and upper - 1 agree, the decoder doubles
+//   and writes that bit: all of those bits go at once. (Where it finds the
+//   interval inside the middle half with the top bit 0, it owes a bit and
+//   drops the second bit instead; the bit owed is a 1 and comes right after
+//   the next 0, so the bits and the interval come out the same.)
+// - Then lower < HALF <= upper - 1; while lower >= QUARTER and upper <=
+//   THREE_QUARTERS, the middle half is doubled and a bit is owed.
+// - Otherwise the interval is more than a quarter: done.
+void SymbolEncoder::renormalise() {
+    constexpr uint32_t BITS = 17;   // lower and upper - 1 are below WHOLE
+    uint32_t low = lower_;
+    uint32_t high = upper_ - 1;
+    const uint32_t differ = low ^ high;
+    const int shared = differ == 0 ? BITS : std::countl_zero(differ) - (32 - BITS);
+    if (shared > 0) {
+        const uint32_t bits = low >> (BITS - shared);
+        emit(bits >> (shared - 1));
+        if (shared > 1) put_bits(bits & ((1u << (shared - 1)) - 1), shared - 1);
+        low = (low << shared) & (WHOLE - 1);
+        high = ((high << shared) | ((1u << shared) - 1)) & (WHOLE - 1);
     }
+    while (low >= QUARTER && high < THREE_QUARTERS) {
+        ++pending_;
+        low = 2 * (low - QUARTER);
+        high = 2 * (high - QUARTER) + 1;
+    }
+    lower_ = low;
+    upper_ = high + 1;
 }
 
 // The interval straddles HALF and is not inside the middle half, so it holds
 // the second quarter boundary it is nearest: "01" then ones lands just below
 // HALF (fine when lower < QUARTER), "10" then ones on THREE_QUARTERS - 1 and
 // up (fine when upper > THREE_QUARTERS). The last byte is padded with ones.
-void SymbolEncoder::finish() {
+bool SymbolEncoder::finish() {
     ++pending_;
     emit(lower_ < QUARTER ? 0 : 1);
-    if (mask_ != 0x80) {
-        out_.push_back(static_cast<uint8_t>(byte_ | (mask_ * 2 - 1)));
-        byte_ = 0;
-        mask_ = 0x80;
-    }
+    if (bit_count_ > 0) put_bits((1u << (8 - bit_count_)) - 1, 8 - bit_count_);
+    flush();
+    return !failed_;
 }
 
-void SymbolEncoder::put_bit(unsigned bit) {
-    if (bit != 0) byte_ |= mask_;
-    mask_ >>= 1;
-    if (mask_ == 0) {
-        out_.push_back(byte_);
-        byte_ = 0;
-        mask_ = 0x80;
-    }
-}
-
+// The bit, then the pending bits, each its opposite.
 void SymbolEncoder::emit(unsigned bit) {
-    put_bit(bit);
-    for (; pending_ > 0; --pending_) put_bit(bit ^ 1);
+    put_bits(bit, 1);
+    const uint32_t owed = bit != 0 ? 0 : 0xFFFFFFFFu;
+    for (; pending_ >= 32; pending_ -= 32) put_bits(owed, 32);
+    if (pending_ > 0) put_bits(owed >> (32 - pending_), static_cast<int>(pending_));
+    pending_ = 0;
+}
+
+void SymbolEncoder::put_bits(uint32_t bits, int count) {
+    bits_ = bits_ << count | bits;
+    bit_count_ += count;
+    while (bit_count_ >= 8) {
+        bit_count_ -= 8;
+        buffer_[used_++] = static_cast<uint8_t>(bits_ >> bit_count_);
+        if (used_ == BUFFER_SIZE) flush();
+    }
+}
+
+void SymbolEncoder::flush() {
+    if (used_ > 0 && !failed_) failed_ = !sink_.write(std::span(buffer_.data(), static_cast<size_t>(used_)));
+    used_ = 0;
 }
 
 }  // namespace zarn

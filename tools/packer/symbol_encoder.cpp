@@ -3,11 +3,13 @@
 #include <bit>
 
 #include "archive/coder_constants.h"
+#include "archive/total_reciprocal.h"
 
 namespace zarn {
 
 SymbolEncoder::SymbolEncoder(ByteSink& sink) : sink_(sink), upper_(WHOLE) {
     codes_.reset();
+    for (int rank = 1; rank <= CODE_COUNT; ++rank) rank_of_code_[codes_.code_at_rank[rank]] = static_cast<uint16_t>(rank);
     offsets_.reset();
 }
 
@@ -20,16 +22,28 @@ void SymbolEncoder::put_match(int length, int offset) {
     renormalise();
 }
 
+// Narrows the interval to the code's, as the decoder does, dividing by the
+// total through its reciprocal; then the model moves the code to the first
+// rank of its run of equal weights, swapping it with the code there (halving
+// first, when it does, moves no code).
 void SymbolEncoder::put_code(int code) {
-    const int rank = codes_.rank_of_code[code];
-    narrow(codes_.rank_tail[rank], codes_.rank_tail[rank - 1], codes_.rank_tail[0]);
+    const int rank = rank_of_code_[code];
+    const uint32_t range = upper_ - lower_;
+    const uint64_t reciprocal = codes_.total_reciprocal();
+    upper_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank - 1), reciprocal);
+    lower_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank), reciprocal);
     renormalise();
     codes_.update(rank);
+    const uint16_t moved = codes_.code_at_rank[rank];
+    if (moved != code) {
+        rank_of_code_[code] = rank_of_code_[moved];
+        rank_of_code_[moved] = static_cast<uint16_t>(rank);
+    }
 }
 
 bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) const {
-    const auto weight = [this](int code) -> uint64_t { return codes_.rank_weight[codes_.rank_of_code[code]]; };
-    const uint64_t total = codes_.rank_tail[0];
+    const auto weight = [this](int code) -> uint64_t { return codes_.rank_weight[rank_of_code_[code]]; };
+    const uint64_t total = codes_.total();
     const uint64_t first = weight(bytes[0]);
     const uint64_t second = weight(bytes[1]) + (bytes[1] == bytes[0]);
     const uint64_t third = weight(bytes[2]) + (bytes[2] == bytes[0]) + (bytes[2] == bytes[1]);
@@ -40,13 +54,6 @@ bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) cons
     // OFFSET_TOTAL, with the denominators multiplied out: below 2^61 on each
     // side, as every weight is below 2^15.
     return first * second * third * OFFSET_TOTAL > match * offset_weight * (total + 1) * (total + 2);
-}
-
-// Narrows the interval to [low, high) out of total, as the decoder does.
-void SymbolEncoder::narrow(uint32_t low, uint32_t high, uint32_t total) {
-    const uint32_t range = upper_ - lower_;
-    upper_ = lower_ + (range * high) / total;
-    lower_ = lower_ + (range * low) / total;
 }
 
 // Doubles the interval back up to more than a quarter, writing the bits the

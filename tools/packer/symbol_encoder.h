@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "archive/code_model.h"
+#include "archive/fast_code_model.h"
 #include "archive/offset_model.h"
 #include "tools/packer/byte_stream.h"
 
@@ -37,7 +37,6 @@ private:
     static constexpr int BUFFER_SIZE = 1 << 16;
 
     void put_code(int code);
-    void narrow(uint32_t low, uint32_t high, uint32_t total);
     void renormalise();
     void emit(unsigned bit);
     void put_bits(uint32_t bits, int count);   // count <= 32, the last bit lowest
@@ -45,7 +44,8 @@ private:
 
     ByteSink& sink_;
     bool failed_ = false;
-    CodeModel codes_;
+    FastCodeModel codes_;
+    std::array<uint16_t, CODE_COUNT> rank_of_code_;   // the inverse of codes_.code_at_rank
     OffsetModel offsets_;
     uint32_t lower_ = 0;
     uint32_t upper_;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,16 @@ bool child_has_ended(pid_t pid, int& wait_status) {
         }
         return r == pid;
     }
+}
+
+int child_end_descriptor(pid_t pid) {
+#if defined(SYS_pidfd_open)
+    // A pidfd is close-on-exec from the start.
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 int wait_for_child(pid_t pid) {

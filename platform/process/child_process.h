@@ -35,6 +35,12 @@ inline constexpr int CHILD_LOST = -1;
 // wait status when it has (exit_status_of gives the exit status).
 bool child_has_ended(pid_t pid, int& wait_status);
 
+// A descriptor that poll finds readable once `pid`, a child not yet waited
+// for, has ended, so that a wait on its output and on keys also wakes the
+// moment it ends; the caller closes it. -1 where the host has no such
+// descriptor (Linux before 5.3): then only asking again and again tells.
+int child_end_descriptor(pid_t pid);
+
 // Waits for `pid` to end; returns its wait status (exit_status_of gives the
 // exit status).
 int wait_for_child(pid_t pid);

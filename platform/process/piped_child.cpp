@@ -11,8 +11,10 @@
 namespace zarn::host {
 namespace {
 
-// How often a running child is checked for having ended while its output
-// pipe stays open (something it started may hold the pipe after it ends).
+// How often a running child is checked for having ended where the host gives
+// no descriptor that tells (something it started may hold the output pipe
+// after it ends, and once the pipe has closed only the watch's descriptors
+// are waited on).
 constexpr int CHILD_CHECK_MS = 50;
 
 // The most output taken from the pipe once the child has ended.
@@ -53,11 +55,14 @@ int run_piped_child(const std::string& host_path, const std::vector<std::string>
     }
     fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
 
+    // Readable once the child has ended: the wait below then wakes at once,
+    // whether or not the output pipe has closed before.
+    const int child_end = child_end_descriptor(pid);
     bool output_open = true;
     int status = 0;
     for (;;) {
         if (child_has_ended(pid, status)) break;
-        std::array<pollfd, MAX_WATCHED_BESIDE_OUTPUT + 1> watched{};
+        std::array<pollfd, MAX_WATCHED_BESIDE_OUTPUT + 2> watched{};
         const std::size_t beside = watch.watch(std::span(watched).first<MAX_WATCHED_BESIDE_OUTPUT>());
         std::size_t count = beside;
         if (output_open) watched[count++] = pollfd{output, POLLIN, 0};
@@ -66,7 +71,8 @@ int run_piped_child(const std::string& host_path, const std::vector<std::string>
             status = wait_for_child(pid);
             break;
         }
-        if (poll(watched.data(), count, CHILD_CHECK_MS) <= 0) continue;
+        if (child_end >= 0) watched[count++] = pollfd{child_end, POLLIN, 0};
+        if (poll(watched.data(), count, child_end >= 0 ? -1 : CHILD_CHECK_MS) <= 0) continue;
         if (output_open && watched[beside].revents != 0) output_open = take_output(output, watch);
         if (beside > 0) watch.woken(std::span<const pollfd>(watched.data(), beside), pid);
     }
@@ -77,6 +83,7 @@ int run_piped_child(const std::string& host_path, const std::vector<std::string>
         output_open = take_output(output, watch);
     }
     close(output);
+    if (child_end >= 0) close(child_end);
     return exit_status_of(status);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,30 @@ TEST(ChildProcess, WaitStatusAndExitStatus) {
     }
     EXPECT_EQ(exit_status_of(CHILD_LOST), -1);
     EXPECT_EQ(start_child("/nonexistent/program", {"program"}, ChildSetup{}), -1);
+}
+
+// The end descriptor is not readable while the child runs, turns readable
+// when it ends, and the child can then be waited for at once.
+TEST(ChildProcess, EndDescriptorTurnsReadableWhenTheChildEnds) {
+    const pid_t pid = start_child("/bin/sh", {"sh", "-c", "sleep 60"}, ChildSetup{});
+    ASSERT_GT(pid, 0);
+    const int end = child_end_descriptor(pid);
+    if (end < 0) {
+        kill(pid, SIGKILL);
+        wait_for_child(pid);
+        GTEST_SKIP() << "this host gives no descriptor for a child's end";
+    }
+    pollfd p{end, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    p.revents = 0;
+    // Bounded only so that a fault fails rather than hangs.
+    ASSERT_EQ(poll(&p, 1, 30000), 1);
+    EXPECT_NE(p.revents & POLLIN, 0);
+    int wait_status = 0;
+    EXPECT_TRUE(child_has_ended(pid, wait_status));
+    EXPECT_EQ(exit_status_of(wait_status), 128 + SIGTERM);
+    close(end);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST_F(TerminalConsoleTest, ExitStatuses) {
         {CHILD, {"write", "", "", "255"}, 255},
         {CHILD, {"signal", "15"}, 128 + SIGTERM},
         {CHILD, {"signal", "9"}, 128 + SIGKILL},
+        // The output pipe closes well before the child ends.
+        {"/bin/sh", {"-c", "exec >&- 2>&-; sleep 0.2; exit 5"}, 5},
         {"/nonexistent/term_child", {"x"}, -1},
     };
     for (const Case& c : cases) {

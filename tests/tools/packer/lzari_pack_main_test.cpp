@@ -1,12 +1,14 @@
-// lzari_pack run as a program: an archive under another name, and an
-// archive named as the input itself (the same name, a hard link, a symbolic
-// link), which is refused before anything is written, the input kept.
+// lzari_pack run as a program: an archive under another name, from a file or
+// a pipe; an archive named as the input itself (the same name, a hard link, a
+// symbolic link), which is refused before anything is written, the input
+// kept; and input that cannot be read or an archive that cannot be written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "tests/support/archive_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -53,6 +55,56 @@ TEST(LzariPack, TheInputItselfAsTheArchiveIsRefusedAndKept) {
         EXPECT_EQ(r.out, "lzari_pack: " + archive + " is " + input + " itself: give the archive another name\n");
         EXPECT_EQ(read_file(input), INPUT_TEXT);
     }
+}
+
+// Read from a pipe, the length is only known at the end and is written over
+// the front of the archive then: the archive decodes to the input.
+TEST(LzariPack, PacksAPipe) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += INPUT_TEXT.substr(static_cast<size_t>(i) % 7);
+    write_file(dir.path() + "/in.txt", text);
+    const RunResult r = run_program(
+        {.argv = {"/bin/sh", "-c", "cat \"$1\" | \"$2\" /dev/stdin \"$3\"", "sh", dir.path() + "/in.txt", LZARI_PACK,
+                  dir.path() + "/in.qx"}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::optional<std::vector<uint8_t>> archive = read_bytes(dir.path() + "/in.qx");
+    ASSERT_TRUE(archive.has_value());
+    ASSERT_GE(archive->size(), 4u);
+    EXPECT_EQ(length_from_field(archive->data()), text.size());
+    const Expansion result = expand_whole(*archive);
+    EXPECT_EQ(result.status, ExpandStatus::ok);
+    EXPECT_TRUE(result.output == std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// An input that cannot be read, or an archive that cannot be written (past
+// a file-size limit), is reported, and an earlier archive under the name is
+// left as it was; a name that is no file of its own (a link to /dev/full) is
+// refused and left alone.
+TEST(LzariPack, FailuresAreReportedAndLeaveTheArchiveAsItWas) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += std::to_string(i * 7919) + " ";
+    write_file(dir.path() + "/in.txt", text);
+    write_file(dir.path() + "/a.qx", "earlier");
+    std::filesystem::create_directory(dir.path() + "/folder");
+
+    const RunResult unreadable = run_program({.argv = {LZARI_PACK, dir.path() + "/folder", dir.path() + "/a.qx"}});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.out, "lzari_pack: cannot read " + dir.path() + "/folder: Is a directory\n");
+    EXPECT_EQ(read_file(dir.path() + "/a.qx"), "earlier");
+
+    const RunResult limited = run_program(
+        {.argv = {"prlimit", "--fsize=1000", "--", LZARI_PACK, dir.path() + "/in.txt", dir.path() + "/a.qx"}});
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.out, "lzari_pack: cannot write " + dir.path() + "/a.qx: File too large\n");
+    EXPECT_EQ(read_file(dir.path() + "/a.qx"), "earlier");
+
+    ASSERT_EQ(symlink("/dev/full", (dir.path() + "/full.qx").c_str()), 0);
+    const RunResult device = run_program({.argv = {LZARI_PACK, dir.path() + "/in.txt", dir.path() + "/full.qx"}});
+    EXPECT_EQ(device.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/full.qx"));
+    EXPECT_EQ(names_in(dir.path()).size(), 4u) << "no temporary file is left";
 }
 
 }  // namespace

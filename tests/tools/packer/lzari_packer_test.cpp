@@ -1,6 +1,8 @@
-// Archives made by the packer decode back to their data, byte for byte.
+// Archives made by the packer decode back to their data, byte for byte, and an
+// input streamed in small reads packs into the same bytes as one in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -86,6 +88,55 @@ TEST(RoundTrip, Corpus) {
         EXPECT_TRUE(result.output == c.data) << c.name << ": decoded " << result.output.size() << " of "
                                              << c.data.size() << " bytes, not equal";
     }
+}
+
+// A source that hands out its bytes a few at a time (a varying few), then
+// fails when told to.
+class TrickleSource : public ByteSource {
+public:
+    TrickleSource(std::span<const uint8_t> bytes, bool fails_at_end) : rest_(bytes), fails_at_end_(fails_at_end) {}
+    long read(std::span<uint8_t> into) override {
+        if (rest_.empty()) return fails_at_end_ ? -1 : 0;
+        const size_t n = std::min({into.size(), rest_.size(), 1 + next_++ % 4999});
+        std::copy_n(rest_.begin(), n, into.begin());
+        rest_ = rest_.subspan(n);
+        return static_cast<long>(n);
+    }
+
+private:
+    std::span<const uint8_t> rest_;
+    bool fails_at_end_;
+    size_t next_ = 0;
+};
+
+class FailingSink : public ByteSink {
+public:
+    bool write(std::span<const uint8_t>) override { return false; }
+};
+
+// Read in small pieces, across several refills of the input buffer, the
+// coded stream is the one packed from memory.
+TEST(RoundTrip, StreamedInSmallReadsGivesTheSameArchive) {
+    const auto data = mixed(2 * 1024 * 1024 + 12345);
+    TrickleSource source(data, false);
+    const auto field = length_field(static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> archive(field.begin(), field.end());
+    VectorSink sink(archive);
+    const PackResult result = pack_stream(source, sink);
+    EXPECT_EQ(result.status, PackStatus::ok);
+    EXPECT_EQ(result.length, data.size());
+    EXPECT_TRUE(archive == pack_archive(data));
+}
+
+TEST(RoundTrip, ReadAndWriteFailuresAreReported) {
+    const auto data = text_like(300000, 6);
+    TrickleSource failing(data, true);
+    std::vector<uint8_t> out;
+    VectorSink sink(out);
+    EXPECT_EQ(pack_stream(failing, sink).status, PackStatus::read_failed);
+    MemorySource source(data);
+    FailingSink full;
+    EXPECT_EQ(pack_stream(source, full).status, PackStatus::write_failed);
 }
 
 TEST(RoundTrip, RepetitiveDataShrinks) {

@@ -159,7 +159,7 @@ TEST(ChildProcess, WaitStatusAndExitStatus) {
 // The end descriptor is not readable while the child runs, turns readable
 // when it ends, and the child can then be waited for at once.
 TEST(ChildProcess, EndDescriptorTurnsReadableWhenTheChildEnds) {
-    const pid_t pid = start_child("/bin/sh", {"sh", "-c", "sleep 60"}, ChildSetup{});
+    const pid_t pid = start_child("/bin/sleep", {"sleep", "60"}, ChildSetup{});
     ASSERT_GT(pid, 0);
     const int end = child_end_descriptor(pid);
     if (end < 0) {

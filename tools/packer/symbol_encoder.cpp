@@ -56,14 +56,14 @@ bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) cons
     return first * second * third * OFFSET_TOTAL > match * offset_weight * (total + 1) * (total + 2);
 }
 
-// Doubles the interval back up to more than a quarter, writing the bits the
-// decoder reads meanwhile, in three steps where the decoder takes one bit at
-// a time:
-// - While the top bits of lower and upper - 1 agree, the decoder doubles
-//   and writes that bit: all of those bits go at once. (Where it finds the
-//   interval inside the middle half with the top bit 0, it owes a bit and
-//   drops the second bit instead; the bit owed is a 1 and comes right after
-//   the next 0, so the bits and the interval come out the same.)
+// Doubles the interval back up to more than a quarter, writing its bits, in
+// three steps where the decoder's loop takes one bit at a time:
+// - While the top bits of lower and upper - 1 agree, each doubling writes
+//   that bit: all of those bits go at once. (Where the interval lies within
+//   [QUARTER, HALF), the decoder's order of cases takes it as the middle
+//   half instead: a bit owed and the second bit dropped. The owed 1 then
+//   follows the next 0 written, just where writing the shared bits puts it,
+//   so the bits and the interval come out the same.)
 // - Then lower < HALF <= upper - 1; while lower >= QUARTER and upper <=
 //   THREE_QUARTERS, the middle half is doubled and a bit is owed.
 // - Otherwise the interval is more than a quarter: done.

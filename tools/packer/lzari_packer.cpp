@@ -21,6 +21,9 @@ namespace {
 // before them.
 constexpr int READ_SIZE = 1 << 20;
 constexpr int BUFFER_SIZE = WINDOW_SIZE + READ_SIZE;
+// Matches this long or longer are taken without looking at the next byte:
+// a match two longer there would gain little for the search it costs.
+constexpr int LOOKAHEAD_BELOW = 16;
 
 // The packer's whole state, allocated once: the input buffer, the match
 // finder over it and the encoder with its output buffer.
@@ -39,11 +42,13 @@ public:
     PackResult run();
 
 private:
-    // Makes sure the bytes from `p` up to MAX_MATCH past it are in the
-    // buffer, or all that the source has left; p moves when the buffer does.
+    // Makes sure the bytes from `p` up to MAX_MATCH past p + 1 are in the
+    // buffer (the longest match at p and at the byte after it), or all that
+    // the source has left; p moves when the buffer does.
     // False on a read error.
     bool fill(int& p);
     void add_up_to(int p);   // puts positions up to p - 1 in the finder
+    Match usable_match(int p);
 
     ByteSource& source_;
     std::array<uint8_t, BUFFER_SIZE> buffer_{};
@@ -56,7 +61,7 @@ private:
 };
 
 bool Packer::fill(int& p) {
-    while (!source_ended_ && end_ - p < MAX_MATCH) {
+    while (!source_ended_ && end_ - p < MAX_MATCH + 1) {
         if (end_ == BUFFER_SIZE) {
             // Keep the window and what is not coded yet; the rest goes.
             const int shift = p - WINDOW_SIZE;
@@ -82,25 +87,53 @@ void Packer::add_up_to(int p) {
     added_ = std::max(added_, p);
 }
 
+// The match at p, or none when its three bytes code shorter as literals.
+Match Packer::usable_match(int p) {
+    const int limit = std::min(MAX_MATCH, end_ - p);
+    const Match match = finder_.longest(p, limit);
+    if (match.length == MIN_MATCH && encoder_.literals_code_shorter(&buffer_[p], p - match.position - 1)) {
+        return Match{};
+    }
+    return match;
+}
+
 PackResult Packer::run() {
     int p = WINDOW_SIZE;
+    // The match already found for p, when the last step looked ahead to it.
+    bool have_next = false;
+    Match next;
     for (;;) {
+        const int before = p;
         if (!fill(p)) return {PackStatus::read_failed, coded_};
+        if (have_next) next.position -= before - p;   // the bytes moved down with p
         if (p == end_) break;
         add_up_to(p);
-        const int limit = std::min(MAX_MATCH, end_ - p);
-        const Match match = finder_.longest(p, limit);
-        const int offset = p - match.position - 1;   // meant only when there is a match
-        if (match.length > MIN_MATCH ||
-            (match.length == MIN_MATCH && !encoder_.literals_code_shorter(&buffer_[p], offset))) {
-            encoder_.put_match(match.length, offset);
-            p += match.length;
-            coded_ += static_cast<uint64_t>(match.length);
-        } else {
+        const Match match = have_next ? next : usable_match(p);
+        have_next = false;
+        if (match.length < MIN_MATCH) {
             encoder_.put_literal(buffer_[p]);
             ++p;
             ++coded_;
+            continue;
         }
+        // One step of lookahead: a match at the next byte longer by two or
+        // more is worth a literal first (longer by one, it gains too little
+        // for the literal it costs).
+        if (match.length < LOOKAHEAD_BELOW && p + 1 < end_) {
+            add_up_to(p + 1);
+            const Match ahead = usable_match(p + 1);
+            if (ahead.length > match.length + 1) {
+                encoder_.put_literal(buffer_[p]);
+                ++p;
+                ++coded_;
+                next = ahead;
+                have_next = true;
+                continue;
+            }
+        }
+        encoder_.put_match(match.length, p - match.position - 1);
+        p += match.length;
+        coded_ += static_cast<uint64_t>(match.length);
     }
     // An empty input has an empty stream: the decoder reads none of it.
     if (coded_ > 0 && !encoder_.finish()) return {PackStatus::write_failed, coded_};

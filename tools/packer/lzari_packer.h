@@ -3,7 +3,9 @@
 // window (which starts as 4036 spaces and 60 zero bytes), and the 4-byte
 // little-endian length in front. Each match is the longest one the window
 // holds, the nearest of equally long ones; a 3-byte match that codes longer
-// than its three bytes as literals gives way to a literal.
+// than its three bytes as literals gives way to a literal, and so does a
+// match shorter than 16 bytes when the next byte starts one two or more
+// bytes longer.
 //
 // The input streams through a fixed buffer and the coded stream through
 // another, so memory stays the same whatever the input's size.

@@ -1,11 +1,9 @@
 # Where `cmake --install` puts the programs. The user's tools go in bin/;
-# the DOS-side programs (install, expando, command, splice, and, in an
-# install that does not strip, stripped copies of the disk programs in
-# disk-programs/) go in libexec/zarn/, so that no installed name shadows
-# coreutils' `install` or the shell's `command`; the man pages go in the man
-# directory.
+# the DOS-side programs (install, expando, command, splice) go in
+# libexec/zarn/, so that no installed name shadows coreutils' `install` or
+# the shell's `command`; the man pages go in the man directory.
 #
-# dos and mkdisks find the DOS-side programs from their own directory by the
+# dos finds the DOS-side programs from its own directory by the
 # relative path from bindir to that directory (ZARN_PROGRAMS_FROM_BINDIR,
 # "../libexec/zarn" by default), so a prefix moved elsewhere still works. In
 # the build tree that directory does not exist and the programs lie beside

@@ -10,8 +10,7 @@ install(CODE "
   set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZARN_INSTALL_PROGRAMS_DIR}\")
   file(RENAME \"\${dir}/installer\" \"\${dir}/install\")
 ")
-# The disk programs are installed where tools/disks makes them, and the man
-# pages where man/ makes them.
+# The man pages are installed where man/ makes them.
 
 # The package's own documents: its copyright and its changelog, compressed
 # as Debian keeps it (changelog.gz: the package is its own upstream, a

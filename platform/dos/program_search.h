@@ -63,12 +63,11 @@ std::optional<FoundProgram> find_program(const DriveTable& table, std::string_vi
                                          std::string_view path_variable, const StandIns& stand_ins);
 
 // The directory of this system's own programs (install, expando, command,
-// splice, and the disk programs in disk-programs/). In an installed tree it
-// is the libexec directory, found from the running program's directory by
-// the relative path the build was configured with, so that a moved prefix
-// still works; in the build tree, where there is no such directory, it is
-// the running program's directory. "" when the host does not say where the
-// running program is.
+// splice). In an installed tree it is the libexec directory, found from the
+// running program's directory by the relative path the build was configured
+// with, so that a moved prefix still works; in the build tree, where there
+// is no such directory, it is the running program's directory. "" when the
+// host does not say where the running program is.
 std::string system_programs_dir();
 
 // The directory `programs_from_bindir` names relative to `program_dir`

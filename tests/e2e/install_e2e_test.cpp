@@ -349,14 +349,19 @@ TEST_F(InstallInTmux, AllDisksInOneDirectoryInstallWithoutSwapping) {
     expect_terminal_restored();
 }
 
-// Disks whose programs are DOS stand-ins ("MZ" files, as on the real
-// disks): dos and install run the host programs of the same names for them,
-// and the install comes out the same.
-TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
-    const fs::path disks = scratch_ / "stand_in_disks";
-    const RunResult made = run_program({.argv = {MKDISKS, "--stand-ins", DEMO_GAME.string(), disks.string()}});
+// Disks made with --programs: disk 1 holds the user's own files, here
+// scripts that would leave a mark if the host ran them. dos runs its own
+// install, expando and splice for them, and the install comes out the same.
+TEST_F(InstallInTmux, DisksWithTheUsersProgramsInstallWithTheHostPrograms) {
+    const fs::path programs = scratch_ / "my_programs";
+    const fs::path mark = scratch_ / "ran";
+    for (const char* name : {"install", "expando", "splice"})
+        write_file(programs / name, "#!/bin/sh\necho " + std::string(name) + " >> '" + mark.string() + "'\nexit 3\n", 0755);
+    const fs::path disks = scratch_ / "my_disks";
+    const RunResult made =
+        run_program({.argv = {MKDISKS, "--programs", programs.string(), DEMO_GAME.string(), disks.string()}});
     ASSERT_EQ(made.status, 0) << made.out;
-    ASSERT_EQ(read_file(disks / "disk1" / "expando.exe").value_or("").substr(0, 2), "MZ");
+    ASSERT_EQ(read_file(disks / "disk1" / "splice.exe"), read_file(programs / "splice"));
     std::vector<fs::path> changer;
     for (int disk = 1; disk <= 4; ++disk) changer.push_back(disks / ("disk" + std::to_string(disk)));
     start(changer);
@@ -365,6 +370,7 @@ TEST_F(InstallInTmux, StandInDisksInstallWithTheHostPrograms) {
     ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
     EXPECT_NE(pane_->capture().find("Type ZARN to play."), std::string::npos) << pane_->capture();
     expect_game_installed_in(drive_c_ / "ZARN", DEMO_GAME);
+    EXPECT_FALSE(fs::exists(mark)) << read_file(mark).value_or("");
 }
 
 // Four floppy images in the changer, as a user's disk images come: the same

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,9 +62,6 @@ protected:
 
     static fs::path bin(const std::string& tool) { return *prefix_ / "bin" / tool; }
     static fs::path programs() { return *prefix_ / "libexec" / "zarn"; }
-    static bool has_disk_programs() { return fs::exists(programs() / "disk-programs"); }
-    // Where mkdisks takes the programs for disk 1 from.
-    static fs::path disk_programs() { return has_disk_programs() ? programs() / "disk-programs" : programs(); }
 
     // The demo game from the installed make_demo_game.
     fs::path make_game() {
@@ -82,18 +80,11 @@ protected:
 };
 
 // Nothing installed in bin shadows coreutils' install or the shell's
-// command; each tool there says its version.
+// command; libexec holds each DOS-side program once; each tool in bin says
+// its version.
 TEST_F(InstalledTree, ToolsInBinProgramsInLibexec) {
     EXPECT_EQ(names_in(*prefix_ / "bin"), (std::set<std::string>{"dos", "lzari_pack", "make_demo_game", "mkdisks"}));
-    // disk-programs/ holds the stripped copies for disk 1 where the
-    // programs themselves were installed with their debug information; a
-    // stripped tree (the package) holds each program once.
-    std::set<std::string> in_programs = {"command", "expando", "install", "splice"};
-    if (has_disk_programs()) {
-        in_programs.insert("disk-programs");
-        EXPECT_EQ(names_in(programs() / "disk-programs"), (std::set<std::string>{"expando", "install", "splice"}));
-    }
-    EXPECT_EQ(names_in(programs()), in_programs);
+    EXPECT_EQ(names_in(programs()), (std::set<std::string>{"command", "expando", "install", "splice"}));
     for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks"}) {
         const RunResult r = run_program({.argv = {bin(tool).string(), "--version"}});
         EXPECT_EQ(r.status, 0) << tool;
@@ -119,37 +110,39 @@ TEST_F(InstalledTree, ManPageForEachToolInBin) {
     EXPECT_NE(shown.out.find("Disk changers"), std::string::npos) << shown.out;
 }
 
-// mkdisks takes the disk programs from the installed tree.
-TEST_F(InstalledTree, MkdisksPutsTheInstalledDiskProgramsOnDiskOne) {
-    if (ZARN_SANITIZED) GTEST_SKIP() << "programs built with sanitizers do not fit on a floppy";
+// The installed mkdisks puts its DOS stand-ins on disk 1, with or without
+// --stand-ins: the same small "MZ" file for all three programs, none of them
+// the installed program, and the demo game fits beside them.
+TEST_F(InstalledTree, MkdisksPutsStandInsOnDiskOne) {
     const fs::path game = make_game();
-    const fs::path disks = scratch_ / "disks";
-    const RunResult made = run_program({.argv = {bin("mkdisks").string(), game.string(), disks.string()}});
-    ASSERT_EQ(made.status, 0) << made.out;
-    for (const std::string program : {"install", "expando", "splice"}) {
-        EXPECT_TRUE(read_file(disks / "disk1" / (program + ".exe")) == read_file(disk_programs() / program))
-            << program << ".exe is not the installed disk program";
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option ? "--stand-ins" : "by default");
+        const fs::path disks = scratch_ / (option ? "with-option" : "by-default");
+        std::vector<std::string> argv = {bin("mkdisks").string(), game.string(), disks.string()};
+        if (option) argv.insert(argv.begin() + 1, "--stand-ins");
+        const RunResult made = run_program({.argv = argv});
+        ASSERT_EQ(made.status, 0) << made.out;
+        const std::optional<std::string> stand_in = read_file(disks / "disk1" / "install.exe");
+        ASSERT_TRUE(stand_in);
+        EXPECT_EQ(stand_in->substr(0, 2), "MZ");
+        EXPECT_LT(stand_in->size(), 512u);
+        for (const std::string program : {"install", "expando", "splice"}) {
+            EXPECT_TRUE(read_file(disks / "disk1" / (program + ".exe")) == stand_in) << program;
+            EXPECT_FALSE(read_file(disks / "disk1" / (program + ".exe")) == read_file(programs() / program)) << program;
+        }
     }
 }
 
-// An install with --strip holds each program once, stripped, and mkdisks
-// from it puts those very programs on disk 1.
+// An install with --strip holds each program once, stripped.
 TEST_F(InstalledTree, StrippedInstallHoldsEachProgramOnce) {
-    if (ZARN_SANITIZED) GTEST_SKIP() << "programs built with sanitizers do not fit on a floppy";
     const fs::path stripped = scratch_ / "stripped";
     const RunResult installed =
         run_program({.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", stripped.string(), "--strip"}});
     ASSERT_EQ(installed.status, 0) << installed.out;
     const fs::path libexec = stripped / "libexec" / "zarn";
     EXPECT_EQ(names_in(libexec), (std::set<std::string>{"command", "expando", "install", "splice"}));
-    for (const std::string program : {"install", "expando", "splice"})
+    for (const std::string program : {"install", "expando", "splice", "command"})
         EXPECT_LT(fs::file_size(libexec / program), fs::file_size(fs::path(BUILD_DIR) / "bin" / program)) << program;
-    const fs::path disks = scratch_ / "disks";
-    const RunResult made =
-        run_program({.argv = {(stripped / "bin" / "mkdisks").string(), make_game().string(), disks.string()}});
-    ASSERT_EQ(made.status, 0) << made.out;
-    for (const std::string program : {"install", "expando", "splice"})
-        EXPECT_TRUE(read_file(disks / "disk1" / (program + ".exe")) == read_file(libexec / program)) << program;
 }
 
 // The whole install from stand-in disks, every program from the installed
@@ -159,7 +152,7 @@ TEST_F(InstalledTree, StandInDisksInstallTheGame) {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     const fs::path game = make_game();
     const fs::path disks = scratch_ / "disks";
-    const RunResult made = run_program({.argv = {bin("mkdisks").string(), "--stand-ins", game.string(), disks.string()}});
+    const RunResult made = run_program({.argv = {bin("mkdisks").string(), game.string(), disks.string()}});
     ASSERT_EQ(made.status, 0) << made.out;
     const fs::path drive_c = scratch_ / "drive_c";
     fs::create_directory(drive_c);

@@ -4,9 +4,11 @@
 //
 // Packs zarn.exe, zarn.dat and zarn.fsd from GAMEDIR into _.QX1, _.QX2 and
 // _.QX3, cuts _.QX2 into the pieces _.0XA, _.0XB and _.0XC, and writes
-// OUTDIR/disk1 .. disk4 with the host programs install, expando and splice
-// on disk 1 (as install.exe, expando.exe, splice.exe). Every disk must fit a
-// 1.44 MB floppy. With --images the disks are floppy images instead,
+// OUTDIR/disk1 .. disk4 with install.exe, expando.exe and splice.exe on
+// disk 1: small DOS stand-ins, or with --programs DIR the files install,
+// expando and splice of DIR. dos never runs a program found on a drive as
+// it is (it runs its own program of that name), so the stand-ins install
+// the game as well as any other bytes. Every disk must fit a 1.44 MB floppy. With --images the disks are floppy images instead,
 // OUTDIR/disk1.img .. disk4.img. Exit status: 0 done, 1 failed (OUTDIR as
 // it was), 2 bad use.
 #include <getopt.h>
@@ -26,7 +28,6 @@
 #include "base/grouped_digits.h"
 #include "base/result.h"
 #include "base/standard_streams.h"
-#include "platform/dos/program_search.h"
 #include "platform/files/posix_files.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
@@ -43,7 +44,6 @@ using namespace zarn;
 constexpr char NAME[] = "mkdisks";
 constexpr char USAGE[] = "mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR";
 constexpr std::array<std::string_view, 3> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
-constexpr std::string_view STAGED_PROGRAMS = "disk-programs";
 
 void print_help() {
     std::printf(
@@ -52,17 +52,15 @@ void print_help() {
         "and zarn.fsd. Each disk holds at most 1,457,664 bytes (a 1.44 MB floppy).\n"
         "  --images        write the disks as 1.44 MB FAT12 floppy images instead,\n"
         "                  OUTDIR/disk1.img .. disk4.img, the files named in capitals\n"
-        "  --programs DIR  take install, expando and splice for disk 1 from DIR (default:\n"
-        "                  %s/ among this system's programs, the stripped copies\n"
-        "                  the build makes, else those programs themselves)\n"
-        "  --stand-ins     put small DOS stand-ins on disk 1 instead of the programs: dos\n"
-        "                  then runs its own install, expando and splice for them\n"
+        "  --programs DIR  put the files install, expando and splice of DIR on disk 1\n"
+        "  --stand-ins     put small DOS stand-ins on disk 1 (the default): dos runs its\n"
+        "                  own install, expando and splice for them\n"
         "  -h, --help      show this help\n"
         "  --version       show the version\n"
         "OUTDIR must be missing, empty, or an earlier disk set (or, with --images, an\n"
         "earlier set of images) of mkdisks, which is replaced.\n"
         "Exit status: 0 done, 1 failed (OUTDIR is left as it was), 2 bad use.\n",
-        USAGE, std::string(STAGED_PROGRAMS).c_str());
+        USAGE);
 }
 
 int bad_use(const std::string& message) {
@@ -166,13 +164,9 @@ int main(int argc, char** argv) {
     clear_stale_staging(out_dir, staged_shapes);
 
     std::array<Program, 3> programs;
-    if (stand_ins) {
+    if (programs_dir.empty()) {
         for (Program& program : programs) program.bytes = dos_stub_program();
     } else {
-        if (programs_dir.empty()) {
-            const std::string programs = host::system_programs_dir();
-            programs_dir = host::programs_dir_from(programs.empty() ? "." : programs, STAGED_PROGRAMS);
-        }
         for (size_t i = 0; i < programs.size(); ++i) {
             Result<Program> read = read_program(join(programs_dir, DISK_PROGRAMS[i]));
             if (!read.ok()) return failure(read.error);

@@ -381,7 +381,7 @@ TEST_F(MkdisksImages, ClearsStaleStagingFoldersOfImagesAndDirectories) {
 }
 
 // The demo images hold the demo disks' files: the same game and the same
-// programs (or stand-ins) as the directory set.
+// stand-ins as the directory set.
 TEST_F(MkdisksImages, DemoImagesHoldTheDemoDisks) {
     const fs::path images = DEMO_IMAGES_DIR;
     ASSERT_TRUE(fs::is_directory(images)) << images;

@@ -339,15 +339,20 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
     EXPECT_EQ(help.out.rfind("usage: mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.out;
 }
 
-// With --stand-ins, disk 1 holds small DOS executables instead of the host
-// programs: well-formed "MZ" files, executable, the same for all three.
+// Without --programs (and with --stand-ins, which asks for the same), disk 1
+// holds small DOS executables instead of the host programs: well-formed "MZ"
+// files, executable, the same for all three.
 TEST_F(Mkdisks, StandInsAreSmallDosExecutables) {
     const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
-    const fs::path out = scratch_ / "out";
-    const RunResult run = mkdisks({"--stand-ins", game.string(), out.string()});
+    const fs::path by_default = scratch_ / "by-default";
+    const RunResult run = mkdisks({game.string(), by_default.string()});
     ASSERT_EQ(run.status, 0) << run.out;
-    expect_layout(out);
-    const Bytes stub = read_bytes(out / "disk1" / "install.exe").value_or(Bytes{});
+    expect_layout(by_default);
+    const fs::path with_option = scratch_ / "with-option";
+    const RunResult run_with_option = mkdisks({"--stand-ins", game.string(), with_option.string()});
+    ASSERT_EQ(run_with_option.status, 0) << run_with_option.out;
+    expect_layout(with_option);
+    const Bytes stub = read_bytes(by_default / "disk1" / "install.exe").value_or(Bytes{});
     ASSERT_GE(stub.size(), 32u);
     EXPECT_LT(stub.size(), 512u);
     EXPECT_EQ(stub[0], 'M');
@@ -357,9 +362,11 @@ TEST_F(Mkdisks, StandInsAreSmallDosExecutables) {
     EXPECT_EQ(word(4), (stub.size() + 511) / 512);  // pages
     EXPECT_EQ(word(6), 0u);                         // no relocations
     EXPECT_LT(word(8) * 16, stub.size());           // the header ends before the code
-    for (const char* name : {"install.exe", "expando.exe", "splice.exe"}) {
-        EXPECT_TRUE(read_bytes(out / "disk1" / name) == stub) << name;
-        EXPECT_EQ(mode_of(out / "disk1" / name), 0755u) << name;
+    for (const fs::path& out : {by_default, with_option}) {
+        for (const char* name : {"install.exe", "expando.exe", "splice.exe"}) {
+            EXPECT_TRUE(read_bytes(out / "disk1" / name) == stub) << out << " " << name;
+            EXPECT_EQ(mode_of(out / "disk1" / name), 0755u) << out << " " << name;
+        }
     }
 }
 

@@ -32,12 +32,13 @@ set(CPACK_PACKAGE_CONTACT ${ZARN_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installer for the DOS game Zarn, with a DOS host for the terminal")
 # The long description, after the summary: Debian's lines stay under 80
 # columns.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "dos mounts host directories, FAT12/FAT16 floppy images and archives
-(zip, 7z, tar...) as DOS drives, with disk changers, and runs the Zarn installer on them as an 80x25 colour
-text screen in the terminal. mkdisks builds the four install disks (as
-directories or as 1.44 MB floppy images) from the game's files,
-lzari_pack packs one file as the installer's expander reads it, and
-make_demo_game writes a made-up game to try it all with.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "dos mounts host directories, FAT12/FAT16 floppy images and
+archives (zip, 7z, tar...) as DOS drives, with disk changers, and runs the
+Zarn installer on them as an 80x25 colour text screen in the terminal.
+mkdisks builds the four install disks (as directories or as 1.44 MB floppy
+images) from the game's files, lzari_pack packs one file as the installer's
+expander reads it, and make_demo_game writes a made-up game to try it all
+with.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

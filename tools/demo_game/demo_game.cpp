@@ -13,9 +13,9 @@ namespace {
 
 constexpr size_t PROGRAM_CODE_BYTES = 256 * 1024;
 constexpr size_t PROGRAM_DATA_BYTES = 96 * 1024;
-// Small enough that the three pieces of its archive fit disks 1 to 3 beside
-// the programs of disk 1.
-constexpr size_t DATA_BYTES = 3584 * 1024;
+// Its archive fills the room disk 1 leaves beside the programs' stand-ins
+// and the first archive, all of disk 2, and a good part of disk 3.
+constexpr size_t DATA_BYTES = 4 * 1024 * 1024;
 constexpr size_t SOUND_BYTES = 1024 * 1024;
 
 // splitmix64: small, fast, and the same on every platform.

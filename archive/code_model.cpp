@@ -4,17 +4,25 @@
 
 namespace zarn {
 
-void CodeModel::reset() {
-    rank_tail[CODE_COUNT] = 0;
+namespace {
+
+// The model as every reset leaves it, made once by the compiler.
+constexpr CodeModel started_model() {
+    CodeModel m{};
     for (int r = CODE_COUNT; r >= 1; --r) {
-        code_at_rank[r] = static_cast<uint16_t>(r - 1);
-        rank_of_code[r - 1] = static_cast<uint16_t>(r);
-        rank_weight[r] = 1;
-        rank_tail[r - 1] = static_cast<uint16_t>(rank_tail[r] + 1);
+        m.code_at_rank[r] = static_cast<uint16_t>(r - 1);
+        m.rank_of_code[r - 1] = static_cast<uint16_t>(r);
+        m.rank_weight[r] = 1;
+        m.rank_tail[r - 1] = static_cast<uint16_t>(m.rank_tail[r] + 1);
     }
-    code_at_rank[0] = 0;
-    rank_weight[0] = 0;
+    return m;
 }
+
+constexpr CodeModel STARTED_MODEL = started_model();
+
+}  // namespace
+
+void CodeModel::reset() { *this = STARTED_MODEL; }
 
 void CodeModel::update(int rank) {
     if (rank_tail[0] >= WEIGHT_LIMIT) {

@@ -2,24 +2,12 @@
 
 namespace zarn {
 
-void FastCodeModel::reset() {
-    for (int r = 1; r <= CODE_COUNT; ++r) {
-        code_at_rank[r] = static_cast<uint16_t>(r - 1);
-        rank_weight[r] = 1;
-    }
-    code_at_rank[0] = 0;
-    rank_weight[0] = 0;
-    reciprocals = code_total_reciprocals();
-    first_rank_of_weight.fill(0);
-    rebuild();
-}
-
 void FastCodeModel::halve() {
     for (int r = 1; r <= CODE_COUNT; ++r) rank_weight[r] = static_cast<uint16_t>((rank_weight[r] + 1) / 2);
     rebuild();
 }
 
-void FastCodeModel::rebuild() {
+constexpr void FastCodeModel::rebuild() {
     std::array<uint16_t, PADDED_RANKS> tail{};
     unsigned sum = 0;
     for (int r = CODE_COUNT; r >= 1; --r) {
@@ -36,6 +24,22 @@ void FastCodeModel::rebuild() {
     for (int r = CODE_COUNT; r >= 1; --r) {
         if (rank_weight[r - 1] != rank_weight[r]) first_rank_of_weight[rank_weight[r]] = static_cast<uint16_t>(r);
     }
+}
+
+void FastCodeModel::reset() {
+    // Every expansion starts from the same state, so it is made once, by
+    // the compiler (with rebuild, defined above for that), and copied.
+    static constexpr FastCodeModel started = [] {
+        FastCodeModel m{};
+        for (int r = 1; r <= CODE_COUNT; ++r) {
+            m.code_at_rank[r] = static_cast<uint16_t>(r - 1);
+            m.rank_weight[r] = 1;
+        }
+        m.rebuild();
+        return m;
+    }();
+    *this = started;
+    reciprocals = code_total_reciprocals();
 }
 
 }  // namespace zarn

@@ -55,7 +55,8 @@ struct FastCodeModel {
     uint16_t total() const { return static_cast<uint16_t>(total_weight); }
     uint64_t total_reciprocal() const { return reciprocals[total()]; }
 
-    // As CodeModel::reset.
+    // As CodeModel::reset; every entry of first_rank_of_weight but weight
+    // 1's holds 0.
     void reset();
 
     // As CodeModel::find_rank, for a key below the total: the number of
@@ -110,7 +111,7 @@ struct FastCodeModel {
     void halve();
 
 private:
-    void rebuild();
+    constexpr void rebuild();
 };
 
 }  // namespace zarn

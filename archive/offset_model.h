@@ -26,6 +26,7 @@ struct OffsetModel {
     std::array<uint16_t, OFFSET_COUNT + 1 + OFFSET_SEARCH_SPAN> offset_tail;
     std::array<uint16_t, (OFFSET_TOTAL >> OFFSET_KEY_SHIFT) + 1> search_start;
 
+    // The fixed tables, copied from one copy made at compile time.
     void reset();
 
     // The offset p with offset_tail[p + 1] <= key < offset_tail[p], for a key
@@ -37,7 +38,7 @@ struct OffsetModel {
     }
 
     // The same offset by a binary search over the whole table.
-    int search_offset(uint16_t key) const { return first_not_above(offset_tail, 1, OFFSET_COUNT, key) - 1; }
+    constexpr int search_offset(uint16_t key) const { return first_not_above(offset_tail, 1, OFFSET_COUNT, key) - 1; }
 };
 
 }  // namespace zarn

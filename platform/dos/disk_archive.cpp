@@ -177,6 +177,12 @@ bool take_member(archive_entry* entry, std::string_view name, size_t position, A
         return false;
     }
     member.directory = type == AE_IFDIR;
+    // A file whose name is nothing but separators and "." has no place on
+    // a disk (a folder of that name is the archive's own top).
+    if (member.path.empty() && !member.directory) {
+        error = member_line(name, raw, "has no name");
+        return false;
+    }
     member.size_known = !member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
     member.size = member.size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
     if (member.size > MEMBER_LIMIT) {
@@ -223,7 +229,7 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
                 break;
             }
         }
-        if (!member.path.empty() || !member.directory) index.members.push_back(std::move(member));
+        if (!member.path.empty()) index.members.push_back(std::move(member));
     }
     if (!index.ok()) index.members.clear();
     return index;

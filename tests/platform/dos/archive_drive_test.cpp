@@ -222,6 +222,7 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
         {"truncated.zip", {}, truncated, "truncated.zip"},
         {"dotdot.tar", {"tar", "-P", "-cf", "dotdot.tar", "good/../outside.txt"}, {}, "leads out of the archive"},
         {"absolute.tar", {"tar", "-P", "-cf", "absolute.tar", outside}, {}, "has an absolute name"},
+        {"noname.tar", {"tar", "-cf", "noname.tar", "--transform=s|.*|.|", "good/SMALL.TXT"}, {}, "has no name"},
         {"link.zip", {"sh", "-c", "ln -s /etc/passwd good/LINK && zip -qy link.zip good/LINK good/SMALL.TXT"}, {},
          "is a symbolic link"},
         {"secret.zip", {"zip", "-q", "-P", "secret", "secret.zip", "good/SMALL.TXT"}, {}, "is encrypted"},

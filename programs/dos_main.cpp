@@ -41,7 +41,7 @@
 
 #include "base/command_line.h"
 #include "base/standard_streams.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"

@@ -12,7 +12,7 @@
 #include "base/grouped_digits.h"
 #include "platform/dos/archive_files.h"
 #include "platform/dos/disk_archive.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/dos/drive_files.h"
 #include "platform/dos/fat_volume.h"
 

@@ -13,7 +13,7 @@
 
 #include "platform/dos/archive_files.h"
 #include "platform/dos/disk_archive.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/files/posix_files.h"
 
 namespace zarn::host {

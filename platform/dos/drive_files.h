@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_path_names.h"
+#include "platform/dos/dos_path_parser.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/fat_volume.h"
 #include "platform/files/whole_file.h"

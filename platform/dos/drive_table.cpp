@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 
 namespace zarn::host {
 

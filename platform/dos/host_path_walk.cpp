@@ -1,4 +1,4 @@
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/dos/dos_path_names.h"
+#include "platform/dos/dos_path_parser.h"
 
 namespace zarn::host {
 

@@ -1,11 +1,11 @@
 // DOS paths over the drive table: the names a path stands for (see
-// dos_path_names.h) looked up in the drive's host directory, ignoring case.
+// dos_path_parser.h) looked up in the drive's host directory, ignoring case.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/dos/dos_path_names.h"
+#include "platform/dos/dos_path_parser.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {

@@ -1,7 +1,7 @@
 // The first half of resolving a DOS path, worked out from the drive table
 // alone without touching any file system: which drive the path is on, whether
 // it is a name at all, and the names below that drive's root it stands for.
-// dos_path.h looks those names up on the host.
+// host_path_walk.h looks those names up on the host.
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_path_names.h"
+#include "platform/dos/dos_path_parser.h"
 
 namespace zarn::test {
 namespace {
@@ -24,7 +24,7 @@ DriveTable table_of_names() {
     return table;
 }
 
-TEST(DosPathNames, DriveAndNamesBelowTheRoot) {
+TEST(DosPathParser, DriveAndNamesBelowTheRoot) {
     struct Case {
         const char* path;
         int drive;
@@ -58,7 +58,7 @@ TEST(DosPathNames, DriveAndNamesBelowTheRoot) {
     }
 }
 
-TEST(DosPathNames, BadNamesAndUnmountedDrives) {
+TEST(DosPathParser, BadNamesAndUnmountedDrives) {
     struct Case {
         std::string_view path;
         PathStatus status;
@@ -83,7 +83,7 @@ TEST(DosPathNames, BadNamesAndUnmountedDrives) {
     EXPECT_EQ(parse_dos_path(nothing_mounted, "A:\\X").status, PathStatus::no_drive);
 }
 
-TEST(DosPathNames, DriveNamedOrCurrent) {
+TEST(DosPathParser, DriveNamedOrCurrent) {
     DriveTable table;
     table.current_drive = 3;
     EXPECT_EQ(path_drive(table, "A:X"), 1);
@@ -93,7 +93,7 @@ TEST(DosPathNames, DriveNamedOrCurrent) {
     EXPECT_EQ(path_drive(table, "1:X"), 0);
 }
 
-TEST(DosPathNames, NamesCompareIgnoringAsciiCase) {
+TEST(DosPathParser, NamesCompareIgnoringAsciiCase) {
     struct Case {
         std::string_view a;
         std::string_view b;

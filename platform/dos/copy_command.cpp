@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/host_path_walk.h"
+#include "platform/dos/dos_path_parser.h"
 #include "platform/dos/drive_files.h"
 #include "platform/files/whole_file.h"
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/dos/host_path_walk.h"
-
 namespace zarn::host {
 
 Drive* DriveTable::drive(int number) {

@@ -221,11 +221,11 @@ int main(int argc, char** argv) {
             }
             case PATH: dos_path = optarg; break;
             case PROGRAM: {
-                UserProgramResult given = parse_user_program(optarg);
-                if (!given.program) return bad_use("--program " + std::string(optarg) + ": " + given.error);
-                if (!stand_in_for(StandIns{"", user_programs}, given.program->name).empty())
-                    return bad_use("--program " + given.program->name + " is given twice");
-                user_programs.push_back(std::move(*given.program));
+                Result<UserProgram> given = parse_user_program(optarg);
+                if (!given.ok()) return bad_use("--program " + std::string(optarg) + ": " + given.error);
+                if (!stand_in_for(StandIns{"", user_programs}, given.value.name).empty())
+                    return bad_use("--program " + given.value.name + " is given twice");
+                user_programs.push_back(std::move(given.value));
                 break;
             }
             case CODE_PAGE_437: code_page_437 = true; break;

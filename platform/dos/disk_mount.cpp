@@ -146,7 +146,7 @@ CanonicalDisks canonical_disks(const std::string& given) {
             if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Failure{mount.error};
             ArchiveMount archive = mount_archive(resolved, given);
             if (!archive.recognised) return Failure{mount.error};
-            if (!archive.error.empty()) return Failure{archive.error};
+            if (!archive.ok()) return Failure{archive.error};
             return std::move(archive.disks);
         }
     }

@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     if (optind >= argc) return bad_use("no program given (usage: " + std::string(USAGE) + ")");
     if (start_drive == 0) start_drive = table.current_drive;
     if (table.drive(start_drive) == nullptr)
-        return bad_use(std::string("drive ") + drive_letter(start_drive) + ": is not mounted");
+        return bad_use("drive " + drive_name(start_drive) + " is not mounted");
     table.current_drive = start_drive;
 
     const std::string program = argv[optind];

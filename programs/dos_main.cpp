@@ -41,7 +41,7 @@
 
 #include "base/command_line.h"
 #include "base/standard_streams.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -221,11 +221,11 @@ int main(int argc, char** argv) {
             }
             case PATH: dos_path = optarg; break;
             case PROGRAM: {
-                UserProgramResult given = parse_user_program(optarg);
-                if (!given.program) return bad_use("--program " + std::string(optarg) + ": " + given.error);
-                if (!stand_in_for(StandIns{"", user_programs}, given.program->name).empty())
-                    return bad_use("--program " + given.program->name + " is given twice");
-                user_programs.push_back(std::move(*given.program));
+                Result<UserProgram> given = parse_user_program(optarg);
+                if (!given.ok()) return bad_use("--program " + std::string(optarg) + ": " + given.error);
+                if (!stand_in_for(StandIns{"", user_programs}, given.value.name).empty())
+                    return bad_use("--program " + given.value.name + " is given twice");
+                user_programs.push_back(std::move(given.value));
                 break;
             }
             case CODE_PAGE_437: code_page_437 = true; break;
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     if (optind >= argc) return bad_use("no program given (usage: " + std::string(USAGE) + ")");
     if (start_drive == 0) start_drive = table.current_drive;
     if (table.drive(start_drive) == nullptr)
-        return bad_use(std::string("drive ") + drive_letter(start_drive) + ": is not mounted");
+        return bad_use("drive " + drive_name(start_drive) + " is not mounted");
     table.current_drive = start_drive;
 
     const std::string program = argv[optind];

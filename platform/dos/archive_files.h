@@ -32,11 +32,13 @@ namespace zarn::host {
 std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk);
 
 // What mounting an archive gives: its disks as the drive table names them,
-// in order, or one line saying why it does not mount.
+// in order, or one line saying why it does not mount, with whether the file
+// is an archive at all beside it (as ArchiveIndex).
 struct ArchiveMount {
-    std::vector<std::string> disks;
-    std::string error;
-    bool recognised = false;   // the file is an archive at all (see ArchiveIndex)
+    std::string error;                 // one line when it does not mount, else ""
+    bool recognised = false;           // the library knew the archive's format
+    std::vector<std::string> disks;    // when ok
+    bool ok() const { return error.empty(); }
 };
 
 // Mounts the archive at canonical path `path` (`given` names it in the

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_path_parser.h"
 #include "platform/dos/drive_files.h"
 #include "platform/files/whole_file.h"
 
@@ -18,19 +18,6 @@ namespace {
 
 constexpr std::string_view COPIED = "        1 file(s) copied\n";
 constexpr std::string_view NOT_COPIED = "        0 file(s) copied\n";
-
-std::string_view last_dos_name(std::string_view below_root) {
-    return below_root.substr(below_root.rfind('\\') + 1);
-}
-
-// DOS path `dir` (a directory, or "X:" for one's current directory) and a
-// name in it.
-std::string dos_path_in(std::string_view dir, std::string_view name) {
-    std::string out(dir);
-    if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':') out += '\\';
-    out += name;
-    return out;
-}
 
 }  // namespace
 
@@ -70,7 +57,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
 
     // Where the copy goes: a directory and a name in it.
     const std::string destination_given =
-        args.size() == 2 ? std::string(args[1]) : std::string(1, drive_letter(table.current_drive)) + ":";
+        args.size() == 2 ? std::string(args[1]) : drive_name(table.current_drive);
     const DrivePath destination = resolve_drive_path(table, destination_given);
     if (destination.status != PathStatus::ok) {
         console.print("Invalid path - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
@@ -78,7 +65,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     }
     DrivePath target = destination;
     if (destination.kind == NodeKind::directory) {
-        target = resolve_drive_path(table, dos_path_in(destination_given, last_dos_name(source.below_root)));
+        target = resolve_drive_path(table, path_in(destination_given, last_path_name(source.below_root)));
         if (target.status != PathStatus::ok) {
             console.print("Invalid path - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
             return 1;

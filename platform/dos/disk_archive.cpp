@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 
+#include "base/result.h"
 #include "platform/dos/ascii_case.h"
 
 namespace zarn::host {
@@ -114,68 +115,46 @@ private:
 };
 
 // A member's name made plain: "/" and "\" both separate names (DOS tools
-// write either), empty names and "." are dropped. False, with why, for a
-// name that is absolute or climbs out with "..".
-bool plain_member_path(std::string_view raw, std::string& out, std::string& why) {
-    out.clear();
-    if (!raw.empty() && (raw[0] == '/' || raw[0] == '\\')) {
-        why = "has an absolute name";
-        return false;
-    }
+// write either), empty names and "." are dropped. A failure, saying why, for
+// a name that is absolute or climbs out with "..".
+Result<std::string> plain_member_path(std::string_view raw) {
+    if (!raw.empty() && (raw[0] == '/' || raw[0] == '\\')) return Failure{"has an absolute name"};
+    std::string out;
     size_t start = 0;
     while (start <= raw.size()) {
         size_t end = raw.find_first_of("/\\", start);
         if (end == std::string_view::npos) end = raw.size();
         const std::string_view name = raw.substr(start, end - start);
-        if (name == "..") {
-            why = "leads out of the archive with ..";
-            return false;
-        }
+        if (name == "..") return Failure{"leads out of the archive with .."};
         if (!name.empty() && name != ".") {
             if (!out.empty()) out += '/';
             out += name;
         }
         start = end + 1;
     }
-    return true;
+    return out;
 }
 
 std::string member_line(std::string_view name, std::string_view raw, std::string_view what) {
     return std::string(name) + ": member " + std::string(raw) + " " + std::string(what);
 }
 
-// The member the reader's current header describes; false, with the line
-// that refuses the archive, when it is no member this system takes.
-bool take_member(archive_entry* entry, std::string_view name, size_t position, ArchiveMember& member,
-                 std::string& error) {
+// The member the reader's current header describes; a failure, with the
+// line that refuses the archive, when it is no member this system takes.
+Result<ArchiveMember> take_member(archive_entry* entry, std::string_view name, size_t position) {
     const char* raw_name = archive_entry_pathname(entry);
-    if (raw_name == nullptr) {
-        error = std::string(name) + ": a member's name cannot be read";
-        return false;
-    }
+    if (raw_name == nullptr) return Failure{std::string(name) + ": a member's name cannot be read"};
     const std::string_view raw = raw_name;
-    std::string why;
-    if (!plain_member_path(raw, member.path, why)) {
-        error = member_line(name, raw, why);
-        return false;
-    }
-    if (archive_entry_hardlink(entry) != nullptr) {
-        error = member_line(name, raw, "is a hard link");
-        return false;
-    }
+    Result<std::string> path = plain_member_path(raw);
+    if (!path.ok()) return Failure{member_line(name, raw, path.error)};
+    if (archive_entry_hardlink(entry) != nullptr) return Failure{member_line(name, raw, "is a hard link")};
     const auto type = archive_entry_filetype(entry);
-    if (type == AE_IFLNK) {
-        error = member_line(name, raw, "is a symbolic link");
-        return false;
-    }
-    if (type != AE_IFREG && type != AE_IFDIR) {
-        error = member_line(name, raw, "is neither a file nor a directory");
-        return false;
-    }
-    if (archive_entry_is_encrypted(entry)) {
-        error = member_line(name, raw, "is encrypted");
-        return false;
-    }
+    if (type == AE_IFLNK) return Failure{member_line(name, raw, "is a symbolic link")};
+    if (type != AE_IFREG && type != AE_IFDIR)
+        return Failure{member_line(name, raw, "is neither a file nor a directory")};
+    if (archive_entry_is_encrypted(entry)) return Failure{member_line(name, raw, "is encrypted")};
+    ArchiveMember member;
+    member.path = std::move(path.value);
     member.directory = type == AE_IFDIR;
     // A file whose name is nothing but separators and "." has no place on
     // a disk (a folder of that name is the archive's own top).
@@ -185,14 +164,12 @@ bool take_member(archive_entry* entry, std::string_view name, size_t position, A
     }
     member.size_known = !member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
     member.size = member.size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
-    if (member.size > MEMBER_LIMIT) {
-        error = member_line(name, raw, "holds " + std::to_string(member.size) + " bytes, more than the " +
-                                           std::to_string(MEMBER_LIMIT >> 20) + " MiB a member may hold");
-        return false;
-    }
+    if (member.size > MEMBER_LIMIT)
+        return Failure{member_line(name, raw, "holds " + std::to_string(member.size) + " bytes, more than the " +
+                                                  std::to_string(MEMBER_LIMIT >> 20) + " MiB a member may hold")};
     member.mode = (archive_entry_perm(entry) & 0200) != 0 ? 0644 : 0444;
     member.position = position;
-    return true;
+    return member;
 }
 
 }  // namespace
@@ -217,8 +194,12 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
             index.error = std::string(name) + ": holds more than " + std::to_string(MEMBER_COUNT_LIMIT) + " members";
             break;
         }
-        ArchiveMember member;
-        if (!take_member(entry, name, position, member, index.error)) break;
+        Result<ArchiveMember> taken = take_member(entry, name, position);
+        if (!taken.ok()) {
+            index.error = std::move(taken.error);
+            break;
+        }
+        ArchiveMember& member = taken.value;
         if (probe && !member.directory && (!member.size_known || member.size > 0)) {
             const void* block = nullptr;
             size_t length = 0;
@@ -267,11 +248,8 @@ std::unique_ptr<MemberStream> MemberStream::open(int fd, const ArchiveMember& me
             continue;
         }
         // The archive changed since it was indexed: not this member any more.
-        ArchiveMember now;
-        std::string error;
-        if (!take_member(entry, "", position, now, error) || now.path != member.path ||
-            now.directory != member.directory)
-            return nullptr;
+        const Result<ArchiveMember> now = take_member(entry, "", position);
+        if (!now.ok() || now.value.path != member.path || now.value.directory != member.directory) return nullptr;
     }
     state->member = member;
     return std::unique_ptr<MemberStream>(new MemberStream(std::move(state)));

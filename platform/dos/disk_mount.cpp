@@ -1,20 +1,18 @@
 #include "platform/dos/disk_mount.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "base/grouped_digits.h"
 #include "platform/dos/archive_files.h"
 #include "platform/dos/disk_archive.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/dos/drive_files.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/files/posix_files.h"
 
 namespace zarn::host {
 
@@ -64,11 +62,6 @@ bool is_that_image(const struct stat& st, const KnownDisk& image) {
     return S_ISBLK(st.st_mode) && S_ISBLK(image.st.st_mode) && st.st_rdev == image.st.st_rdev;
 }
 
-std::string real_path(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
-}
-
 // The first name below host directory `dir` (searched whole, symbolic links
 // not followed down) by which `image` can be reached: a hard link, a device
 // node of the same block device, or a symbolic link that leads to the image
@@ -78,12 +71,9 @@ std::optional<std::string> alias_inside(const std::string& dir, const KnownDisk&
     while (!pending.empty()) {
         const std::string current = std::move(pending.back());
         pending.pop_back();
-        DIR* stream = opendir(current.c_str());
-        if (stream == nullptr) continue;
-        std::optional<std::string> found;
-        while (const dirent* entry = readdir(stream)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
+        const std::optional<std::vector<std::string>> names = list_directory(current);
+        if (!names) continue;
+        for (const std::string& name : *names) {
             const std::string path = join_host_path(current, name);
             struct stat st {};
             if (lstat(path.c_str(), &st) != 0) continue;
@@ -94,16 +84,13 @@ std::optional<std::string> alias_inside(const std::string& dir, const KnownDisk&
             if (S_ISLNK(st.st_mode)) {
                 if (stat(path.c_str(), &st) != 0) continue;
                 if (S_ISDIR(st.st_mode)) {
-                    const std::string target = real_path(path);
-                    if (!target.empty() && path_within(image.path, target)) found = path;
+                    const std::string target = real_host_path(path);
+                    if (!target.empty() && path_within(image.path, target)) return path;
                     continue;
                 }
             }
-            if (is_that_image(st, image)) found = path;
-            if (found) break;
+            if (is_that_image(st, image)) return path;
         }
-        closedir(stream);
-        if (found) return found;
     }
     return std::nullopt;
 }
@@ -147,7 +134,7 @@ std::string changer_overlap(const std::vector<KnownDisk>& disks) {
 }  // namespace
 
 CanonicalDisks canonical_disks(const std::string& given) {
-    const std::string resolved = real_path(given);
+    const std::string resolved = real_host_path(given);
     if (resolved.empty()) return Failure{"no such directory or image: " + given};
     const DiskKind kind = disk_kind(resolved);
     if (kind == DiskKind::none) return Failure{"neither a directory nor an image file or block device: " + given};
@@ -159,7 +146,7 @@ CanonicalDisks canonical_disks(const std::string& given) {
             if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Failure{mount.error};
             ArchiveMount archive = mount_archive(resolved, given);
             if (!archive.recognised) return Failure{mount.error};
-            if (!archive.error.empty()) return Failure{archive.error};
+            if (!archive.ok()) return Failure{archive.error};
             return std::move(archive.disks);
         }
     }
@@ -171,12 +158,12 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
         return Failure{"bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
     const int number = drive_number(mount[0]);
-    const std::string drive_name = std::string(1, drive_letter(number)) + ":";
-    if (table.drive(number) != nullptr) return Failure{"drive " + drive_name + " is mounted twice"};
+    const std::string this_drive = drive_name(number);
+    if (table.drive(number) != nullptr) return Failure{"drive " + this_drive + " is mounted twice"};
     const std::string_view list = mount.substr(2);
     const std::vector<std::string> names = split_disks(list);
     if (names.size() > MAX_DISKS_A_DRIVE)
-        return Failure{"drive " + drive_name + " is given " + std::to_string(names.size()) +
+        return Failure{"drive " + this_drive + " is given " + std::to_string(names.size()) +
                            " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
     for (const std::string& disk : names)
         if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
@@ -192,11 +179,11 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         for (std::string& disk : canonical.value) disks.push_back(std::move(disk));
     }
     if (disks.size() > MAX_DISKS_A_DRIVE)
-        return Failure{"drive " + drive_name + " is given " + std::to_string(disks.size()) +
+        return Failure{"drive " + this_drive + " is given " + std::to_string(disks.size()) +
                        " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
     const std::vector<KnownDisk> mine = known(disks);
     if (const std::string how = changer_overlap(mine); !how.empty())
-        return Failure{"drive " + drive_name + " holds a disk inside another of its disks: " + how};
+        return Failure{"drive " + this_drive + " holds a disk inside another of its disks: " + how};
     for (int other = 1; other <= DRIVE_COUNT; ++other) {
         const Drive* mounted = table.drive(other);
         if (mounted == nullptr) continue;
@@ -207,8 +194,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
                 if (how.empty()) continue;
                 const int low = std::min(other, number);
                 const int high = std::max(other, number);
-                return Failure{std::string("drives ") + drive_letter(low) + ": and " + drive_letter(high) +
-                                   ": share a directory: " + how};
+                return Failure{"drives " + drive_name(low) + " and " + drive_name(high) + " share a directory: " + how};
             }
         }
     }
@@ -220,7 +206,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     if (mounted.current_drive == 0) mounted.current_drive = number;
     const size_t encoded = encode_drive_table(mounted).size();
     if (encoded > MAX_DRIVE_TABLE_BYTES)
-        return Failure{"drive " + drive_name + " does not fit the drive table that programs get: it would take " +
+        return Failure{"drive " + this_drive + " does not fit the drive table that programs get: it would take " +
                            grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
                            " bytes are allowed (use shorter directory names or fewer disks)"};
     table = std::move(mounted);

@@ -1,6 +1,5 @@
 #include "platform/dos/drive_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 
 #include "platform/dos/archive_files.h"
 #include "platform/dos/disk_archive.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/files/posix_files.h"
 
 namespace zarn::host {
@@ -89,25 +88,7 @@ public:
 
     bool writable() const override { return true; }
 
-    DrivePath look_up(const DosPathNames& parsed) const override {
-        ResolvedPath resolved = walk_on_host(root_, parsed);
-        DrivePath out;
-        out.status = resolved.status;
-        if (out.status != PathStatus::ok) return out;
-        out.below_root = std::move(resolved.below_root);
-        out.host_path = std::move(resolved.host_path);
-        out.parent_exists = resolved.parent_exists;
-        struct stat st {};
-        if (stat(out.host_path.c_str(), &st) != 0)
-            out.kind = NodeKind::missing;
-        else if (S_ISREG(st.st_mode))
-            out.kind = NodeKind::file;
-        else if (S_ISDIR(st.st_mode))
-            out.kind = NodeKind::directory;
-        else
-            out.kind = NodeKind::other;
-        return out;
-    }
+    DrivePath look_up(const DosPathNames& parsed) const override { return walk_on_host(root_, parsed); }
 
     std::unique_ptr<DriveFile> open(const DrivePath& file) const override {
         // Not blocking on a FIFO that took the file's place; regular files
@@ -133,18 +114,15 @@ public:
     }
 
     DriveListing list(const DrivePath& directory) const override {
-        DIR* stream = opendir(directory.host_path.c_str());
-        if (stream == nullptr) return std::nullopt;
+        std::optional<std::vector<std::string>> names = list_directory(directory.host_path);
+        if (!names) return std::nullopt;
         std::vector<DriveEntry> out;
-        while (const dirent* entry = readdir(stream)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
+        for (std::string& name : *names) {
             struct stat st {};
             if (stat(join_host_path(directory.host_path, name).c_str(), &st) != 0) continue;
-            out.push_back({std::string(name), S_ISDIR(st.st_mode),
-                                   S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0});
+            const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+            out.push_back({std::move(name), S_ISDIR(st.st_mode), size});
         }
-        closedir(stream);
         return out;
     }
 
@@ -463,22 +441,18 @@ std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk) {
     return nullptr;
 }
 
-DrivePath resolve_drive_path(const DriveTable& table, std::string_view path) {
-    const DosPathNames parsed = parse_dos_path(table, path);
-    DrivePath out;
-    if (parsed.status != PathStatus::ok) {
-        out.status = parsed.status;
-        return out;
-    }
+DrivePath look_up_on_drive(const DriveTable& table, const DosPathNames& parsed) {
+    if (parsed.status != PathStatus::ok) return path_failure<DrivePath>(parsed.status);
     std::shared_ptr<const DriveFiles> files = open_drive_files(table.drive(parsed.drive)->root());
-    if (files == nullptr) {
-        out.status = PathStatus::not_ready;
-        return out;
-    }
-    out = files->look_up(parsed);
+    if (files == nullptr) return path_failure<DrivePath>(PathStatus::not_ready);
+    DrivePath out = files->look_up(parsed);
     out.drive = parsed.drive;
     out.files = std::move(files);
     return out;
+}
+
+DrivePath resolve_drive_path(const DriveTable& table, std::string_view path) {
+    return look_up_on_drive(table, parse_dos_path(table, path));
 }
 
 std::optional<std::string> read_drive_file(const DrivePath& file) {

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_path_names.h"
+#include "platform/dos/dos_path_parser.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/fat_volume.h"
 #include "platform/files/whole_file.h"
@@ -205,8 +205,13 @@ bool disk_reachable(const std::string& disk);
 // in an archive; nullptr when the disk is none or cannot be opened.
 std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk);
 
-// A DOS path looked up on the disk in its drive: parse_dos_path, then the
-// disk's back end. The status is not_ready when the disk cannot be opened.
+// What parse_dos_path gave looked up on the disk in its drive, through the
+// disk's back end: a path it refused keeps its status, and the status is
+// not_ready when the disk cannot be opened.
+DrivePath look_up_on_drive(const DriveTable& table, const DosPathNames& parsed);
+
+// A DOS path looked up on the disk in its drive: parse_dos_path, then
+// look_up_on_drive.
 DrivePath resolve_drive_path(const DriveTable& table, std::string_view path);
 
 // The whole of a file a lookup found, read through its back end (a batch
@@ -263,11 +268,7 @@ DrivePath walk_disk_names(const std::vector<std::string>& names, Step&& step) {
             break;
         }
         LookupStep found = step(name);
-        if (found.kind == StepKind::damaged) {
-            DrivePath damaged;
-            damaged.status = PathStatus::damaged;
-            return damaged;
-        }
+        if (found.kind == StepKind::damaged) return path_failure<DrivePath>(PathStatus::damaged);
         if (!walk.take(found, names.size())) break;
     }
     return walk.finish(names);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/dos/dos_path.h"
-
 namespace zarn::host {
 
 Drive* DriveTable::drive(int number) {

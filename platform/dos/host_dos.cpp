@@ -31,8 +31,6 @@ int16_t error_code_of(PathStatus status) {
     return DOS_PATH_NOT_FOUND;
 }
 
-std::string drive_prefix(int drive) { return std::string(1, drive_letter(drive)) + ":"; }
-
 }  // namespace
 
 HostDos::HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space, StandIns stand_ins)
@@ -60,7 +58,7 @@ bool HostDos::reach_drive(int drive, bool writing) {
         if (answer == CRITICAL_IGNORE) return true;
         if (answer == CRITICAL_RETRY) continue;
         if (answer == CRITICAL_END && end_program_ != nullptr) {
-            console_.print(std::string("\nDrive ") + drive_letter(drive) + ": is not ready; program ended.\n");
+            console_.print("\nDrive " + drive_name(drive) + " is not ready; program ended.\n");
             console_.flush();
             end_program_(CRITICAL_END_STATUS);
         }
@@ -70,17 +68,11 @@ bool HostDos::reach_drive(int drive, bool writing) {
 }
 
 DrivePath HostDos::resolve_for_call(std::string_view path, bool writing) {
-    const int drive = path_drive(table_, path);
-    DrivePath refused;
-    if (table_.drive(drive) == nullptr) {
-        refused.status = PathStatus::no_drive;
-        return refused;
-    }
-    if (!reach_drive(drive, writing)) {
-        refused.status = PathStatus::not_ready;
-        return refused;
-    }
-    return resolve_drive_path(table_, path);
+    // An unmounted drive, then one not ready, comes before a bad name.
+    const DosPathNames parsed = parse_dos_path(table_, path);
+    if (table_.drive(parsed.drive) == nullptr) return path_failure<DrivePath>(PathStatus::no_drive);
+    if (!reach_drive(parsed.drive, writing)) return path_failure<DrivePath>(PathStatus::not_ready);
+    return look_up_on_drive(table_, parsed);
 }
 
 int16_t HostDos::get_current_drive() { return static_cast<int16_t>(table_.current_drive); }
@@ -201,7 +193,7 @@ int HostDos::run_host(const std::string& host_path, std::vector<std::string> arg
     // no directory is in a drive). So its host working directory is never
     // one outside the mounts; this system's programs use none, finding
     // every file through the table. It gets the table as it is now.
-    const DrivePath here = resolve_for_call(drive_prefix(table_.current_drive), false);
+    const DrivePath here = resolve_for_call(drive_name(table_.current_drive), false);
     if (here.status != PathStatus::ok) return -1;
     const std::string work_dir = !here.host_path.empty() ? here.host_path : directory_in_a_drive(table_);
     if (!work_dir.empty()) {

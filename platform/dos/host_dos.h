@@ -39,7 +39,6 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/dos/dos_path.h"
 #include "platform/dos/drive_files.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/free_space.h"

@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/dos/drive_files.h"
 #include "platform/files/posix_files.h"
 
@@ -19,15 +19,8 @@ constexpr std::array<std::string_view, 3> PROGRAM_EXTENSIONS = {".COM", ".EXE", 
 constexpr std::array<std::string_view, 4> BUILTIN_PROGRAMS = {"command", "install", "expando", "splice"};
 constexpr std::array<std::string_view, 2> BUILTIN_EXTENSIONS = {".COM", ".EXE"};
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 bool is_executable_file(const std::string& path) {
     return is_regular_file(path) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string_view last_name(std::string_view path) {
-    const size_t slash = path.find_last_of("/\\:");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // "SPLICE.EXE" -> "SPLICE".
@@ -36,8 +29,8 @@ std::string_view base_name(std::string_view file_name) { return file_name.substr
 FoundProgram classify(const DrivePath& found, const StandIns& stand_ins) {
     FoundProgram out;
     out.file = found.host_path;
-    out.dos_path = std::string(1, drive_letter(found.drive)) + ":\\" + found.below_root;
-    const std::string_view name = last_name(found.below_root);
+    out.dos_path = drive_name(found.drive) + "\\" + found.below_root;
+    const std::string_view name = last_path_name(found.below_root);
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && same_name_ignoring_case(name.substr(dot), ".BAT")) {
         out.kind = ProgramKind::batch;
@@ -107,19 +100,17 @@ std::optional<FoundProgram> find_builtin(std::string_view name, const StandIns& 
 
 std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
                                          std::string_view path_variable, const StandIns& stand_ins) {
-    const std::string_view base = last_name(name);
+    const std::string_view base = last_path_name(name);
     if (base.empty() || base == "." || base == "..") return std::nullopt;
     const std::string prefix(name.substr(0, name.size() - base.size()));
     if (std::optional<FoundProgram> found = find_in(table, prefix, base, stand_ins)) return found;
-    const bool names_drive = name.size() >= 2 && name[1] == ':';
-    if (names_drive || is_separator(name[0])) return std::nullopt;
+    if (names_drive(name) || is_path_separator(name[0])) return std::nullopt;
     while (!path_variable.empty()) {
         const size_t semicolon = path_variable.find(';');
-        std::string dir(path_variable.substr(0, semicolon));
+        const std::string_view dir = path_variable.substr(0, semicolon);
         path_variable = semicolon == std::string_view::npos ? std::string_view() : path_variable.substr(semicolon + 1);
         if (dir.empty()) continue;
-        if (!is_separator(dir.back()) && dir.back() != ':') dir += '\\';
-        if (std::optional<FoundProgram> found = find_in(table, dir + prefix, base, stand_ins)) return found;
+        if (std::optional<FoundProgram> found = find_in(table, path_in(dir, prefix), base, stand_ins)) return found;
     }
     return std::nullopt;
 }

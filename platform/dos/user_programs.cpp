@@ -36,8 +36,6 @@ bool read_entry(std::string_view& text, UserProgram& out) {
     return !out.host_path.empty() && out.host_path[0] == '/' && out.host_path.find('\0') == std::string::npos;
 }
 
-UserProgramResult refused(std::string why) { return {std::nullopt, std::move(why)}; }
-
 }  // namespace
 
 bool valid_program_name(std::string_view name) {
@@ -47,19 +45,19 @@ bool valid_program_name(std::string_view name) {
     return true;
 }
 
-UserProgramResult parse_user_program(std::string_view option) {
+Result<UserProgram> parse_user_program(std::string_view option) {
     const size_t equals = option.find('=');
-    if (equals == std::string_view::npos) return refused("give NAME=HOSTPATH");
+    if (equals == std::string_view::npos) return Failure{"give NAME=HOSTPATH"};
     const std::string_view name = option.substr(0, equals);
     const std::string path(option.substr(equals + 1));
     if (!valid_program_name(name))
-        return refused("'" + std::string(name) + "' is no DOS program name (give it without extension)");
-    if (path.empty()) return refused(std::string(name) + ": no host program given");
+        return Failure{"'" + std::string(name) + "' is no DOS program name (give it without extension)"};
+    if (path.empty()) return Failure{std::string(name) + ": no host program given"};
     char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) return refused(path + ": " + std::strerror(errno));
+    if (realpath(path.c_str(), resolved) == nullptr) return Failure{path + ": " + std::strerror(errno)};
     if (!is_regular_file(resolved) || access(resolved, X_OK) != 0)
-        return refused(path + ": not an executable file");
-    return {UserProgram{std::string(name), resolved}, ""};
+        return Failure{path + ": not an executable file"};
+    return UserProgram{std::string(name), resolved};
 }
 
 std::string encode_user_programs(const std::vector<UserProgram>& programs) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zarn::host {
 
 inline constexpr char USER_PROGRAMS_VARIABLE[] = "ZARN_PROGRAMS";
@@ -24,15 +26,11 @@ struct UserProgram {
 // | < > + = ; , * ?).
 bool valid_program_name(std::string_view name);
 
-struct UserProgramResult {
-    std::optional<UserProgram> program;   // none when refused
-    std::string error;                    // why, for a message
-};
-
 // "NAME=HOSTPATH" as the user gives it: NAME must be a valid program name,
 // HOSTPATH an executable regular file; it is made absolute (symbolic links
-// resolved), as programs start in other working directories.
-UserProgramResult parse_user_program(std::string_view option);
+// resolved), as programs start in other working directories. A failure
+// says why, for a message.
+Result<UserProgram> parse_user_program(std::string_view option);
 
 // The list as one environment value, and back. decode gives nothing for
 // anything it did not write.

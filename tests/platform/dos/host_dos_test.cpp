@@ -120,6 +120,8 @@ TEST_F(HostDosTest, OpenForReadingGivesDosErrorCodes) {
         {"C:\\GAMES\\README.TXT\\X", DOS_PATH_NOT_FOUND},
         {"C:\\GAMES", DOS_ACCESS_DENIED},          // a directory
         {"B:X", DOS_INVALID_DRIVE},
+        {"1:X", DOS_INVALID_DRIVE},                // no drive letter: no drive, before a bad name
+        {"A:B:C", DOS_PATH_NOT_FOUND},             // a bad name on a drive that is there
         {"C:\\SECRET", root ? int16_t{0} : DOS_ACCESS_DENIED},
     };
     for (const Case& c : cases) {

@@ -40,13 +40,13 @@ TEST(UserPrograms, TheOptionNamesAnExecutableFile) {
         {"PROBE", "", "NAME=HOSTPATH"},
     };
     for (const Case& c : cases) {
-        const UserProgramResult r = parse_user_program(c.option);
+        const Result<UserProgram> r = parse_user_program(c.option);
         if (c.host_path.empty()) {
-            EXPECT_FALSE(r.program) << c.option;
+            EXPECT_FALSE(r.ok()) << c.option;
             EXPECT_NE(r.error.find(c.says), std::string::npos) << c.option << ": " << r.error;
         } else {
-            ASSERT_TRUE(r.program) << c.option << ": " << r.error;
-            EXPECT_EQ(r.program->host_path, c.host_path) << c.option;
+            ASSERT_TRUE(r.ok()) << c.option << ": " << r.error;
+            EXPECT_EQ(r.value.host_path, c.host_path) << c.option;
         }
     }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/dos/drive_files.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -14,7 +14,7 @@ using namespace zarn::host;
 
 // Drive A: a disk with mixed-case names; drive C: a hard disk. A is
 // current with "Games" as its current directory.
-class DosPathTest : public ::testing::Test {
+class HostPathWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         write_file(dir.at("a/splice.exe"), "s");
@@ -36,7 +36,7 @@ protected:
     DriveTable table;
 };
 
-TEST_F(DosPathTest, ResolvesInsideTheDrive) {
+TEST_F(HostPathWalkTest, ResolvesInsideTheDrive) {
     struct Case {
         const char* path;
         int drive;
@@ -78,7 +78,7 @@ TEST_F(DosPathTest, ResolvesInsideTheDrive) {
     }
 }
 
-TEST_F(DosPathTest, RefusesWhatLiesOutsideOrIsNoPath) {
+TEST_F(HostPathWalkTest, RefusesWhatLiesOutsideOrIsNoPath) {
     struct Case {
         const char* path;
         PathStatus status;

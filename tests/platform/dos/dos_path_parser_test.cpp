@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_path_names.h"
+#include "platform/dos/dos_path_parser.h"
 
 namespace zarn::test {
 namespace {
@@ -24,7 +24,7 @@ DriveTable table_of_names() {
     return table;
 }
 
-TEST(DosPathNames, DriveAndNamesBelowTheRoot) {
+TEST(DosPathParser, DriveAndNamesBelowTheRoot) {
     struct Case {
         const char* path;
         int drive;
@@ -58,7 +58,7 @@ TEST(DosPathNames, DriveAndNamesBelowTheRoot) {
     }
 }
 
-TEST(DosPathNames, BadNamesAndUnmountedDrives) {
+TEST(DosPathParser, BadNamesAndUnmountedDrives) {
     struct Case {
         std::string_view path;
         PathStatus status;
@@ -83,17 +83,56 @@ TEST(DosPathNames, BadNamesAndUnmountedDrives) {
     EXPECT_EQ(parse_dos_path(nothing_mounted, "A:\\X").status, PathStatus::no_drive);
 }
 
-TEST(DosPathNames, DriveNamedOrCurrent) {
+// The drive is known even for a path that is refused: the DOS services
+// tell an unmounted or unready drive before a bad name.
+TEST(DosPathParser, DriveNamedOrCurrentWhateverTheStatus) {
+    struct Case {
+        std::string_view path;
+        int drive;
+        PathStatus status;
+    };
+    const Case cases[] = {
+        {"A:X", 1, PathStatus::no_drive},
+        {"f:", 6, PathStatus::no_drive},
+        {"X", 3, PathStatus::no_drive},
+        {"\\X:", 3, PathStatus::bad_name},
+        {"", 3, PathStatus::bad_name},
+        {"1:X", 0, PathStatus::bad_name},
+    };
     DriveTable table;
     table.current_drive = 3;
-    EXPECT_EQ(path_drive(table, "A:X"), 1);
-    EXPECT_EQ(path_drive(table, "f:"), 6);
-    EXPECT_EQ(path_drive(table, "X"), 3);
-    EXPECT_EQ(path_drive(table, "\\X:"), 3);
-    EXPECT_EQ(path_drive(table, "1:X"), 0);
+    for (const Case& c : cases) {
+        const DosPathNames parsed = parse_dos_path(table, c.path);
+        EXPECT_EQ(parsed.drive, c.drive) << c.path;
+        EXPECT_EQ(parsed.status, c.status) << c.path;
+    }
 }
 
-TEST(DosPathNames, NamesCompareIgnoringAsciiCase) {
+TEST(DosPathParser, TakingPathsApartAndBuildingThem) {
+    EXPECT_EQ(drive_name(1), "A:");
+    EXPECT_EQ(drive_name(26), "Z:");
+    struct Last {
+        std::string_view path;
+        std::string_view name;
+    };
+    const Last lasts[] = {
+        {"A:\\GAMES\\ZARN.EXE", "ZARN.EXE"}, {"A:ZARN", "ZARN"}, {"games/zarn", "zarn"},
+        {"ZARN", "ZARN"}, {"A:", ""}, {"GAMES\\", ""},
+    };
+    for (const Last& c : lasts) EXPECT_EQ(last_path_name(c.path), c.name) << c.path;
+    struct In {
+        std::string_view dir;
+        std::string_view name;
+        std::string_view path;
+    };
+    const In ins[] = {
+        {"A:", "F", "A:F"},          {"A:\\", "F", "A:\\F"}, {"A:\\GAMES", "F", "A:\\GAMES\\F"},
+        {"games/", "F", "games/F"}, {"GAMES", "", "GAMES\\"},  {"", "F", "F"},
+    };
+    for (const In& c : ins) EXPECT_EQ(path_in(c.dir, c.name), c.path) << c.dir << " " << c.name;
+}
+
+TEST(DosPathParser, NamesCompareIgnoringAsciiCase) {
     struct Case {
         std::string_view a;
         std::string_view b;

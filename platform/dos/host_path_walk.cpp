@@ -1,10 +1,10 @@
-#include "platform/dos/dos_path.h"
+#include "platform/dos/host_path_walk.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/files/posix_files.h"
@@ -18,33 +18,25 @@ namespace {
 std::string match_entry(const std::string& dir, const std::string& name) {
     struct stat st {};
     if (lstat(join_host_path(dir, name).c_str(), &st) == 0) return name;
-    DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr) return {};
+    const std::optional<std::vector<std::string>> entries = list_directory(dir);
+    if (!entries) return {};
     std::string best;
-    while (const dirent* entry = readdir(stream)) {
-        const std::string_view candidate = entry->d_name;
-        if (candidate == "." || candidate == "..") continue;
-        if (same_name_ignoring_case(candidate, name) && (best.empty() || candidate < best))
-            best = candidate;
-    }
-    closedir(stream);
+    for (const std::string& candidate : *entries)
+        if (same_name_ignoring_case(candidate, name) && (best.empty() || candidate < best)) best = candidate;
     return best;
 }
 
-std::string real_path(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
-}
-
-ResolvedPath refused(PathStatus status) {
-    ResolvedPath out;
-    out.status = status;
-    return out;
+NodeKind kind_on_host(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return NodeKind::missing;
+    if (S_ISREG(st.st_mode)) return NodeKind::file;
+    if (S_ISDIR(st.st_mode)) return NodeKind::directory;
+    return NodeKind::other;
 }
 
 }  // namespace
 
-ResolvedPath walk_on_host(const std::string& root, const DosPathNames& parsed) {
+DrivePath walk_on_host(const std::string& root, const DosPathNames& parsed) {
     const std::vector<std::string>& names = parsed.names;
     std::string root_real;  // worked out when the first link is met
     std::string host = root;
@@ -63,17 +55,18 @@ ResolvedPath walk_on_host(const std::string& root, const DosPathNames& parsed) {
         if (!found) continue;
         struct stat st {};
         if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            if (root_real.empty()) root_real = real_path(root);
-            const std::string target = real_path(host);
+            if (root_real.empty()) root_real = real_host_path(root);
+            const std::string target = real_host_path(host);
             if (root_real.empty() || target.empty() || !path_within(target, root_real))
-                return refused(PathStatus::outside_mount);
+                return path_failure<DrivePath>(PathStatus::outside_mount);
         }
         if (is_directory(host)) ++found_count;
     }
-    ResolvedPath out;
+    DrivePath out;
     out.below_root = std::move(below);
     out.host_path = std::move(host);
     out.parent_exists = names.empty() || found_count + 1 >= names.size();
+    out.kind = kind_on_host(out.host_path);
     return out;
 }
 
@@ -82,6 +75,11 @@ std::string join_host_path(const std::string& dir, std::string_view name) {
     if (out.empty() || out.back() != '/') out += '/';
     out += name;
     return out;
+}
+
+std::string real_host_path(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 bool path_within(std::string_view inner, std::string_view outer) {

@@ -158,10 +158,7 @@ Result<ArchiveMember> take_member(archive_entry* entry, std::string_view name, s
     member.directory = type == AE_IFDIR;
     // A file whose name is nothing but separators and "." has no place on
     // a disk (a folder of that name is the archive's own top).
-    if (member.path.empty() && !member.directory) {
-        error = member_line(name, raw, "has no name");
-        return false;
-    }
+    if (member.path.empty() && !member.directory) return Failure{member_line(name, raw, "has no name")};
     member.size_known = !member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
     member.size = member.size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
     if (member.size > MEMBER_LIMIT)

@@ -49,8 +49,7 @@ void CellScreen::put_text(std::string_view text) {
         } else if (byte == '\r') {
             column_ = 1;
         } else {
-            const int i = index(row_, column_);
-            cells_[i] = Cell{byte, fg_, bg_};
+            cells_[cell_index(row_, column_)] = Cell{byte, fg_, bg_};
             if (column_ < SCREEN_COLUMNS) {
                 ++column_;
             } else {
@@ -63,7 +62,7 @@ void CellScreen::put_text(std::string_view text) {
 void CellScreen::console_write(std::string_view text) {
     for (char c : text) {
         const auto byte = static_cast<uint8_t>(c);
-        const Cell here = cells_[index(row_, column_)];
+        const Cell here = cells_[cell_index(row_, column_)];
         const Cell blank{' ', here.fg, here.bg};
         switch (byte) {
         case '\n':
@@ -78,8 +77,7 @@ void CellScreen::console_write(std::string_view text) {
         case '\a':
             break;
         default: {
-            const int i = index(row_, column_);
-            cells_[i].ch = byte;
+            cells_[cell_index(row_, column_)].ch = byte;
             if (column_ < SCREEN_COLUMNS) {
                 ++column_;
             } else {
@@ -102,9 +100,8 @@ void CellScreen::clear_screen(int16_t /*area*/) {
 
 std::string CellScreen::row_text(int row) const {
     std::string text(SCREEN_COLUMNS, ' ');
-    for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
-        text[column - 1] = static_cast<char>(cell(row, column).ch);
-    }
+    const std::size_t start = cell_index(row, 1);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(cells_[start + i].ch);
     return text;
 }
 

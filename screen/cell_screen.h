@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ struct Cell {
     uint8_t bg = 0;     // background colour 0-7
     friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// Where the cell at a 1-based (row, column) position on the screen stands
+// in an array of the screen's cells, row by row.
+constexpr std::size_t cell_index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + (column - 1));
+}
 
 class CellScreen : public TextScreen {
 public:
@@ -41,7 +48,7 @@ public:
     void console_write(std::string_view text);
 
     // Cell at a 1-based (row, column) position on the screen.
-    const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+    const Cell& cell(int row, int column) const { return cells_[cell_index(row, column)]; }
     // The characters of one row (1-based), 80 bytes.
     std::string row_text(int row) const;
     bool cursor_visible() const { return cursor_visible_; }
@@ -49,9 +56,6 @@ public:
     uint8_t background_color() const { return bg_; }
 
 private:
-    static constexpr int index(int row, int column) {
-        return (row - 1) * SCREEN_COLUMNS + (column - 1);
-    }
     void scroll_up(Cell blank);
     void next_row(Cell blank);
 

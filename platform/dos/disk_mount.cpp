@@ -199,7 +199,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         }
     }
     DriveTable mounted = table;
-    Drive& drive = mounted.drives[number - 1];
+    Drive& drive = mounted.entry(number);
     drive.disks = std::move(disks);
     drive.disk_in_drive = 0;
     drive.current_dir.clear();

@@ -6,13 +6,13 @@
 namespace zarn::host {
 
 Drive* DriveTable::drive(int number) {
-    if (number < 1 || number > DRIVE_COUNT || !drives[number - 1].mounted()) return nullptr;
-    return &drives[number - 1];
+    if (number < 1 || number > DRIVE_COUNT || !entry(number).mounted()) return nullptr;
+    return &entry(number);
 }
 
 const Drive* DriveTable::drive(int number) const {
-    if (number < 1 || number > DRIVE_COUNT || !drives[number - 1].mounted()) return nullptr;
-    return &drives[number - 1];
+    if (number < 1 || number > DRIVE_COUNT || !entry(number).mounted()) return nullptr;
+    return &entry(number);
 }
 
 int swap_disk(DriveTable& table, int number) {
@@ -158,7 +158,7 @@ std::optional<DriveTable> decode_drive_table(std::string_view text) {
         const int number = drive_number(letter);
         if (number <= last_number) return std::nullopt;  // letters ascend, each once
         last_number = number;
-        Drive& drive = result.drives[number - 1];
+        Drive& drive = result.entry(number);
         for (size_t i = 0; i < count; ++i) {
             std::string disk;
             if (!in.expect(',') || !in.string(disk) || disk.empty() || disk[0] != '/') return std::nullopt;

@@ -29,7 +29,7 @@ struct Drive {
     std::string current_dir;          // DOS path below the root, "" = root
 
     bool mounted() const { return !disks.empty(); }
-    const std::string& root() const { return disks[disk_in_drive]; }
+    const std::string& root() const { return disks[static_cast<size_t>(disk_in_drive)]; }
 };
 
 struct DriveTable {
@@ -39,6 +39,9 @@ struct DriveTable {
 
     Drive* drive(int number);               // nullptr when not mounted or out of range
     const Drive* drive(int number) const;
+    // The entry of drive `number` (1 = A, up to DRIVE_COUNT), mounted or not.
+    Drive& entry(int number) { return drives[static_cast<size_t>(number - 1)]; }
+    const Drive& entry(int number) const { return drives[static_cast<size_t>(number - 1)]; }
 };
 
 // The most disks one drive holds.

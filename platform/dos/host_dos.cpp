@@ -98,7 +98,7 @@ int16_t HostDos::change_directory(std::string_view path) {
     if (resolved.status != PathStatus::ok) return -1;
     if (resolved.kind != NodeKind::directory) return -1;
     if (!resolved.host_path.empty() && access(resolved.host_path.c_str(), X_OK) != 0) return -1;
-    table_.drives[resolved.drive - 1].current_dir = resolved.below_root;
+    table_.entry(resolved.drive).current_dir = resolved.below_root;
     return 0;
 }
 
@@ -115,13 +115,13 @@ int16_t HostDos::delete_file(std::string_view path) {
 }
 
 DrivePath HostDos::swap_to_file(std::string_view path, DrivePath missing) {
-    const Drive& drive = table_.drives[missing.drive - 1];
+    const Drive& drive = table_.entry(missing.drive);
     const int count = static_cast<int>(drive.disks.size());
     for (int step = 1; step < count; ++step) {
         DriveTable trial = table_;
         const int disk = (drive.disk_in_drive + step) % count;
         put_disk(trial, missing.drive, disk);
-        if (!disk_reachable(trial.drives[missing.drive - 1].root())) continue;
+        if (!disk_reachable(trial.entry(missing.drive).root())) continue;
         DrivePath there = resolve_drive_path(trial, path);
         if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
         put_disk(table_, missing.drive, disk);
@@ -150,9 +150,10 @@ int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
 }
 
 int16_t HostDos::close_handle(int16_t handle) {
-    const int slot = handle - FIRST_FILE_HANDLE;
-    if (slot < 0 || slot >= FILE_HANDLE_COUNT || files_[slot] == nullptr) return DOS_INVALID_HANDLE;
-    files_[slot].reset();
+    if (handle < FIRST_FILE_HANDLE || handle >= FIRST_FILE_HANDLE + FILE_HANDLE_COUNT) return DOS_INVALID_HANDLE;
+    std::unique_ptr<DriveFile>& file = files_[static_cast<size_t>(handle - FIRST_FILE_HANDLE)];
+    if (file == nullptr) return DOS_INVALID_HANDLE;
+    file.reset();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/cp437_narrow.h"
 
 #include <array>
+#include <cstddef>
 
 namespace zarn::host {
 namespace {
@@ -50,7 +51,7 @@ constexpr Entry NEAREST[] = {
 
 constexpr std::array<NarrowGlyph, 256> make_table() {
     std::array<NarrowGlyph, 256> table{};
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
         const bool printable = i >= 0x20 && i < 0x7F;
         table[i] = NarrowGlyph{0, printable ? static_cast<char>(i) : '?'};
     }

@@ -1,6 +1,7 @@
 #include "platform/terminal/cp437_unicode.h"
 
 #include <array>
+#include <cstddef>
 
 namespace zarn::host {
 namespace {
@@ -31,10 +32,10 @@ constexpr std::array<char16_t, 256> make_table() {
         0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
     };
     std::array<char16_t, 256> table{};
-    for (int i = 0; i < 32; ++i) table[i] = low[i];
-    for (int i = 32; i < 127; ++i) table[i] = static_cast<char16_t>(i);
+    for (std::size_t i = 0; i < 32; ++i) table[i] = low[i];
+    for (std::size_t i = 32; i < 127; ++i) table[i] = static_cast<char16_t>(i);
     table[127] = 0x2302;
-    for (int i = 0; i < 128; ++i) table[128 + i] = high[i];
+    for (std::size_t i = 0; i < 128; ++i) table[128 + i] = high[i];
     return table;
 }
 

@@ -124,7 +124,7 @@ void TerminalRenderer::render(const CellScreen& screen, std::string& out) {
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
             const Cell& now = screen.cell(row, column);
-            Cell& shown = shown_[(row - 1) * SCREEN_COLUMNS + (column - 1)];
+            Cell& shown = shown_[cell_index(row, column)];
             if (!everything_unknown_ && now == shown) continue;
             move_to(row, column, out);
             set_colors(now.fg, now.bg, out);

@@ -30,38 +30,41 @@ constexpr disk_free_info CRAMPED{65535, 100, 64, 512};  // 3,276,800 bytes
 struct Picture {
     std::array<std::string, SCREEN_ROWS + 1> rows;
 
+    std::string& row(int r) { return rows[static_cast<size_t>(r)]; }
+    const std::string& row(int r) const { return rows[static_cast<size_t>(r)]; }
+
     // As set_video_mode 3 leaves it.
     static Picture blank() {
         Picture p;
-        for (int r = 1; r <= SCREEN_ROWS; ++r) p.rows[r] = run(' ', 80);
+        for (int r = 1; r <= SCREEN_ROWS; ++r) p.row(r) = run(' ', 80);
         return p;
     }
     static Picture backdrop() {
         Picture p = blank();
-        p.rows[1] = std::string(banner_row);
-        for (int r = 2; r <= 23; ++r) p.rows[r] = run('\xB0', 80);
-        p.rows[24] = run('\xB2', 80);
+        p.row(1) = std::string(banner_row);
+        for (int r = 2; r <= 23; ++r) p.row(r) = run('\xB0', 80);
+        p.row(24) = run('\xB2', 80);
         return p;
     }
     Picture& box(int left, int top, int right, int bottom) {
         const int w = right - left;
         for (int r = top + 1; r < bottom; ++r) {
-            rows[r] = lay(rows[r], left - 1, "\xB3" + run(' ', w) + "\xB3\xDB");
+            row(r) = lay(row(r), left - 1, "\xB3" + run(' ', w) + "\xB3\xDB");
         }
-        if (top != bottom) rows[top] = lay(rows[top], left - 1, "\xDA" + run('\xC4', w) + "\xBF");
-        rows[bottom] = lay(rows[bottom], left - 1, "\xC0" + run('\xC4', w) + "\xD9\xDB");
-        rows[bottom + 1] = lay(rows[bottom + 1], left, run('\xDB', w + 2));
+        if (top != bottom) row(top) = lay(row(top), left - 1, "\xDA" + run('\xC4', w) + "\xBF");
+        row(bottom) = lay(row(bottom), left - 1, "\xC0" + run('\xC4', w) + "\xD9\xDB");
+        row(bottom + 1) = lay(row(bottom + 1), left, run('\xDB', w + 2));
         return *this;
     }
-    Picture& text(int row, int column, std::string_view s) {
-        rows[row] = lay(rows[row], column, s);
+    Picture& text(int r, int column, std::string_view s) {
+        row(r) = lay(row(r), column, s);
         return *this;
     }
 };
 
 void expect_screen(const CellScreen& screen, const Picture& picture) {
     for (int r = 1; r <= SCREEN_ROWS; ++r) {
-        EXPECT_EQ(screen.row_text(r), picture.rows[r]) << "row " << r;
+        EXPECT_EQ(screen.row_text(r), picture.row(r)) << "row " << r;
     }
 }
 

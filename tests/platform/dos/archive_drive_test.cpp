@@ -73,7 +73,7 @@ protected:
 // files make one disk, subdirectories included; long names are left out.
 TEST_F(ArchiveDrive, FoldersAndPlainFilesFromEachTool) {
     for (const std::string folder : {"disk10", "Disk2", "disk1"})
-        write_file(dir.at("folders/" + folder + "/_.qx1"), text_of(pattern(3000, folder.size())));
+        write_file(dir.at("folders/" + folder + "/_.qx1"), text_of(pattern(3000, static_cast<uint32_t>(folder.size()))));
     write_file(dir.at("folders/disk1/SUB/inner.dat"), text_of(pattern(70000, 7)));
     write_file(dir.at("plain/INSTALL.EXE"), text_of(pattern(5000, 1)));
     write_file(dir.at("plain/sub/INNER.DAT"), text_of(pattern(1500, 2)));

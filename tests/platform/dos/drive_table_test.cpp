@@ -250,10 +250,10 @@ TEST(DriveTableEncoding, RoundTripsEveryField) {
     const std::optional<DriveTable> back = decode_drive_table(encode_drive_table(table));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->current_drive, 26);
-    for (int i = 0; i < DRIVE_COUNT; ++i) {
-        EXPECT_EQ(back->drives[i].disks, table.drives[i].disks) << i;
-        EXPECT_EQ(back->drives[i].disk_in_drive, table.drives[i].disk_in_drive) << i;
-        EXPECT_EQ(back->drives[i].current_dir, table.drives[i].current_dir) << i;
+    for (int number = 1; number <= DRIVE_COUNT; ++number) {
+        EXPECT_EQ(back->entry(number).disks, table.entry(number).disks) << number;
+        EXPECT_EQ(back->entry(number).disk_in_drive, table.entry(number).disk_in_drive) << number;
+        EXPECT_EQ(back->entry(number).current_dir, table.entry(number).current_dir) << number;
     }
     const std::optional<DriveTable> empty_back = decode_drive_table(encode_drive_table(DriveTable{}));
     ASSERT_TRUE(empty_back);

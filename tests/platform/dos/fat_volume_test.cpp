@@ -269,7 +269,7 @@ TEST(FatVolume, FilesReadBackByteForByte) {
         const FatSpace space = volume.free_space();
         EXPECT_EQ(int64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector,
                   image.mdir_free_bytes());
-        uint32_t used = 0;
+        std::size_t used = 0;
         for (const FatEntry& e : volume.list(FatVolume::root()).entries) used += (e.size + cluster - 1) / cluster;
         EXPECT_EQ(space.free_clusters, space.total_clusters - used);
     }

@@ -80,7 +80,7 @@ TEST(FreeSpace, MissingDrivesAndFailedQueriesFail) {
                     return answer;
                 });
     disk_free_info info{};
-    for (const int16_t drive : {1, 2, 4, 26, 27, -1}) EXPECT_NE(dos.get_disk_free(drive, info), 0) << drive;
+    for (const int16_t drive : std::initializer_list<int16_t>{1, 2, 4, 26, 27, -1}) EXPECT_NE(dos.get_disk_free(drive, info), 0) << drive;
     EXPECT_EQ(dos.get_disk_free(0, info), 0);   // the current drive, C
     EXPECT_EQ(info.free_clusters, 1600);
     answer = false;

@@ -27,9 +27,10 @@ using namespace zarn::host;
 
 const std::string CHILD = TERM_CHILD_PATH;
 
-std::vector<std::string> child_args(std::vector<std::string> args) {
-    args.insert(args.begin(), "term_child");
-    return args;
+std::vector<std::string> child_args(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"term_child"};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
 }
 
 // The installer's situation after its script cleared the screen: white on

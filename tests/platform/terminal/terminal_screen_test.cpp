@@ -50,7 +50,7 @@ public:
         }
     }
 
-    const Cell& cell(int row, int column) const { return cells_[(row - 1) * 80 + (column - 1)]; }
+    const Cell& cell(int r, int c) const { return cells_[cell_index(r, c)]; }
     int row = 1;
     int column = 1;
     bool cursor_visible = true;
@@ -125,16 +125,16 @@ private:
         char32_t c = b;
         std::size_t length = 1;
         if (b >= 0xE0) {
-            c = ((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+            c = static_cast<char32_t>(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
             length = 3;
         } else if (b >= 0xC0) {
-            c = ((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            c = static_cast<char32_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
             length = 2;
         }
         EXPECT_TRUE(row >= 1 && row <= 25 && column >= 1 && column <= 80) << "glyph off the screen";
         EXPECT_TRUE(glyph_byte_.count(c)) << "not a code page 437 glyph: " << int(c);
         if (row >= 1 && row <= 25 && column >= 1 && column <= 80) {
-            cells_[(row - 1) * 80 + (column - 1)] = Cell{glyph_byte_[c], static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+            cells_[cell_index(row, column)] = Cell{glyph_byte_[c], static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
         }
         if (column < 80) ++column;
         else column = 0;   // waiting to wrap: the screen must position before the next glyph
@@ -265,7 +265,7 @@ TEST(ColorSequence, SixteenColorsInVgaOrder) {
         for (int bg = 0; bg < 8; ++bg) {
             const std::string expected =
                 "\x1b[" + std::to_string(fg_codes[fg]) + ";" + std::to_string(bg_codes[bg]) + "m";
-            EXPECT_EQ(color_sequence(fg, bg, false, false), expected) << fg << " on " << bg;
+            EXPECT_EQ(color_sequence(static_cast<uint8_t>(fg), static_cast<uint8_t>(bg), false, false), expected) << fg << " on " << bg;
         }
     }
     EXPECT_EQ(color_sequence(7, 0, false, true), "\x1b[0;37;40m");
@@ -338,6 +338,8 @@ TEST_F(ScreenFlush, RandomChangesAlwaysLeaveTheTerminalShowingTheCells) {
         TerminalModel model(true_color);
         std::mt19937 random(1994);
         auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        auto pick16 = [&](int low, int high) { return static_cast<int16_t>(pick(low, high)); };
+        auto pick_count = [&](int low, int high) { return static_cast<size_t>(pick(low, high)); };
         for (int round = 0; round < 300; ++round) {
             const int changes = pick(1, 4);
             for (int k = 0; k < changes; ++k) {
@@ -345,23 +347,23 @@ TEST_F(ScreenFlush, RandomChangesAlwaysLeaveTheTerminalShowingTheCells) {
                 case 0: {
                     std::string text;
                     for (int n = pick(1, 90); n > 0; --n) text += static_cast<char>(pick(0, 255));
-                    screen.set_text_position(pick(1, 25), pick(1, 80));
+                    screen.set_text_position(pick16(1, 25), pick16(1, 80));
                     screen.put_text(text);
                     break;
                 }
                 case 1:
-                    screen.console_write(std::string(pick(0, 30), 'x') + "\n" + std::string(pick(0, 100), '\xdb'));
+                    screen.console_write(std::string(pick_count(0, 30), 'x') + "\n" + std::string(pick_count(0, 100), '\xdb'));
                     break;
                 case 2:
-                    screen.set_text_color(pick(0, 15));
+                    screen.set_text_color(pick16(0, 15));
                     screen.set_background_color(pick(0, 7));
                     break;
                 case 3:
-                    screen.show_cursor(pick(0, 1));
+                    screen.show_cursor(pick16(0, 1));
                     break;
                 default:
                     if (pick(0, 20) == 0) screen.clear_screen(0);
-                    screen.set_text_position(pick(0, 30), pick(0, 90));
+                    screen.set_text_position(pick16(0, 30), pick16(0, 90));
                 }
             }
             const std::size_t before = sink.writes.size();

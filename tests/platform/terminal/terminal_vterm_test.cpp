@@ -99,7 +99,7 @@ public:
             for (int c = 0; c < COLUMNS; ++c) {
                 VTermScreenCell cell{};
                 vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
-                all[r][c] = cell.chars[0];
+                all[static_cast<size_t>(r)][static_cast<size_t>(c)] = cell.chars[0];
             }
         }
         return all;
@@ -259,8 +259,8 @@ void expect_same_screen(const Cells& shown, const Cells& wanted, const std::stri
     ASSERT_EQ(shown.size(), static_cast<size_t>(ROWS));
     ASSERT_EQ(wanted.size(), static_cast<size_t>(ROWS));
     int wrong = 0;
-    for (int r = 0; r < ROWS && wrong < 5; ++r) {
-        for (int c = 0; c < COLUMNS && wrong < 5; ++c) {
+    for (size_t r = 0; r < shown.size() && wrong < 5; ++r) {
+        for (size_t c = 0; c < shown[r].size() && wrong < 5; ++c) {
             const uint32_t got = shown[r][c];
             const uint32_t want = wanted[r][c];
             bool right = readable(got);

@@ -39,7 +39,7 @@ TEST(DemoGame, FilesHaveTheShapesOfAProgramDataAndSounds) {
     EXPECT_EQ(load_le16(&exe[0x18]), 0x1Cu);
     // The header's paragraphs just hold the relocation table.
     const uint32_t header = load_le16(&exe[8]) * 16u;
-    const uint32_t table_end = 0x1C + 4 * load_le16(&exe[6]);
+    const uint32_t table_end = 0x1Cu + 4u * load_le16(&exe[6]);
     EXPECT_GE(header, table_end);
     EXPECT_LT(header, table_end + 16);
     // The code begins with a function's frame: push bp; mov bp, sp.

@@ -11,7 +11,8 @@
 #                                   the tests), zip and p7zip-full (archives
 #                                   for the tests), dpkg-dev (the package)
 #   scripts/setup-host.sh --ci      that, and clang with its libFuzzer runtime,
-#                                   and lintian (the package's check)
+#                                   clang-format 14 (the layout's check) and
+#                                   lintian (the package's check)
 #
 # Runs apt-get through sudo when not root. Exit status 0 when everything
 # is there afterwards.
@@ -59,6 +60,7 @@ fi
 if [ $level -ge 3 ]; then
     need clang have clang++
     need libclang-rt-dev sh -c 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+    need clang-format-14 have clang-format-14
     need lintian have lintian
 fi
 

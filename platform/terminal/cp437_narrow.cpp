@@ -13,6 +13,7 @@ struct Entry {
 };
 
 // Every byte outside printable ASCII that has something nearer than '?'.
+// clang-format off
 constexpr Entry NEAREST[] = {
     // Control range: suits, bullets, arrows and triangles.
     {0x00, 0, ' '}, {0x04, '`', '*'}, {0x07, '~', '*'}, {0x09, 0, 'o'}, {0x0F, 0, '*'},
@@ -48,6 +49,7 @@ constexpr Entry NEAREST[] = {
     {0xF8, 'f', 'o'}, {0xF9, '~', '.'}, {0xFA, '~', '.'}, {0xFC, 0, 'n'}, {0xFD, 0, '2'},
     {0xFE, 0, '#'}, {0xFF, 0, ' '},
 };
+// clang-format on
 
 constexpr std::array<NarrowGlyph, 256> make_table() {
     std::array<NarrowGlyph, 256> table{};

@@ -14,6 +14,7 @@
 namespace zarn::host {
 
 // DOS scan codes of the extended keys the decoder knows.
+// clang-format off
 enum ScanCode : int {
     SCAN_SHIFT_TAB = 0x0F,
     SCAN_F1 = 0x3B, SCAN_F2, SCAN_F3, SCAN_F4, SCAN_F5,
@@ -24,6 +25,7 @@ enum ScanCode : int {
     SCAN_INSERT = 0x52, SCAN_DELETE = 0x53,
     SCAN_F11 = 0x85, SCAN_F12 = 0x86,
 };
+// clang-format on
 
 enum class DecodeStatus {
     key,        // `key` is the first key; it took `length` bytes

@@ -99,6 +99,7 @@ void put_sentence(std::vector<uint8_t>& out, Random& random) {
 
 // A run of instructions in the shape 16-bit compilers leave: a frame, loads
 // and stores through bp, calls, compares and short jumps, DOS calls.
+// clang-format off
 void put_instruction(std::vector<uint8_t>& out, Random& random) {
     const uint32_t displacement = 0xFE - 2 * random.skewed(16);  // [bp-2], [bp-4], ...
     switch (random.below(16)) {
@@ -137,6 +138,7 @@ void put_function(std::vector<uint8_t>& out, Random& random) {
     }
     put8(out, 0x5D); put8(out, 0xC3);      // pop bp; ret
 }
+// clang-format on
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/to_index.h"
 #include "screen/text_screen.h"
 
 namespace zarn {
@@ -23,7 +24,7 @@ struct Cell {
 // Where the cell at a 1-based (row, column) position on the screen stands
 // in an array of the screen's cells, row by row.
 constexpr std::size_t cell_index(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + (column - 1));
+    return to_index((row - 1) * SCREEN_COLUMNS + (column - 1));
 }
 
 class CellScreen : public TextScreen {

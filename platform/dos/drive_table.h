@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/to_index.h"
 #include "system/dos_services.h"
 
 namespace zarn::host {
@@ -29,7 +30,7 @@ struct Drive {
     std::string current_dir;          // DOS path below the root, "" = root
 
     bool mounted() const { return !disks.empty(); }
-    const std::string& root() const { return disks[static_cast<size_t>(disk_in_drive)]; }
+    const std::string& root() const { return disks[to_index(disk_in_drive)]; }
 };
 
 struct DriveTable {
@@ -40,8 +41,8 @@ struct DriveTable {
     Drive* drive(int number);               // nullptr when not mounted or out of range
     const Drive* drive(int number) const;
     // The entry of drive `number` (1 = A, up to DRIVE_COUNT), mounted or not.
-    Drive& entry(int number) { return drives[static_cast<size_t>(number - 1)]; }
-    const Drive& entry(int number) const { return drives[static_cast<size_t>(number - 1)]; }
+    Drive& entry(int number) { return drives[to_index(number - 1)]; }
+    const Drive& entry(int number) const { return drives[to_index(number - 1)]; }
 };
 
 // The most disks one drive holds.

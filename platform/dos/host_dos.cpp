@@ -151,7 +151,7 @@ int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
 
 int16_t HostDos::close_handle(int16_t handle) {
     if (handle < FIRST_FILE_HANDLE || handle >= FIRST_FILE_HANDLE + FILE_HANDLE_COUNT) return DOS_INVALID_HANDLE;
-    std::unique_ptr<DriveFile>& file = files_[static_cast<size_t>(handle - FIRST_FILE_HANDLE)];
+    std::unique_ptr<DriveFile>& file = files_[to_index(handle - FIRST_FILE_HANDLE)];
     if (file == nullptr) return DOS_INVALID_HANDLE;
     file.reset();
     return 0;

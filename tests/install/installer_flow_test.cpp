@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/to_index.h"
 #include "install/install_script.h"
 #include "install/installer_flow.h"
 #include "screen/cell_screen.h"
@@ -30,8 +31,8 @@ constexpr disk_free_info CRAMPED{65535, 100, 64, 512};  // 3,276,800 bytes
 struct Picture {
     std::array<std::string, SCREEN_ROWS + 1> rows;
 
-    std::string& row(int r) { return rows[static_cast<size_t>(r)]; }
-    const std::string& row(int r) const { return rows[static_cast<size_t>(r)]; }
+    std::string& row(int r) { return rows[to_index(r)]; }
+    const std::string& row(int r) const { return rows[to_index(r)]; }
 
     // As set_video_mode 3 leaves it.
     static Picture blank() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "archive/coder_constants.h"
+#include "base/to_index.h"
 #include "tools/packer/match_finder.h"
 #include "tools/packer/symbol_encoder.h"
 
@@ -35,7 +36,7 @@ class Packer {
 public:
     explicit Packer(ByteSource& source, ByteSink& sink) : source_(source), finder_(buffer_), encoder_(sink) {
         const auto window = initial_window();
-        for (int age = 0; age < WINDOW_SIZE; ++age) buffer_[age] = window[(WINDOW_START + age) & WINDOW_MASK];
+        for (int age = 0; age < WINDOW_SIZE; ++age) buffer_[to_index(age)] = window[to_index((WINDOW_START + age) & WINDOW_MASK)];
         end_ = WINDOW_SIZE;
     }
 
@@ -91,7 +92,7 @@ void Packer::add_up_to(int p) {
 Match Packer::usable_match(int p) {
     const int limit = std::min(MAX_MATCH, end_ - p);
     const Match match = finder_.longest(p, limit);
-    if (match.length == MIN_MATCH && encoder_.literals_code_shorter(&buffer_[p], p - match.position - 1)) {
+    if (match.length == MIN_MATCH && encoder_.literals_code_shorter(&buffer_[to_index(p)], p - match.position - 1)) {
         return Match{};
     }
     return match;
@@ -111,7 +112,7 @@ PackResult Packer::run() {
         const Match match = have_next ? next : usable_match(p);
         have_next = false;
         if (match.length < MIN_MATCH) {
-            encoder_.put_literal(buffer_[p]);
+            encoder_.put_literal(buffer_[to_index(p)]);
             ++p;
             ++coded_;
             continue;
@@ -123,7 +124,7 @@ PackResult Packer::run() {
             add_up_to(p + 1);
             const Match ahead = usable_match(p + 1);
             if (ahead.length > match.length + 1) {
-                encoder_.put_literal(buffer_[p]);
+                encoder_.put_literal(buffer_[to_index(p)]);
                 ++p;
                 ++coded_;
                 next = ahead;

@@ -43,7 +43,7 @@ Match MatchFinder::longest(int p, int limit) const {
     const int oldest = p - WINDOW_SIZE;
     // Chains run from the newest position back, so a match is only taken
     // when it is longer than every nearer one.
-    for (int32_t s = heads_[hash_of(p)]; s >= oldest; s = chain_[s & WINDOW_MASK]) {
+    for (int32_t s = heads_[hash_of(p)]; s >= oldest; s = chain_[to_index(s & WINDOW_MASK)]) {
         const uint8_t* other = buffer_.data() + s;
         // Only a match that is longer than the best one so far is of use: its
         // byte at the best length must agree first.
@@ -64,7 +64,7 @@ void MatchFinder::slide(int shift) {
     // A chain entry belongs to a position's slot, q mod WINDOW_SIZE: the
     // slots must move too unless the shift is a whole number of windows.
     std::array<int32_t, WINDOW_SIZE> slid;
-    for (int slot = 0; slot < WINDOW_SIZE; ++slot) slid[(slot - shift) & WINDOW_MASK] = moved(chain_[slot]);
+    for (int slot = 0; slot < WINDOW_SIZE; ++slot) slid[to_index((slot - shift) & WINDOW_MASK)] = moved(chain_[to_index(slot)]);
     chain_ = slid;
 }
 

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "archive/coder_constants.h"
+#include "base/to_index.h"
 
 namespace zarn {
 
@@ -32,7 +33,7 @@ public:
     // are added in increasing order, each once.
     void insert(int p) {
         int32_t& head = heads_[hash_of(p)];
-        chain_[p & WINDOW_MASK] = head;
+        chain_[to_index(p & WINDOW_MASK)] = head;
         head = p;
     }
 
@@ -49,9 +50,10 @@ private:
     static constexpr int HASH_BITS = 14;
     static constexpr int32_t NONE = INT32_MIN / 2;   // below every window, and stays below when slid
 
-    int hash_of(int p) const {
-        const uint32_t three = uint32_t{buffer_[p]} << 16 | uint32_t{buffer_[p + 1]} << 8 | buffer_[p + 2];
-        return static_cast<int>((three * 2654435761u) >> (32 - HASH_BITS));
+    size_t hash_of(int p) const {
+        const uint8_t* bytes = &buffer_[to_index(p)];
+        const uint32_t three = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
+        return (three * 2654435761u) >> (32 - HASH_BITS);
     }
 
     std::span<const uint8_t> buffer_;

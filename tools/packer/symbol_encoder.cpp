@@ -4,12 +4,13 @@
 
 #include "archive/coder_constants.h"
 #include "archive/total_reciprocal.h"
+#include "base/to_index.h"
 
 namespace zarn {
 
 SymbolEncoder::SymbolEncoder(ByteSink& sink) : sink_(sink), upper_(WHOLE) {
     codes_.reset();
-    for (int rank = 1; rank <= CODE_COUNT; ++rank) rank_of_code_[codes_.code_at_rank[rank]] = static_cast<uint16_t>(rank);
+    for (int rank = 1; rank <= CODE_COUNT; ++rank) rank_of_code_[codes_.code_at_rank[to_index(rank)]] = static_cast<uint16_t>(rank);
     offsets_.reset();
 }
 
@@ -17,8 +18,8 @@ void SymbolEncoder::put_match(int length, int offset) {
     put_code(length + MATCH_CODE_BIAS);
     // The offset total is a constant: the divisions by it are multiplications.
     const uint32_t range = upper_ - lower_;
-    upper_ = lower_ + (range * offsets_.offset_tail[offset]) / OFFSET_TOTAL;
-    lower_ = lower_ + (range * offsets_.offset_tail[offset + 1]) / OFFSET_TOTAL;
+    upper_ = lower_ + (range * offsets_.offset_tail[to_index(offset)]) / OFFSET_TOTAL;
+    lower_ = lower_ + (range * offsets_.offset_tail[to_index(offset + 1)]) / OFFSET_TOTAL;
     renormalise();
 }
 
@@ -27,28 +28,28 @@ void SymbolEncoder::put_match(int length, int offset) {
 // rank of its run of equal weights, swapping it with the code there (halving
 // first, when it does, moves no code).
 void SymbolEncoder::put_code(int code) {
-    const int rank = rank_of_code_[code];
+    const int rank = rank_of_code_[to_index(code)];
     const uint32_t range = upper_ - lower_;
     const uint64_t reciprocal = codes_.total_reciprocal();
     upper_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank - 1), reciprocal);
     lower_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank), reciprocal);
     renormalise();
     codes_.update(rank);
-    const uint16_t moved = codes_.code_at_rank[rank];
+    const uint16_t moved = codes_.code_at_rank[to_index(rank)];
     if (moved != code) {
-        rank_of_code_[code] = rank_of_code_[moved];
+        rank_of_code_[to_index(code)] = rank_of_code_[moved];
         rank_of_code_[moved] = static_cast<uint16_t>(rank);
     }
 }
 
 bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) const {
-    const auto weight = [this](int code) -> uint64_t { return codes_.rank_weight[rank_of_code_[code]]; };
+    const auto weight = [this](int code) -> uint64_t { return codes_.rank_weight[rank_of_code_[to_index(code)]]; };
     const uint64_t total = codes_.total();
     const uint64_t first = weight(bytes[0]);
     const uint64_t second = weight(bytes[1]) + (bytes[1] == bytes[0]);
     const uint64_t third = weight(bytes[2]) + (bytes[2] == bytes[0]) + (bytes[2] == bytes[1]);
     const uint64_t match = weight(FIRST_MATCH_CODE);
-    const uint64_t offset_weight = offsets_.offset_tail[offset] - offsets_.offset_tail[offset + 1];
+    const uint64_t offset_weight = offsets_.offset_tail[to_index(offset)] - offsets_.offset_tail[to_index(offset + 1)];
     // The literals' chance, first * second * third / (total (total + 1)
     // (total + 2)), against the match's, match / total * offset_weight /
     // OFFSET_TOTAL, with the denominators multiplied out: below 2^61 on each
@@ -68,7 +69,7 @@ bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) cons
 //   THREE_QUARTERS, the middle half is doubled and a bit is owed.
 // - Otherwise the interval is more than a quarter: done.
 void SymbolEncoder::renormalise() {
-    constexpr uint32_t BITS = 17;   // lower and upper - 1 are below WHOLE
+    constexpr int BITS = 17;   // lower and upper - 1 are below WHOLE
     uint32_t low = lower_;
     uint32_t high = upper_ - 1;
     const uint32_t differ = low ^ high;
@@ -115,7 +116,7 @@ void SymbolEncoder::put_bits(uint32_t bits, int count) {
     bit_count_ += count;
     while (bit_count_ >= 8) {
         bit_count_ -= 8;
-        buffer_[used_++] = static_cast<uint8_t>(bits_ >> bit_count_);
+        buffer_[to_index(used_++)] = static_cast<uint8_t>(bits_ >> bit_count_);
         if (used_ == BUFFER_SIZE) flush();
     }
 }

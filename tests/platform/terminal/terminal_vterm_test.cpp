@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/to_index.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -99,7 +100,7 @@ public:
             for (int c = 0; c < COLUMNS; ++c) {
                 VTermScreenCell cell{};
                 vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
-                all[static_cast<size_t>(r)][static_cast<size_t>(c)] = cell.chars[0];
+                all[to_index(r)][to_index(c)] = cell.chars[0];
             }
         }
         return all;

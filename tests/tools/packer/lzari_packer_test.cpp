@@ -18,7 +18,7 @@ std::vector<uint8_t> text_like(size_t size, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> out;
     while (out.size() < size) {
-        for (const char* w = words[rng() % 14]; *w != 0 && out.size() < size; ++w) out.push_back(*w);
+        for (const char* w = words[rng() % 14]; *w != 0 && out.size() < size; ++w) out.push_back(static_cast<uint8_t>(*w));
     }
     return out;
 }

@@ -15,7 +15,7 @@ Match brute_force(const std::vector<uint8_t>& buffer, int p, int limit) {
     Match best;
     for (int s = p - 1; s >= std::max(0, p - WINDOW_SIZE); --s) {
         int n = 0;
-        while (n < limit && buffer[s + n] == buffer[p + n]) ++n;
+        while (n < limit && buffer[to_index(s + n)] == buffer[to_index(p + n)]) ++n;
         if (n > best.length) best = Match{n, s};
     }
     return best;
@@ -43,7 +43,7 @@ void check_against_brute_force(const char* name, const std::vector<uint8_t>& buf
 TEST(MatchFinder, FindsTheLongestAndNearestThatABruteForceSearchFinds) {
     std::mt19937 rng(11);
     std::vector<uint8_t> two(14000);
-    for (auto& x : two) x = "ab"[rng() % 2];
+    for (auto& x : two) x = static_cast<uint8_t>("ab"[rng() % 2]);
     check_against_brute_force("two letters", two);
     std::vector<uint8_t> four(14000);
     for (auto& x : four) x = static_cast<uint8_t>(rng() % 4);

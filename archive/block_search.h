@@ -9,12 +9,15 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #include <immintrin.h>
 #endif
+
+#include "archive/cpu_features.h"
 
 namespace zarn {
 
@@ -31,12 +34,14 @@ struct PortableOps {
     // (*base <= key).
     template <int N>
     static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
+        assert(*base <= key);
         return count_above<N>(table, static_cast<uint16_t>(key - *base));
     }
 
     // Adds 1 to entries 0 to n - 1 of the `N` at `table` (0 <= n <= N).
     template <int N>
     static void add_below(uint16_t* table, int n) {
+        assert(n >= 0 && n <= N);
         for (int i = 0; i < N; ++i) table[i] = static_cast<uint16_t>(table[i] + (i < n ? 1 : 0));
     }
 };
@@ -71,12 +76,14 @@ struct Sse2Ops {
 
     template <int N>
     static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
+        assert(*base <= key);
         return count_above<N>(table, static_cast<uint16_t>(key - *base));
     }
 
     template <int N>
     static void add_below(uint16_t* table, int n) {
         static_assert(N % 8 == 0 && N <= 32);
+        assert(n >= 0 && n <= N);
         const __m128i limit = _mm_set1_epi16(static_cast<short>(n));
         for (int i = 0; i < N; i += 8) {
             const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(LANE_INDEX + i));
@@ -92,17 +99,7 @@ using BaselineOps = Sse2Ops;
 using BaselineOps = PortableOps;
 #endif
 
-#if defined(__x86_64__)
-#define ZARN_HAVE_AVX2_OPS 1
-// The whole AVX2 path is compiled for processors with AVX2, which all have
-// POPCNT, LZCNT and BMI2 too (the run-time check asks for each).
-#define ZARN_AVX2 __attribute__((target("avx2,popcnt,lzcnt,bmi,bmi2")))
-
-// This processor has every one of those instructions, so code compiled
-// under ZARN_AVX2 (Avx2Ops, the AVX2 expansion) may run. Asked once per
-// process.
-bool processor_runs_avx2();
-
+#if defined(ZARN_HAVE_AVX2_OPS)
 struct Avx2Ops {
     // 0, 1, 2, ...: each lane's index in a table of up to 32.
     alignas(32) static constexpr uint16_t LANE_INDEX[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
@@ -131,6 +128,7 @@ struct Avx2Ops {
     template <int N>
     ZARN_AVX2 static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
         static_assert(N == 16);
+        assert(*base <= key);
         const __m128i from_base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
         const __m256i k =
             _mm256_sub_epi16(_mm256_set1_epi16(static_cast<short>(key)), _mm256_broadcastw_epi16(from_base));
@@ -141,6 +139,7 @@ struct Avx2Ops {
     template <int N>
     ZARN_AVX2 static void add_below(uint16_t* table, int n) {
         static_assert(N % 16 == 0 && N <= 32);
+        assert(n >= 0 && n <= N);
         const __m256i limit = _mm256_set1_epi16(static_cast<short>(n));
         for (int i = 0; i < N; i += 16) {
             const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_INDEX + i));

@@ -2,15 +2,18 @@
 // Avx2Ops) and on the progress tick, so that the tick's check is made
 // inline once per symbol. expand_archive_ticked chooses the operations at
 // run time; expand_archive (archive_decoder.h) is it with a function
-// pointer for a tick.
+// pointer for a tick. A caller that passes its own tick includes this
+// header for the template's body.
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "archive/archive_decoder.h"
+#include "archive/decoder_engine.h"
 
 namespace zarn {
 
@@ -79,6 +82,7 @@ template <class Ops, class Tick>
             }
             stop = stop_for(put, flush_mark, length - count);
         }
+        assert(put < stop);
         decoder.bits.refill(r);
         const int code = decoder.decode_code<Ops>(r);
         if (code < FIRST_MATCH_CODE) {
@@ -96,6 +100,10 @@ template <class Ops, class Tick>
             }
             const uint8_t* from = put - offset - 1;
             const int n = code - MATCH_CODE_BIAS;
+            // The match's source lies within the window kept in front, and
+            // its copy, rounded up to 16, within the block and its slack.
+            assert(offset >= 0 && offset < WINDOW_SIZE && n >= MIN_MATCH && n <= MAX_MATCH);
+            assert(from >= window.bytes.data() && put + (n + 15) / 16 * 16 <= window.bytes.data() + window.bytes.size());
             if (offset + 1 >= 16) {
                 // Whole chunks of 16 from at least 16 back: each chunk reads
                 // only bytes already in place.
@@ -133,10 +141,9 @@ template <class Tick>
 
 }  // namespace detail
 
-// As expand_archive, with `tick(count)` called after each symbol.
 template <class Tick>
 ExpandStatus expand_archive_ticked(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick,
-                                   DecoderPath path = DecoderPath::fastest) {
+                                   DecoderPath path) {
     if (length == 0) return ExpandStatus::ok;
 #if defined(ZARN_HAVE_AVX2_OPS)
     if (uses_avx2(path)) return detail::expand_avx2(archive, output, length, tick);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "archive/block_search.h"
@@ -75,6 +76,7 @@ struct FastCodeModel {
     template <class Ops = PortableOps>
     [[gnu::always_inline]] FoundRank find_rank_and_tail(uint16_t key) const {
         const auto block = static_cast<unsigned>(Ops::template count_above<32>(block_tail.data(), key));
+        assert(block < RANK_BLOCKS);
         const uint16_t base = block_tail[block];
         const auto rank = block * RANK_BLOCK + static_cast<unsigned>(Ops::template count_above_less<RANK_BLOCK>(
                                                    &tail_in_block[block * RANK_BLOCK], key, &block_tail[block]));
@@ -84,9 +86,13 @@ struct FastCodeModel {
     // As CodeModel::update.
     template <class Ops = PortableOps>
     [[gnu::always_inline]] void update(int rank) {
+        assert(rank >= 1 && rank <= CODE_COUNT);
         if (total() >= WEIGHT_LIMIT) halve();
         const uint16_t weight = rank_weight[rank];
         const unsigned first = first_rank_of_weight[weight];
+        // `first` starts the run of `weight` that holds `rank`.
+        assert(first >= 1 && first <= static_cast<unsigned>(rank) && rank_weight[first] == weight &&
+               rank_weight[first - 1] != weight);
         const uint16_t moved = code_at_rank[first];
         code_at_rank[first] = code_at_rank[rank];
         code_at_rank[rank] = moved;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "archive/archive_decoder.h"
+#include "archive/decoder_engine.h"
 #include "tests/support/plain_archive_decoder.h"
 
 namespace {

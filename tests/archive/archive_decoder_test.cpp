@@ -1,4 +1,5 @@
 #include "archive/archive_decoder.h"
+#include "archive/decoder_engine.h"
 
 #include <gtest/gtest.h>
 

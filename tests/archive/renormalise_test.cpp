@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "archive/archive_decoder.h"
+#include "archive/decoder_engine.h"
 #include "tests/support/plain_archive_decoder.h"
 
 namespace zarn {

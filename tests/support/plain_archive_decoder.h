@@ -11,6 +11,7 @@
 
 #include "archive/archive_decoder.h"
 #include "archive/code_model.h"
+#include "archive/coder_constants.h"
 #include "archive/offset_model.h"
 
 namespace zarn::test {

@@ -36,18 +36,21 @@ namespace zarn {
 // following bits where lower has a 1 and upper - 1 a 0 (each one a middle
 // doubling).
 //
-// The agreeing bits are counted on the difference shifted up with a 1 below
-// it, so that the count has no zero argument (17 when lower == upper - 1).
-// The middle bits are lower & ~(upper - 1) lifted so that the bit after the
-// first disagreeing one is bit 31, and their run of ones counted (at most
-// 16: bit 15 is set). For 16 or 17 agreeing bits there are no middle bits
-// (lower & ~(upper - 1) is 0 then), and the shift taken modulo 32 stays
-// defined.
+// Both runs are counted as one run of zeros. With lower, upper - 1 and the
+// bits where they differ all shifted up by one, bit 0 stands for the bit
+// after the last, where a doubling brings in a 0 to lower and a 1 to
+// upper - 1: never a middle bit, so it ends any run. The bits below the
+// first disagreeing one (none when lower == upper - 1) that are not middle
+// bits then have as many leading zeros as there are agreeing bits, the
+// disagreeing one and the middle bits, plus the 15 unused top bits. The
+// chain of dependent steps is shorter than counting the two runs one after
+// the other.
 constexpr int doublings(uint32_t lower, uint32_t upper) {
     const uint32_t last = upper - 1;
-    const int agreeing = std::countl_zero(((lower ^ last) << 1) | 1) - 14;
-    const uint32_t middle = (lower & ~last) << ((agreeing + 16) & 31);
-    return agreeing + std::countl_zero(~middle | 0x8000);
+    const uint32_t differ = ((lower ^ last) << 1) | 1;
+    const uint32_t middle = (lower & ~last) << 1;
+    const uint32_t below_first = 0x7FFFFFFFu >> std::countl_zero(differ);
+    return std::countl_zero(below_first & ~middle) - 15;
 }
 
 inline constexpr size_t INPUT_BLOCK = 64 * 1024;
@@ -86,7 +89,8 @@ struct DecoderRegisters {
     size_t next;           // the next byte of the input block to go into the window
     ptrdiff_t fast_end;    // see BitReader::fast_end
 
-    uint32_t target() const { return lower + static_cast<uint32_t>(window >> OFFSET_SHIFT); }
+    uint32_t target() const { return lower + offset(); }
+    uint32_t offset() const { return static_cast<uint32_t>(window >> OFFSET_SHIFT); }
 };
 
 // The registers of the interval [lower, upper) with `target` (lower <=
@@ -231,29 +235,45 @@ struct ArchiveDecoder {
     }
 
     // The code of the next symbol, on a window refilled for it (which
-    // leaves enough bits for an offset to follow).
-    template <class Ops = PortableOps>
-    [[gnu::always_inline]] int decode_code(DecoderRegisters& r) {
+    // leaves enough bits for an offset to follow), with the code model's
+    // block tails as the caller holds them (Ops::hold_blocks).
+    template <class Ops>
+    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, typename Ops::Blocks& blocks) {
+        return decode_code<Ops>(r, blocks, r.offset());
+    }
+    // The same with r.offset() taken before the refill, which leaves it as
+    // it is: the search then need not wait for the refill's bytes.
+    template <class Ops>
+    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, typename Ops::Blocks& blocks, uint32_t offset) {
+        const int rank = decode_rank<Ops>(r, blocks, offset);
+        const int code = codes.code_at_rank[rank];
+        codes.update<Ops>(rank, blocks);
+        return code;
+    }
+
+    // The rank of the next code, its interval taken out of the registers,
+    // the model left as it is: the part of decode_code that the next
+    // symbol waits for.
+    template <class Ops>
+    [[gnu::always_inline]] int decode_rank(DecoderRegisters& r, const typename Ops::Blocks& blocks,
+                                           uint32_t offset) const {
         const uint32_t range = r.upper - r.lower;
         const uint32_t total = codes.total();
-        const auto offset = static_cast<uint32_t>(r.window >> OFFSET_SHIFT);   // target - lower
-        assert(offset < range && r.filled >= 56);
+        assert(offset == r.offset() && offset < range && r.filled >= 56);   // offset is target - lower
         const auto key = static_cast<uint16_t>(((offset + 1) * total - 1) / range);
         assert(key < total);
-        const FoundRank found = codes.find_rank_and_tail<Ops>(key);
+        const FoundRank found = codes.find_rank_and_tail<Ops>(key, blocks);
         const int rank = found.rank;
         assert(rank >= 1 && rank <= CODE_COUNT);
         assert(found.tail <= key && key < found.tail + codes.rank_weight[rank]);
-        const uint64_t reciprocal = codes.total_reciprocal();
+        const ScaledReciprocal scaled = scale_reciprocal(range, codes.total_reciprocal());
         const uint32_t tail = found.tail;   // and rank_tail(rank - 1) is tail + the weight
-        const uint32_t below = divide_by_reciprocal(range * tail, reciprocal);
-        r.upper = r.lower + divide_by_reciprocal(range * (tail + codes.rank_weight[rank]), reciprocal);
+        const uint32_t below = divide_scaled(tail, scaled);
+        r.upper = r.lower + divide_scaled(tail + codes.rank_weight[rank], scaled);
         r.lower += below;
         r.window -= uint64_t{below} << OFFSET_SHIFT;
         renormalise(r);
-        const int code = codes.code_at_rank[rank];
-        codes.update<Ops>(rank);
-        return code;
+        return rank;
     }
 
     // The offset of a match, right after its code.
@@ -266,9 +286,9 @@ struct ArchiveDecoder {
         const int offset = offsets.find_offset<Ops>(key);
         assert(offset >= 0 && offset < OFFSET_COUNT);
         assert(offsets.offset_tail[offset + 1] <= key && key < offsets.offset_tail[offset]);
-        constexpr uint64_t reciprocal = reciprocal_of(OFFSET_TOTAL);
-        const uint32_t below = divide_by_reciprocal(range * offsets.offset_tail[offset + 1], reciprocal);
-        r.upper = r.lower + divide_by_reciprocal(range * offsets.offset_tail[offset], reciprocal);
+        const ScaledReciprocal scaled = scale_reciprocal(range, reciprocal_of(OFFSET_TOTAL));
+        const uint32_t below = divide_scaled(offsets.offset_tail[offset + 1], scaled);
+        r.upper = r.lower + divide_scaled(offsets.offset_tail[offset], scaled);
         r.lower += below;
         r.window -= uint64_t{below} << OFFSET_SHIFT;
         renormalise(r);
@@ -285,7 +305,9 @@ struct ArchiveDecoder {
     int decode_code() {
         auto r = registers();
         bits.refill(r);
-        const int code = decode_code<Ops>(r);
+        auto blocks = Ops::hold_blocks(codes.block_tail.data());
+        const int code = decode_code<Ops>(r, blocks);
+        Ops::keep_blocks(blocks, codes.block_tail.data());
         keep(r);
         return code;
     }

@@ -63,6 +63,9 @@ template <class Ops, class Tick>
     decoder.start_decoding(r);
     decoder.codes.reset();
     decoder.offsets.reset();
+    // The code model's block tails, held (in registers, for Avx2Ops) until
+    // the loop ends.
+    auto blocks = Ops::hold_blocks(decoder.codes.block_tail.data());
     uint8_t* put = window.start();
     const uint8_t* const flush_mark = window.flush_mark();
     // The count and `put` move on together, so one comparison with `stop`
@@ -76,6 +79,7 @@ template <class Ops, class Tick>
             if (count >= length) break;
             put = window.flush(output, put);
             if (put == nullptr) {
+                Ops::keep_blocks(blocks, decoder.codes.block_tail.data());
                 decoder.keep(r);
                 decoder.bits.give_back();
                 return ExpandStatus::write_failed;
@@ -83,8 +87,9 @@ template <class Ops, class Tick>
             stop = stop_for(put, flush_mark, length - count);
         }
         assert(put < stop);
+        const uint32_t offset = r.offset();
         decoder.bits.refill(r);
-        const int code = decoder.decode_code<Ops>(r);
+        const int code = decoder.decode_code<Ops>(r, blocks, offset);
         if (code < FIRST_MATCH_CODE) {
             if (decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;
@@ -116,6 +121,7 @@ template <class Ops, class Tick>
         }
         tick(count);
     }
+    Ops::keep_blocks(blocks, decoder.codes.block_tail.data());
     decoder.keep(r);
     decoder.bits.give_back();
     if (window.flush(output, put) == nullptr) return ExpandStatus::write_failed;

@@ -33,12 +33,6 @@ inline constexpr int RANK_BLOCK = 16;
 inline constexpr int RANK_BLOCKS = 20;                        // ranks 0-319
 inline constexpr int PADDED_RANKS = RANK_BLOCK * RANK_BLOCKS;
 
-// A rank and its tail.
-struct FoundRank {
-    int rank;
-    uint16_t tail;
-};
-
 struct FastCodeModel {
     alignas(32) std::array<uint16_t, 32> block_tail;
     alignas(32) std::array<uint16_t, PADDED_RANKS> tail_in_block;
@@ -69,25 +63,37 @@ struct FastCodeModel {
         return find_rank_and_tail<Ops>(key).rank;
     }
 
-    // The same rank with its tail, CodeModel::rank_tail[rank]. The rank lies
-    // in the block found first: that block's last tail_in_block, 0, is never
-    // above the key less the block's tail. The block is at most 19 (block 19's
-    // tail is 0), so the 8 block tails from it on lie within block_tail.
+    // The same rank with its tail, CodeModel::rank_tail[rank].
     template <class Ops = PortableOps>
-    [[gnu::always_inline]] FoundRank find_rank_and_tail(uint16_t key) const {
-        const auto block = static_cast<unsigned>(Ops::template count_above<32>(block_tail.data(), key));
-        assert(block < RANK_BLOCKS);
-        const uint16_t base = block_tail[block];
-        const auto rank = block * RANK_BLOCK + static_cast<unsigned>(Ops::template count_above_less<RANK_BLOCK>(
-                                                   &tail_in_block[block * RANK_BLOCK], key, &block_tail[block]));
-        return {static_cast<int>(rank), static_cast<uint16_t>(base + tail_in_block[rank])};
+    FoundRank find_rank_and_tail(uint16_t key) const {
+        const auto blocks = Ops::hold_blocks(const_cast<uint16_t*>(block_tail.data()));
+        return find_rank_and_tail<Ops>(key, blocks);
+    }
+
+    // The same on the block tails as the expansion loop holds them
+    // (Ops::hold_blocks, which may keep them in registers; between that and
+    // Ops::keep_blocks, block_tail itself may lag behind).
+    template <class Ops>
+    [[gnu::always_inline]] FoundRank find_rank_and_tail(uint16_t key, const typename Ops::Blocks& blocks) const {
+        return Ops::find_rank(blocks, tail_in_block.data(), key);
     }
 
     // As CodeModel::update.
     template <class Ops = PortableOps>
-    [[gnu::always_inline]] void update(int rank) {
+    void update(int rank) {
+        auto blocks = Ops::hold_blocks(block_tail.data());
+        update<Ops>(rank, blocks);
+        Ops::keep_blocks(blocks, block_tail.data());
+    }
+
+    // The same on held block tails.
+    template <class Ops>
+    [[gnu::always_inline]] void update(int rank, typename Ops::Blocks& blocks) {
         assert(rank >= 1 && rank <= CODE_COUNT);
-        if (total() >= WEIGHT_LIMIT) halve();
+        if (total() >= WEIGHT_LIMIT) {
+            halve();
+            blocks = Ops::hold_blocks(block_tail.data());
+        }
         const uint16_t weight = rank_weight[rank];
         const unsigned first = first_rank_of_weight[weight];
         // `first` starts the run of `weight` that holds `rank`.
@@ -107,7 +113,7 @@ struct FastCodeModel {
         first_rank_of_weight[heavier] = rank_weight[first - 1] == heavier ? run_start : static_cast<uint16_t>(first);
 
         const unsigned block = first / RANK_BLOCK;
-        Ops::template add_below<32>(block_tail.data(), static_cast<int>(block));
+        Ops::add_below_blocks(blocks, static_cast<int>(block));
         Ops::template add_below<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], static_cast<int>(first % RANK_BLOCK));
         ++total_weight;
     }

@@ -22,6 +22,38 @@ inline uint32_t divide_by_reciprocal(uint32_t numerator, uint64_t reciprocal) {
 #endif
 }
 
+// floor(factor * t / d) for the numerators factor * t below 2^32, with the
+// factor's part of the product made first: factor * reciprocal_of(d), split
+// in 64-bit halves. Taking t * that product's top 64 bits is the same
+// integer as (factor * t) * reciprocal_of(d), so the quotient is the same,
+// and once the factor is known the quotient waits for t by one
+// multiplication fewer.
+struct ScaledReciprocal {
+    uint64_t low;
+    uint64_t high;
+};
+
+inline ScaledReciprocal scale_reciprocal(uint32_t factor, uint64_t reciprocal) {
+#if defined(__SIZEOF_INT128__)
+    const auto product = static_cast<unsigned __int128>(factor) * reciprocal;
+    return {static_cast<uint64_t>(product), static_cast<uint64_t>(product >> 64)};
+#else
+    const uint64_t low = factor * (reciprocal & 0xFFFFFFFFu);
+    const uint64_t middle = factor * (reciprocal >> 32) + (low >> 32);
+    return {(middle << 32) | (low & 0xFFFFFFFFu), middle >> 32};
+#endif
+}
+
+inline uint32_t divide_scaled(uint32_t t, ScaledReciprocal scaled) {
+#if defined(__SIZEOF_INT128__)
+    const auto low_part = static_cast<uint64_t>((static_cast<unsigned __int128>(t) * scaled.low) >> 64);
+#else
+    const uint64_t low = t * (scaled.low & 0xFFFFFFFFu);
+    const uint64_t low_part = (t * (scaled.low >> 32) + (low >> 32)) >> 32;
+#endif
+    return static_cast<uint32_t>(t * scaled.high + low_part);
+}
+
 // reciprocal_of(t) at index t for every t from 2 to 0x7FFF (the code
 // model's totals lie within), made once for the process.
 const uint64_t* code_total_reciprocals();

@@ -182,5 +182,25 @@ TEST(TotalReciprocal, DividesExactlyForEveryTotal) {
     }
 }
 
+// The quotients the decoder takes with the range's part of the product made
+// first: for every total, ranges from just above QUARTER to WHOLE, and tails
+// from 0 to the total.
+TEST(TotalReciprocal, ScaledByTheRangeDividesExactly) {
+    std::vector<uint32_t> totals;
+    for (uint32_t t = CODE_COUNT; t <= WEIGHT_LIMIT; ++t) totals.push_back(t);
+    totals.push_back(OFFSET_TOTAL);
+    for (uint32_t total : totals) {
+        const uint64_t reciprocal = reciprocal_of(total);
+        for (uint32_t range : {QUARTER + 1, QUARTER + 12345, HALF - 1, HALF, HALF + 1, THREE_QUARTERS, WHOLE - 1, WHOLE}) {
+            const ScaledReciprocal scaled = scale_reciprocal(range, reciprocal);
+            for (uint32_t tail : {0u, 1u, total / 3, total / 2, total - 1, total}) {
+                const uint64_t product = uint64_t{range} * tail;
+                ASSERT_EQ(divide_scaled(tail, scaled), product / total)
+                    << "total " << total << " range " << range << " tail " << tail;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarn

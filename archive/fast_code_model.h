@@ -80,7 +80,7 @@ struct FastCodeModel {
 
     // As CodeModel::update.
     template <class Ops = PortableOps>
-    void update(int rank) {
+    [[gnu::always_inline]] void update(int rank) {
         auto blocks = Ops::hold_blocks(block_tail.data());
         update<Ops>(rank, blocks);
         Ops::keep_blocks(blocks, block_tail.data());

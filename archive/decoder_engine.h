@@ -135,7 +135,8 @@ struct BitReader {
     }
 
     // At least 56 bits in use in the window (so 39 stream bits, enough for a
-    // code and an offset, each of at most 17 doublings).
+    // code and an offset, each of at most 17 doublings). The new bits go
+    // below those in use, so the offset (the top 17) stays as it was.
     [[gnu::always_inline]] void refill(DecoderRegisters& r) {
         assert(r.filled >= 0 && r.filled < 64);
         if (static_cast<ptrdiff_t>(r.next) <= r.fast_end) {

@@ -87,9 +87,9 @@ template <class Ops, class Tick>
             stop = stop_for(put, flush_mark, length - count);
         }
         assert(put < stop);
-        const uint32_t offset = r.offset();
+        const uint32_t target_offset = r.offset();
         decoder.bits.refill(r);
-        const int code = decoder.decode_code<Ops>(r, blocks, offset);
+        const int code = decoder.decode_code<Ops>(r, blocks, target_offset);
         if (code < FIRST_MATCH_CODE) {
             if (decoder.bits.past_limit(r)) {
                 status = ExpandStatus::damaged;

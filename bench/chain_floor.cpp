@@ -29,7 +29,7 @@ using zarn::DecoderRegisters;
 struct ChainRun {
     uint64_t steps;
     double seconds;
-    uint32_t sum;   // of the codes and offsets, so that nothing is left out
+    uint32_t sum;  // of the codes and offsets, so that nothing is left out
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -72,11 +72,9 @@ template <class Ops>
 }
 #endif
 
-std::FILE* open_stream(std::vector<uint8_t>& archive) {
-    return fmemopen(archive.data() + 4, archive.size() - 4, "rb");
-}
+std::FILE* open_stream(std::vector<uint8_t>& archive) { return fmemopen(archive.data() + 4, archive.size() - 4, "rb"); }
 
-volatile uint32_t chain_sum;   // so that the chain's results count
+volatile uint32_t chain_sum;  // so that the chain's results count
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -97,7 +95,8 @@ int main(int argc, char* argv[]) {
     }
     std::vector<uint8_t> archive;
     uint8_t block[1 << 16];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) != 0;) archive.insert(archive.end(), block, block + n);
+    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) != 0;)
+        archive.insert(archive.end(), block, block + n);
     std::fclose(file);
     if (archive.size() < 4) return 1;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
@@ -107,8 +106,9 @@ int main(int argc, char* argv[]) {
     uint64_t symbols = 0;
     {
         std::FILE* in = open_stream(archive);
-        zarn::expand_archive(in, out, length, [](void* count, uint32_t) { ++*static_cast<uint64_t*>(count); },
-                             &symbols, zarn::DecoderPath::portable);
+        zarn::expand_archive(
+            in, out, length, [](void* count, uint32_t) { ++*static_cast<uint64_t*>(count); }, &symbols,
+            zarn::DecoderPath::portable);
         std::fclose(in);
     }
     const uint64_t warm = symbols / 4;
@@ -127,8 +127,8 @@ int main(int argc, char* argv[]) {
 
             in = open_stream(archive);
 #if defined(ZARN_HAVE_AVX2_OPS)
-            const ChainRun chain = zarn::uses_avx2(path) ? chain_avx2(in, warm, symbols - warm)
-                                                         : chain_portable(in, warm, symbols - warm);
+            const ChainRun chain =
+                zarn::uses_avx2(path) ? chain_avx2(in, warm, symbols - warm) : chain_portable(in, warm, symbols - warm);
 #else
             const ChainRun chain = chain_portable(in, warm, symbols - warm);
 #endif

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/to_index.h"
+
 namespace zarn {
 
 inline constexpr uint32_t QUARTER = 0x8000;
@@ -25,7 +27,7 @@ inline constexpr int MATCH_CODE_BIAS = FIRST_MATCH_CODE - MIN_MATCH;   // length
 // The window as decoding starts: spaces below WINDOW_START, zero bytes above.
 inline constexpr std::array<uint8_t, WINDOW_SIZE> initial_window() {
     std::array<uint8_t, WINDOW_SIZE> window{};
-    for (int i = 0; i < WINDOW_START; ++i) window[i] = 0x20;
+    for (int i = 0; i < WINDOW_START; ++i) window[to_index(i)] = 0x20;
     return window;
 }
 

@@ -21,6 +21,7 @@
 #include "archive/fast_code_model.h"
 #include "archive/offset_model.h"
 #include "archive/total_reciprocal.h"
+#include "base/to_index.h"
 
 namespace zarn {
 
@@ -247,7 +248,7 @@ struct ArchiveDecoder {
     template <class Ops>
     [[gnu::always_inline]] int decode_code(DecoderRegisters& r, typename Ops::Blocks& blocks, uint32_t offset) {
         const int rank = decode_rank<Ops>(r, blocks, offset);
-        const int code = codes.code_at_rank[rank];
+        const int code = codes.code_at_rank[to_index(rank)];
         codes.update<Ops>(rank, blocks);
         return code;
     }
@@ -266,11 +267,11 @@ struct ArchiveDecoder {
         const FoundRank found = codes.find_rank_and_tail<Ops>(key, blocks);
         const int rank = found.rank;
         assert(rank >= 1 && rank <= CODE_COUNT);
-        assert(found.tail <= key && key < found.tail + codes.rank_weight[rank]);
+        assert(found.tail <= key && key < found.tail + codes.rank_weight[to_index(rank)]);
         const ScaledReciprocal scaled = scale_reciprocal(range, codes.total_reciprocal());
         const uint32_t tail = found.tail;   // and rank_tail(rank - 1) is tail + the weight
         const uint32_t below = divide_scaled(tail, scaled);
-        r.upper = r.lower + divide_scaled(tail + codes.rank_weight[rank], scaled);
+        r.upper = r.lower + divide_scaled(tail + codes.rank_weight[to_index(rank)], scaled);
         r.lower += below;
         r.window -= uint64_t{below} << OFFSET_SHIFT;
         renormalise(r);
@@ -286,10 +287,10 @@ struct ArchiveDecoder {
         const auto key = static_cast<uint16_t>(((target_offset + 1) * OFFSET_TOTAL - 1) / range);
         const int offset = offsets.find_offset<Ops>(key);
         assert(offset >= 0 && offset < OFFSET_COUNT);
-        assert(offsets.offset_tail[offset + 1] <= key && key < offsets.offset_tail[offset]);
+        assert(offsets.offset_tail[to_index(offset + 1)] <= key && key < offsets.offset_tail[to_index(offset)]);
         const ScaledReciprocal scaled = scale_reciprocal(range, reciprocal_of(OFFSET_TOTAL));
-        const uint32_t below = divide_scaled(offsets.offset_tail[offset + 1], scaled);
-        r.upper = r.lower + divide_scaled(offsets.offset_tail[offset], scaled);
+        const uint32_t below = divide_scaled(offsets.offset_tail[to_index(offset + 1)], scaled);
+        r.upper = r.lower + divide_scaled(offsets.offset_tail[to_index(offset)], scaled);
         r.lower += below;
         r.window -= uint64_t{below} << OFFSET_SHIFT;
         renormalise(r);

@@ -1,9 +1,13 @@
 #include "archive/fast_code_model.h"
 
+#include "base/to_index.h"
+
 namespace zarn {
 
 void FastCodeModel::halve() {
-    for (int r = 1; r <= CODE_COUNT; ++r) rank_weight[r] = static_cast<uint16_t>((rank_weight[r] + 1) / 2);
+    for (int r = 1; r <= CODE_COUNT; ++r) {
+        rank_weight[to_index(r)] = static_cast<uint16_t>((rank_weight[to_index(r)] + 1) / 2);
+    }
     rebuild();
 }
 
@@ -11,18 +15,22 @@ constexpr void FastCodeModel::rebuild() {
     std::array<uint16_t, PADDED_RANKS> tail{};
     unsigned sum = 0;
     for (int r = CODE_COUNT; r >= 1; --r) {
-        tail[r] = static_cast<uint16_t>(sum);
-        sum += rank_weight[r];
+        tail[to_index(r)] = static_cast<uint16_t>(sum);
+        sum += rank_weight[to_index(r)];
     }
     tail[0] = static_cast<uint16_t>(sum);
     total_weight = sum;
     block_tail.fill(0);
-    for (int b = 0; b < RANK_BLOCKS; ++b) block_tail[b] = tail[b * RANK_BLOCK + RANK_BLOCK - 1];
-    for (int r = 0; r < PADDED_RANKS; ++r) tail_in_block[r] = static_cast<uint16_t>(tail[r] - block_tail[r / RANK_BLOCK]);
+    for (int b = 0; b < RANK_BLOCKS; ++b) block_tail[to_index(b)] = tail[to_index(b * RANK_BLOCK + RANK_BLOCK - 1)];
+    for (int r = 0; r < PADDED_RANKS; ++r) {
+        tail_in_block[to_index(r)] = static_cast<uint16_t>(tail[to_index(r)] - block_tail[to_index(r / RANK_BLOCK)]);
+    }
     // Weights do not increase with the rank, so the lowest rank of each
     // weight is where it differs from the rank before.
     for (int r = CODE_COUNT; r >= 1; --r) {
-        if (rank_weight[r - 1] != rank_weight[r]) first_rank_of_weight[rank_weight[r]] = static_cast<uint16_t>(r);
+        if (rank_weight[to_index(r - 1)] != rank_weight[to_index(r)]) {
+            first_rank_of_weight[rank_weight[to_index(r)]] = static_cast<uint16_t>(r);
+        }
     }
 }
 
@@ -32,8 +40,8 @@ void FastCodeModel::reset() {
     static constexpr FastCodeModel started = [] {
         FastCodeModel m{};
         for (int r = 1; r <= CODE_COUNT; ++r) {
-            m.code_at_rank[r] = static_cast<uint16_t>(r - 1);
-            m.rank_weight[r] = 1;
+            m.code_at_rank[to_index(r)] = static_cast<uint16_t>(r - 1);
+            m.rank_weight[to_index(r)] = 1;
         }
         m.rebuild();
         return m;

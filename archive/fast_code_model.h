@@ -26,6 +26,7 @@
 #include "archive/block_search.h"
 #include "archive/code_model.h"
 #include "archive/total_reciprocal.h"
+#include "base/to_index.h"
 
 namespace zarn {
 
@@ -94,14 +95,14 @@ struct FastCodeModel {
             halve();
             blocks = Ops::hold_blocks(block_tail.data());
         }
-        const uint16_t weight = rank_weight[rank];
+        const uint16_t weight = rank_weight[to_index(rank)];
         const unsigned first = first_rank_of_weight[weight];
         // `first` starts the run of `weight` that holds `rank`.
         assert(first >= 1 && first <= static_cast<unsigned>(rank) && rank_weight[first] == weight &&
                rank_weight[first - 1] != weight);
         const uint16_t moved = code_at_rank[first];
-        code_at_rank[first] = code_at_rank[rank];
-        code_at_rank[rank] = moved;
+        code_at_rank[first] = code_at_rank[to_index(rank)];
+        code_at_rank[to_index(rank)] = moved;
 
         const auto heavier = static_cast<uint16_t>(weight + 1);
         rank_weight[first] = heavier;

@@ -1,5 +1,7 @@
 #include "archive/offset_model.h"
 
+#include "base/to_index.h"
+
 namespace zarn {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 constexpr OffsetModel built_model() {
     OffsetModel m{};
     for (int p = OFFSET_COUNT; p >= 1; --p) {
-        m.offset_tail[p - 1] = static_cast<uint16_t>(m.offset_tail[p] + 10000 / (p + 200));
+        m.offset_tail[to_index(p - 1)] = static_cast<uint16_t>(m.offset_tail[to_index(p)] + 10000 / (p + 200));
     }
     for (uint32_t group = 0; group < m.search_start.size(); ++group) {
         const uint32_t highest = ((group + 1) << OFFSET_KEY_SHIFT) - 1;

@@ -14,6 +14,7 @@
 
 #include "archive/block_search.h"
 #include "archive/tail_search.h"
+#include "base/to_index.h"
 
 namespace zarn {
 
@@ -34,7 +35,7 @@ struct OffsetModel {
     template <class Ops = PortableOps>
     [[gnu::always_inline]] int find_offset(uint16_t key) const {
         const int start = search_start[key >> OFFSET_KEY_SHIFT];
-        return start + Ops::template count_above<OFFSET_SEARCH_SPAN>(&offset_tail[start + 1], key);
+        return start + Ops::template count_above<OFFSET_SEARCH_SPAN>(&offset_tail[to_index(start + 1)], key);
     }
 
     // The same offset by a binary search over the whole table.

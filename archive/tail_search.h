@@ -8,13 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/to_index.h"
+
 namespace zarn {
 
 template <std::size_t N>
 constexpr int first_not_above(const std::array<uint16_t, N>& table, int lo, int hi, uint16_t key) {
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (table[mid] > key) {
+        if (table[to_index(mid)] > key) {
             lo = mid + 1;
         } else {
             hi = mid;

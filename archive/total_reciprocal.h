@@ -8,13 +8,18 @@
 
 namespace zarn {
 
+#if defined(__SIZEOF_INT128__)
+// The compiler's 128-bit integer, for the full product of two 64-bit words.
+__extension__ typedef unsigned __int128 Uint128;
+#endif
+
 // ceil(2^64 / divisor), for a divisor of 2 or more.
 inline constexpr uint64_t reciprocal_of(uint32_t divisor) { return UINT64_MAX / divisor + 1; }
 
 // floor(numerator / d), given reciprocal_of(d).
 inline uint32_t divide_by_reciprocal(uint32_t numerator, uint64_t reciprocal) {
 #if defined(__SIZEOF_INT128__)
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(numerator) * reciprocal) >> 64);
+    return static_cast<uint32_t>((static_cast<Uint128>(numerator) * reciprocal) >> 64);
 #else
     const uint64_t high = numerator * (reciprocal >> 32);
     const uint64_t low = numerator * (reciprocal & 0xFFFFFFFFu);
@@ -35,7 +40,7 @@ struct ScaledReciprocal {
 
 inline ScaledReciprocal scale_reciprocal(uint32_t factor, uint64_t reciprocal) {
 #if defined(__SIZEOF_INT128__)
-    const auto product = static_cast<unsigned __int128>(factor) * reciprocal;
+    const auto product = static_cast<Uint128>(factor) * reciprocal;
     return {static_cast<uint64_t>(product), static_cast<uint64_t>(product >> 64)};
 #else
     const uint64_t low = factor * (reciprocal & 0xFFFFFFFFu);
@@ -46,7 +51,7 @@ inline ScaledReciprocal scale_reciprocal(uint32_t factor, uint64_t reciprocal) {
 
 inline uint32_t divide_scaled(uint32_t t, ScaledReciprocal scaled) {
 #if defined(__SIZEOF_INT128__)
-    const auto low_part = static_cast<uint64_t>((static_cast<unsigned __int128>(t) * scaled.low) >> 64);
+    const auto low_part = static_cast<uint64_t>((static_cast<Uint128>(t) * scaled.low) >> 64);
 #else
     const uint64_t low = t * (scaled.low & 0xFFFFFFFFu);
     const uint64_t low_part = (t * (scaled.low >> 32) + (low >> 32)) >> 32;

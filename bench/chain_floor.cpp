@@ -20,11 +20,13 @@
 
 #include "archive/archive_decoder.h"
 #include "archive/decoder_engine.h"
+#include "base/to_index.h"
 
 namespace {
 
 using zarn::ArchiveDecoder;
 using zarn::DecoderRegisters;
+using zarn::to_index;
 
 struct ChainRun {
     uint64_t steps;
@@ -55,7 +57,7 @@ template <class Ops>
     for (; done < steps; ++done) {
         const uint32_t offset = r.offset();
         d.bits.refill(r);
-        const int code = d.codes.code_at_rank[d.decode_rank<Ops>(r, blocks, offset)];
+        const int code = d.codes.code_at_rank[to_index(d.decode_rank<Ops>(r, blocks, offset))];
         sum += static_cast<uint32_t>(code);
         if (code >= zarn::FIRST_MATCH_CODE) sum += static_cast<uint32_t>(d.decode_offset<Ops>(r));
         if (d.bits.past_limit(r)) break;

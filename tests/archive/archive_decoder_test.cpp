@@ -186,7 +186,8 @@ std::vector<uint8_t> sample_text(size_t size) {
     uint32_t state = 12345;
     while (out.size() < size) {
         state = state * 1103515245 + 12345;
-        for (const char* w = words[(state >> 16) % 8]; *w != 0 && out.size() < size; ++w) out.push_back(*w);
+        for (const char* w = words[(state >> 16) % 8]; *w != 0 && out.size() < size; ++w)
+            out.push_back(static_cast<uint8_t>(*w));
     }
     return out;
 }
@@ -197,7 +198,7 @@ TEST(Decoder, BytesAfterTheStreamDoNotChangeTheOutput) {
     const auto data = sample_text(20000);
     const auto archive = pack_archive(data);
     const size_t stream_size = archive.size() - 4;
-    for (uint8_t junk : {0x00, 0x5A, 0xFF}) {
+    for (const uint8_t junk : {uint8_t{0x00}, uint8_t{0x5A}, uint8_t{0xFF}}) {
         auto padded = archive;
         padded.insert(padded.end(), 100, junk);
         const auto result = expand_whole(padded);

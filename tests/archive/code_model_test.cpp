@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "base/to_index.h"
+
 namespace zarn::test {
 namespace {
 
@@ -13,12 +15,12 @@ void expect_consistent(const CodeModel& m) {
     ASSERT_EQ(m.rank_weight[0], 0);
     ASSERT_EQ(m.rank_tail[CODE_COUNT], 0);
     for (int r = CODE_COUNT; r >= 1; --r) {
-        ASSERT_GE(m.rank_weight[r], 1) << "rank " << r;
+        ASSERT_GE(m.rank_weight[to_index(r)], 1) << "rank " << r;
         if (r > 1) {
-            ASSERT_GE(m.rank_weight[r - 1], m.rank_weight[r]) << "rank " << r;
+            ASSERT_GE(m.rank_weight[to_index(r - 1)], m.rank_weight[to_index(r)]) << "rank " << r;
         }
-        ASSERT_EQ(m.rank_tail[r - 1], m.rank_tail[r] + m.rank_weight[r]) << "rank " << r;
-        ASSERT_EQ(m.rank_of_code[m.code_at_rank[r]], r);
+        ASSERT_EQ(m.rank_tail[to_index(r - 1)], m.rank_tail[to_index(r)] + m.rank_weight[to_index(r)]) << "rank " << r;
+        ASSERT_EQ(m.rank_of_code[m.code_at_rank[to_index(r)]], r);
     }
     ASSERT_LE(m.rank_tail[0], WEIGHT_LIMIT);
 }
@@ -28,8 +30,8 @@ TEST(CodeModel, StartState) {
     m.reset();
     expect_consistent(m);
     EXPECT_EQ(m.rank_tail[0], 314);
-    for (int r = 0; r <= CODE_COUNT; ++r) EXPECT_EQ(m.rank_tail[r], 314 - r);
-    for (int x = 0; x < CODE_COUNT; ++x) EXPECT_EQ(m.rank_of_code[x], x + 1);
+    for (int r = 0; r <= CODE_COUNT; ++r) EXPECT_EQ(m.rank_tail[to_index(r)], 314 - r);
+    for (int x = 0; x < CODE_COUNT; ++x) EXPECT_EQ(m.rank_of_code[to_index(x)], x + 1);
     EXPECT_EQ(m.find_rank(0), 314);
     EXPECT_EQ(m.code_at_rank[314], 313);   // a match of 60 bytes
     EXPECT_EQ(m.find_rank(313), 1);
@@ -70,7 +72,8 @@ TEST(CodeModel, HalvesBeforeIncrementingAtTheWeightLimit) {
     m.rank_weight[1] = 32447;
     m.rank_weight[2] = 5;
     m.rank_weight[3] = 4;
-    for (int r = CODE_COUNT; r >= 1; --r) m.rank_tail[r - 1] = m.rank_tail[r] + m.rank_weight[r];
+    for (int r = CODE_COUNT; r >= 1; --r)
+        m.rank_tail[to_index(r - 1)] = m.rank_tail[to_index(r)] + m.rank_weight[to_index(r)];
     ASSERT_EQ(m.rank_tail[0], WEIGHT_LIMIT);
 
     m.update(314);
@@ -94,7 +97,7 @@ TEST(CodeModel, StaysConsistentThroughManyHalvings) {
     for (int i = 0; i < 200000; ++i) {
         const int code = std::min(skewed(rng), CODE_COUNT - 1);
         const uint16_t before = m.rank_tail[0];
-        m.update(m.rank_of_code[code]);
+        m.update(m.rank_of_code[to_index(code)]);
         if (m.rank_tail[0] < before) ++halvings;
         if (i % 997 == 0) expect_consistent(m);
     }
@@ -109,8 +112,8 @@ TEST(CodeModel, FindRankAgreesWithTheIntervals) {
     for (int i = 0; i < 5000; ++i) m.update(1 + static_cast<int>(rng() % CODE_COUNT));
     for (uint32_t key = 0; key < m.rank_tail[0]; ++key) {
         const int r = m.find_rank(static_cast<uint16_t>(key));
-        ASSERT_LE(m.rank_tail[r], key);
-        ASSERT_LT(key, m.rank_tail[r - 1]);
+        ASSERT_LE(m.rank_tail[to_index(r)], key);
+        ASSERT_LT(key, m.rank_tail[to_index(r - 1)]);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "archive/fast_code_model.h"
 #include "archive/offset_model.h"
 #include "archive/total_reciprocal.h"
+#include "base/to_index.h"
 
 namespace zarn {
 namespace {
@@ -21,21 +22,23 @@ namespace {
 std::string difference(const FastCodeModel& fast, const CodeModel& plain) {
     if (fast.total() != plain.rank_tail[0]) return "total";
     for (int r = 0; r <= CODE_COUNT; ++r) {
-        if (fast.rank_tail(r) != plain.rank_tail[r]) return "rank_tail " + std::to_string(r);
-        if (fast.rank_weight[r] != plain.rank_weight[r]) return "rank_weight " + std::to_string(r);
+        if (fast.rank_tail(r) != plain.rank_tail[to_index(r)]) return "rank_tail " + std::to_string(r);
+        if (fast.rank_weight[to_index(r)] != plain.rank_weight[to_index(r)]) return "rank_weight " + std::to_string(r);
     }
     int first = 1;
     for (int r = 1; r <= CODE_COUNT; ++r) {
-        if (fast.code_at_rank[r] != plain.code_at_rank[r]) return "code_at_rank " + std::to_string(r);
+        if (fast.code_at_rank[to_index(r)] != plain.code_at_rank[to_index(r)])
+            return "code_at_rank " + std::to_string(r);
         // The first rank of each weight is the first of its run.
-        if (plain.rank_weight[r] != plain.rank_weight[first]) first = r;
-        if (fast.first_rank_of_weight[plain.rank_weight[r]] != first) return "first rank at " + std::to_string(r);
+        if (plain.rank_weight[to_index(r)] != plain.rank_weight[to_index(first)]) first = r;
+        if (fast.first_rank_of_weight[plain.rank_weight[to_index(r)]] != first)
+            return "first rank at " + std::to_string(r);
     }
     for (int r = CODE_COUNT + 1; r < PADDED_RANKS; ++r) {
-        if (fast.tail_in_block[r] != 0) return "padding rank " + std::to_string(r);
+        if (fast.tail_in_block[to_index(r)] != 0) return "padding rank " + std::to_string(r);
     }
     for (int b = RANK_BLOCKS; b < 32; ++b) {
-        if (fast.block_tail[b] != 0) return "padding block " + std::to_string(b);
+        if (fast.block_tail[to_index(b)] != 0) return "padding block " + std::to_string(b);
     }
     return {};
 }
@@ -69,11 +72,13 @@ void follow_the_plain_model(const char* name) {
         int halvings = 0;
         for (int i = 1; i <= c.steps; ++i) {
             const int code = std::min(codes(rng), CODE_COUNT - 1);
-            const int rank = plain.rank_of_code[code];
-            const uint16_t key = static_cast<uint16_t>(plain.rank_tail[rank] + rng() % plain.rank_weight[rank]);
+            const int rank = plain.rank_of_code[to_index(code)];
+            const uint16_t key =
+                static_cast<uint16_t>(plain.rank_tail[to_index(rank)] + rng() % plain.rank_weight[to_index(rank)]);
             ASSERT_EQ(fast.template find_rank<Ops>(key), rank) << "step " << i;
-            ASSERT_EQ(fast.template find_rank<Ops>(plain.rank_tail[rank]), rank) << "step " << i;
-            ASSERT_EQ(fast.template find_rank<Ops>(static_cast<uint16_t>(plain.rank_tail[rank - 1] - 1)), rank)
+            ASSERT_EQ(fast.template find_rank<Ops>(plain.rank_tail[to_index(rank)]), rank) << "step " << i;
+            ASSERT_EQ(fast.template find_rank<Ops>(static_cast<uint16_t>(plain.rank_tail[to_index(rank - 1)] - 1)),
+                      rank)
                 << "step " << i;
             const uint16_t before = plain.rank_tail[0];
             plain.update(rank);
@@ -116,7 +121,7 @@ void every_key_finds_its_rank() {
         ASSERT_EQ(fast.template find_rank<Ops>(static_cast<uint16_t>(key)), rank) << "key " << key;
         const FoundRank found = fast.template find_rank_and_tail<Ops>(static_cast<uint16_t>(key));
         ASSERT_EQ(found.rank, rank) << "key " << key;
-        ASSERT_EQ(found.tail, plain.rank_tail[rank]) << "key " << key;
+        ASSERT_EQ(found.tail, plain.rank_tail[to_index(rank)]) << "key " << key;
     }
 }
 
@@ -134,7 +139,8 @@ TEST(OffsetModel, EveryKeyFindsTheOffsetOfTheBinarySearch) {
     OffsetModel m;
     m.reset();
     ASSERT_EQ(m.offset_tail[0], OFFSET_TOTAL);
-    for (int p = OFFSET_COUNT; p < static_cast<int>(m.offset_tail.size()); ++p) ASSERT_EQ(m.offset_tail[p], 0);
+    for (int p = OFFSET_COUNT; p < static_cast<int>(m.offset_tail.size()); ++p)
+        ASSERT_EQ(m.offset_tail[to_index(p)], 0);
     for (uint32_t key = 0; key < OFFSET_TOTAL; ++key) {
         const int expected = m.search_offset(static_cast<uint16_t>(key));
         ASSERT_EQ(m.find_offset<PortableOps>(static_cast<uint16_t>(key)), expected) << "key " << key;

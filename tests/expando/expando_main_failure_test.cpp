@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <set>
 #include <span>
 #include <string>
@@ -142,7 +143,8 @@ TEST(Failures, StreamEndingLongBeforeTheLengthIsADamagedArchive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        write_file(dir.at("_.QX1"), std::vector<uint8_t>(archive.begin(), archive.begin() + c.kept_bytes));
+        write_file(dir.at("_.QX1"),
+                   std::vector<uint8_t>(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(c.kept_bytes)));
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});
         EXPECT_EQ(run.status, 255);
         expect_bar_then(run.out, 13, "\n??? _.QX1\n");
@@ -161,7 +163,7 @@ TEST(Failures, ArchiveShortOfItsLastBytesDecodesUntilAFourthMissingByteIsNeeded)
     bool saw_damaged = false;
     for (size_t cut : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("last " + std::to_string(cut) + " byte(s) missing");
-        const std::vector<uint8_t> shorter(archive.begin(), archive.end() - cut);
+        const std::vector<uint8_t> shorter(archive.begin(), archive.end() - static_cast<std::ptrdiff_t>(cut));
         const auto plain = test::plain_expand(std::span(shorter).subspan(4), LENGTH);
         TempDir dir;
         write_file(dir.at("_.QX1"), shorter);

@@ -13,6 +13,7 @@
 #include "archive/code_model.h"
 #include "archive/coder_constants.h"
 #include "archive/offset_model.h"
+#include "base/to_index.h"
 
 namespace zarn::test {
 
@@ -72,7 +73,7 @@ public:
                 for (int k = 0; k < code - MATCH_CODE_BIAS; ++k) {
                     const uint8_t byte = history[(source + k) & WINDOW_MASK];
                     result.output.push_back(byte);
-                    history[put] = byte;
+                    history[to_index(put)] = byte;
                     put = (put + 1) & WINDOW_MASK;
                 }
                 count += static_cast<uint32_t>(code - MATCH_CODE_BIAS);
@@ -80,7 +81,7 @@ public:
                 if (past_end_ > limit_) return damaged(result);
                 result.most_past_end = past_end_;
                 result.output.push_back(static_cast<uint8_t>(code));
-                history[put] = static_cast<uint8_t>(code);
+                history[to_index(put)] = static_cast<uint8_t>(code);
                 put = (put + 1) & WINDOW_MASK;
                 ++count;
             }
@@ -122,10 +123,10 @@ private:
         const uint32_t total = codes_.rank_tail[0];
         const auto key = static_cast<uint16_t>(((target_ - lower_ + 1) * total - 1) / range);
         const int rank = codes_.find_rank(key);
-        upper_ = lower_ + (range * codes_.rank_tail[rank - 1]) / total;
-        lower_ = lower_ + (range * codes_.rank_tail[rank]) / total;
+        upper_ = lower_ + (range * codes_.rank_tail[to_index(rank - 1)]) / total;
+        lower_ = lower_ + (range * codes_.rank_tail[to_index(rank)]) / total;
         renormalise();
-        const int code = codes_.code_at_rank[rank];
+        const int code = codes_.code_at_rank[to_index(rank)];
         codes_.update(rank);
         return code;
     }
@@ -135,8 +136,8 @@ private:
         const uint32_t total = offsets_.offset_tail[0];
         const auto key = static_cast<uint16_t>(((target_ - lower_ + 1) * total - 1) / range);
         const int offset = offsets_.search_offset(key);
-        upper_ = lower_ + (range * offsets_.offset_tail[offset]) / total;
-        lower_ = lower_ + (range * offsets_.offset_tail[offset + 1]) / total;
+        upper_ = lower_ + (range * offsets_.offset_tail[to_index(offset)]) / total;
+        lower_ = lower_ + (range * offsets_.offset_tail[to_index(offset + 1)]) / total;
         renormalise();
         return offset;
     }

@@ -26,8 +26,8 @@ bool uses_avx2(DecoderPath path) {
     return path == DecoderPath::fastest && avx2;
 }
 
-ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressTick tick,
-                            void* context, DecoderPath path) {
+ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressTick tick, void* context,
+                            DecoderPath path) {
     auto call = [tick, context](uint32_t count) {
         if (tick != nullptr) tick(context, count);
     };

@@ -53,8 +53,8 @@ inline uint32_t length_from_field(const uint8_t* field) { return load_le32(field
 // bytes past the length. The output is written in blocks of a few hundred
 // KiB; the archive is read in blocks and left positioned just after the
 // last byte the decoder asked for (when it can seek).
-ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressTick tick,
-                            void* context, DecoderPath path = DecoderPath::fastest);
+ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressTick tick, void* context,
+                            DecoderPath path = DecoderPath::fastest);
 
 // As expand_archive, with `tick(count)` called after each symbol, the call
 // made inline (a check in the tick costs no call per symbol). A template:

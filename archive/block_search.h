@@ -204,14 +204,16 @@ struct Avx2Ops {
         const __m256i above = _mm256_cmpgt_epi16(_mm256_xor_si256(k, _mm256_set1_epi16(0x7FFF)), tails_flipped);
         const auto in_block =
             static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(above))) / 2);
-        const auto tail_flipped = static_cast<unsigned>(_mm_cvtsi128_si32(smallest(_mm256_or_si256(above, tails_flipped))));
+        const auto tail_flipped =
+            static_cast<unsigned>(_mm_cvtsi128_si32(smallest(_mm256_or_si256(above, tails_flipped))));
         return {static_cast<int>(block * 16 + in_block), static_cast<uint16_t>(0x7FFF - (tail_flipped & 0xFFFF))};
     }
 
     ZARN_AVX2 static void add_below_blocks(Blocks& blocks, int n) {
         assert(n >= 0 && n <= 32);
         const __m256i limit = _mm256_set1_epi16(static_cast<short>(n));
-        const __m256i low_below = _mm256_cmpgt_epi16(limit, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_INDEX)));
+        const __m256i low_below =
+            _mm256_cmpgt_epi16(limit, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_INDEX)));
         const __m256i high_below =
             _mm256_cmpgt_epi16(limit, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_INDEX + 16)));
         // The lanes below n compare as all ones (-1).

@@ -15,10 +15,10 @@ inline constexpr int CODE_COUNT = 314;
 inline constexpr uint16_t WEIGHT_LIMIT = 0x7FFF;
 
 struct CodeModel {
-    std::array<uint16_t, CODE_COUNT + 1> code_at_rank;   // entry 0 unused
+    std::array<uint16_t, CODE_COUNT + 1> code_at_rank;  // entry 0 unused
     std::array<uint16_t, CODE_COUNT> rank_of_code;
-    std::array<uint16_t, CODE_COUNT + 1> rank_weight;    // entry 0 is the sentinel 0
-    std::array<uint16_t, CODE_COUNT + 1> rank_tail;      // sum of the weights of higher ranks
+    std::array<uint16_t, CODE_COUNT + 1> rank_weight;  // entry 0 is the sentinel 0
+    std::array<uint16_t, CODE_COUNT + 1> rank_tail;    // sum of the weights of higher ranks
 
     // Every code weighs 1; code x sits at rank x + 1; the total is 314.
     void reset();

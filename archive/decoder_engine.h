@@ -85,10 +85,10 @@ inline constexpr int OFFSET_SHIFT = 64 - START_BITS;
 struct DecoderRegisters {
     uint32_t lower;
     uint32_t upper;
-    uint64_t window;       // target - lower, then the next bits; below them zeros or the bits after
-    int filled;            // how many of the window's top bits are in use: 17 + the stream bits held
-    size_t next;           // the next byte of the input block to go into the window
-    ptrdiff_t fast_end;    // see BitReader::fast_end
+    uint64_t window;     // target - lower, then the next bits; below them zeros or the bits after
+    int filled;          // how many of the window's top bits are in use: 17 + the stream bits held
+    size_t next;         // the next byte of the input block to go into the window
+    ptrdiff_t fast_end;  // see BitReader::fast_end
 
     uint32_t target() const { return lower + offset(); }
     uint32_t offset() const { return static_cast<uint32_t>(window >> OFFSET_SHIFT); }
@@ -112,16 +112,16 @@ struct BitReader {
     BitReader& operator=(const BitReader&) = delete;
 
     std::FILE* stream;
-    uint64_t window = 0;         // as in DecoderRegisters, between calls
-    int filled = 0;              // 0 before the first refill: not even the target is in
+    uint64_t window = 0;  // as in DecoderRegisters, between calls
+    int filled = 0;       // 0 before the first refill: not even the target is in
     size_t next = 0;
     size_t end = 0;
-    uint64_t input_start = 0;    // stream offset of input[0]
-    uint64_t bytes_read = 0;     // bytes read from the file
+    uint64_t input_start = 0;  // stream offset of input[0]
+    uint64_t bytes_read = 0;   // bytes read from the file
     // The bits that may be taken, 8 * (stream bytes + MAX_BYTES_PAST_END),
     // counted from input[0]; no limit until the file has ended.
     int64_t block_limit = INT64_MAX;
-    bool at_end = false;         // the file has ended; `input` is padded with ones
+    bool at_end = false;  // the file has ended; `input` is padded with ones
     std::array<uint8_t, INPUT_BLOCK> input;
 
     // The last `next` from which a refill loads 8 bytes of the block at once
@@ -205,9 +205,7 @@ struct ArchiveDecoder {
     // The target: lower + the window's top 17 bits (0 before start_decoding).
     uint32_t target() const { return registers().target(); }
 
-    DecoderRegisters registers() const {
-        return {lower, upper, bits.window, bits.filled, bits.next, bits.fast_end()};
-    }
+    DecoderRegisters registers() const { return {lower, upper, bits.window, bits.filled, bits.next, bits.fast_end()}; }
     void keep(const DecoderRegisters& r) {
         lower = r.lower;
         upper = r.upper;
@@ -233,7 +231,7 @@ struct ArchiveDecoder {
         r.window <<= n;
         r.filled -= n;
         assert(r.upper <= WHOLE && r.upper - r.lower > QUARTER);
-        assert(r.window >> OFFSET_SHIFT < r.upper - r.lower);   // lower <= target < upper
+        assert(r.window >> OFFSET_SHIFT < r.upper - r.lower);  // lower <= target < upper
     }
 
     // The code of the next symbol, on a window refilled for it (which
@@ -261,7 +259,7 @@ struct ArchiveDecoder {
                                            uint32_t offset) const {
         const uint32_t range = r.upper - r.lower;
         const uint32_t total = codes.total();
-        assert(offset == r.offset() && offset < range && r.filled >= 56);   // offset is target - lower
+        assert(offset == r.offset() && offset < range && r.filled >= 56);  // offset is target - lower
         const auto key = static_cast<uint16_t>(((offset + 1) * total - 1) / range);
         assert(key < total);
         const FoundRank found = codes.find_rank_and_tail<Ops>(key, blocks);
@@ -269,7 +267,7 @@ struct ArchiveDecoder {
         assert(rank >= 1 && rank <= CODE_COUNT);
         assert(found.tail <= key && key < found.tail + codes.rank_weight[to_index(rank)]);
         const ScaledReciprocal scaled = scale_reciprocal(range, codes.total_reciprocal());
-        const uint32_t tail = found.tail;   // and rank_tail(rank - 1) is tail + the weight
+        const uint32_t tail = found.tail;  // and rank_tail(rank - 1) is tail + the weight
         const uint32_t below = divide_scaled(tail, scaled);
         r.upper = r.lower + divide_scaled(tail + codes.rank_weight[to_index(rank)], scaled);
         r.lower += below;

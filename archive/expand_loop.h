@@ -18,7 +18,7 @@
 namespace zarn {
 
 inline constexpr size_t OUTPUT_BLOCK = 256 * 1024;
-inline constexpr size_t OUTPUT_SLACK = 128;   // a match's copy may run up to 16 bytes past its end
+inline constexpr size_t OUTPUT_SLACK = 128;  // a match's copy may run up to 16 bytes past its end
 
 // The decoded bytes since the last write, with the 4096-byte window in
 // front of them, so that a match copies from behind the write position
@@ -57,8 +57,8 @@ inline uint8_t* stop_for(uint8_t* put, const uint8_t* flush_mark, uint32_t remai
 
 // The whole expansion for `length` > 0.
 template <class Ops, class Tick>
-[[gnu::always_inline]] inline ExpandStatus expand_loop(ArchiveDecoder& decoder, OutputWindow& window,
-                                                       std::FILE* output, uint32_t length, Tick& tick) {
+[[gnu::always_inline]] inline ExpandStatus expand_loop(ArchiveDecoder& decoder, OutputWindow& window, std::FILE* output,
+                                                       uint32_t length, Tick& tick) {
     DecoderRegisters r = decoder.registers();
     decoder.start_decoding(r);
     decoder.codes.reset();
@@ -108,7 +108,8 @@ template <class Ops, class Tick>
             // The match's source lies within the window kept in front, and
             // its copy, rounded up to 16, within the block and its slack.
             assert(offset >= 0 && offset < WINDOW_SIZE && n >= MIN_MATCH && n <= MAX_MATCH);
-            assert(from >= window.bytes.data() && put + (n + 15) / 16 * 16 <= window.bytes.data() + window.bytes.size());
+            assert(from >= window.bytes.data() &&
+                   put + (n + 15) / 16 * 16 <= window.bytes.data() + window.bytes.size());
             if (offset + 1 >= 16) {
                 // Whole chunks of 16 from at least 16 back: each chunk reads
                 // only bytes already in place.

@@ -31,17 +31,17 @@
 namespace zarn {
 
 inline constexpr int RANK_BLOCK = 16;
-inline constexpr int RANK_BLOCKS = 20;                        // ranks 0-319
+inline constexpr int RANK_BLOCKS = 20;  // ranks 0-319
 inline constexpr int PADDED_RANKS = RANK_BLOCK * RANK_BLOCKS;
 
 struct FastCodeModel {
     alignas(32) std::array<uint16_t, 32> block_tail;
     alignas(32) std::array<uint16_t, PADDED_RANKS> tail_in_block;
-    std::array<uint16_t, CODE_COUNT + 1> code_at_rank;   // entry 0 unused
-    std::array<uint16_t, CODE_COUNT + 1> rank_weight;    // entry 0 is the sentinel 0
+    std::array<uint16_t, CODE_COUNT + 1> code_at_rank;  // entry 0 unused
+    std::array<uint16_t, CODE_COUNT + 1> rank_weight;   // entry 0 is the sentinel 0
     std::array<uint16_t, WEIGHT_LIMIT + 1> first_rank_of_weight;
-    const uint64_t* reciprocals = nullptr;               // code_total_reciprocals()
-    uint32_t total_weight = 0;                           // CodeModel::rank_tail[0]
+    const uint64_t* reciprocals = nullptr;  // code_total_reciprocals()
+    uint32_t total_weight = 0;              // CodeModel::rank_tail[0]
 
     // CodeModel::rank_tail[r], for r from 0 to 314.
     uint16_t rank_tail(int r) const {

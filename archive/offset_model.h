@@ -19,7 +19,7 @@
 namespace zarn {
 
 inline constexpr int OFFSET_COUNT = 4096;
-inline constexpr uint32_t OFFSET_TOTAL = 28568;   // the sum of the weights
+inline constexpr uint32_t OFFSET_TOTAL = 28568;  // the sum of the weights
 inline constexpr int OFFSET_KEY_SHIFT = 4;
 inline constexpr int OFFSET_SEARCH_SPAN = 16;
 

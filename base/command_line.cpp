@@ -21,8 +21,7 @@ int suggest_help(const char* name) {
     return 2;
 }
 
-std::optional<int> read_help_and_version(int argc, char** argv, const char* name, const char* usage,
-                                         const char* help) {
+std::optional<int> read_help_and_version(int argc, char** argv, const char* name, const char* usage, const char* help) {
     static constexpr option LONG_OPTIONS[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},

@@ -25,8 +25,7 @@ int suggest_help(const char* name);
 // standard output, and 0; with --version: the version line, and 0; with a
 // bad option: getopt_long's message, the hint to --help, and 2. No value
 // when none of these came: the operands begin at optind.
-std::optional<int> read_help_and_version(int argc, char** argv, const char* name, const char* usage,
-                                         const char* help);
+std::optional<int> read_help_and_version(int argc, char** argv, const char* name, const char* usage, const char* help);
 
 // True when the arguments are exactly one of the two spellings of help
 // ("-h", "--help") or exactly "--version": for the DOS-side programs, whose

@@ -1,9 +1,10 @@
 #include "base/parent_link.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif

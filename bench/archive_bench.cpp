@@ -63,7 +63,12 @@ void BM_ExpandPlainBaseline(benchmark::State& state) {
     }
     report(state, data.size());
 }
-BENCHMARK(BM_ExpandPlainBaseline)->Arg(0)->Arg(1)->Arg(2)->ArgName("text0_noise1_program2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandPlainBaseline)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("text0_noise1_program2")
+    ->Unit(benchmark::kMillisecond);
 
 // The cost per byte must not grow with the size: 1, 8 and 50 MiB of the
 // program-like data.

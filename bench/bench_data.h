@@ -18,18 +18,16 @@ inline std::vector<uint8_t> make_data(int kind, size_t size) {
     static const char* words[] = {"the ", "lamp ", "marsh ", "errand ", "of ", "Zarn ", "\r\n", "door "};
     while (out.size() < size) {
         switch (kind) {
-        case TEXT:
-            for (const char* w = words[rng() % 8]; *w != 0; ++w) out.push_back(static_cast<uint8_t>(*w));
-            break;
-        case NOISE:
-            out.push_back(static_cast<uint8_t>(rng()));
-            break;
-        default:  // PROGRAM: runs, tables and noise in turn
-            if (rng() % 3 == 0) {
-                out.insert(out.end(), rng() % 64, static_cast<uint8_t>(rng()));
-            } else {
-                for (unsigned i = 0; i < 32; ++i) out.push_back(static_cast<uint8_t>((i * 8) ^ (rng() % 4)));
-            }
+            case TEXT:
+                for (const char* w = words[rng() % 8]; *w != 0; ++w) out.push_back(static_cast<uint8_t>(*w));
+                break;
+            case NOISE: out.push_back(static_cast<uint8_t>(rng())); break;
+            default:  // PROGRAM: runs, tables and noise in turn
+                if (rng() % 3 == 0) {
+                    out.insert(out.end(), rng() % 64, static_cast<uint8_t>(rng()));
+                } else {
+                    for (unsigned i = 0; i < 32; ++i) out.push_back(static_cast<uint8_t>((i * 8) ^ (rng() % 4)));
+                }
         }
     }
     out.resize(size);

@@ -55,15 +55,17 @@ int main() {
             for (uint32_t lower; (lower = next_lower.fetch_add(1)) < WHOLE && !failed;) {
                 for (uint32_t upper = lower + 1; upper <= WHOLE; ++upper) {
                     const uint64_t bits = mix(uint64_t{lower} << 32 | upper);
-                    const uint32_t targets[] = {lower, upper - 1, lower + static_cast<uint32_t>(bits % (upper - lower))};
+                    const uint32_t targets[] = {lower, upper - 1,
+                                                lower + static_cast<uint32_t>(bits % (upper - lower))};
                     for (uint32_t target : targets) {
                         const Interval a = plain(lower, upper, target, bits);
                         const Interval b = counted(lower, upper, target, bits);
                         if (a.lower != b.lower || a.upper != b.upper || a.target != b.target || a.taken != b.taken) {
-                            std::printf("differs at lower %u upper %u target %u: plain [%u, %u) %u after %d, counted "
-                                        "[%u, %u) %u after %d\n",
-                                        lower, upper, target, a.lower, a.upper, a.target, a.taken, b.lower, b.upper,
-                                        b.target, b.taken);
+                            std::printf(
+                                "differs at lower %u upper %u target %u: plain [%u, %u) %u after %d, counted "
+                                "[%u, %u) %u after %d\n",
+                                lower, upper, target, a.lower, a.upper, a.target, a.taken, b.lower, b.upper, b.target,
+                                b.taken);
                             failed = true;
                             return;
                         }

@@ -86,7 +86,8 @@ std::FILE* open_archive_on_host(const char* path) {
 
 // Starts the output in `place`; nullptr, with the output named, when it
 // cannot be (no regular file there, nowhere to write).
-std::unique_ptr<zarn::host::WholeFile> start_output(std::unique_ptr<zarn::host::WholeFilePlace> place, const char* output_path) {
+std::unique_ptr<zarn::host::WholeFile> start_output(std::unique_ptr<zarn::host::WholeFilePlace> place,
+                                                    const char* output_path) {
     auto output = std::make_unique<zarn::host::WholeFile>(std::move(place), TEMPORARY_PREFIX);
     if (output->start() != 0 || output->stream() == nullptr) {
         report_file(output_path);

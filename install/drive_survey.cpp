@@ -15,13 +15,11 @@ constexpr int16_t survey_row(int16_t drive) { return static_cast<int16_t>(drive 
 }  // namespace
 
 uint32_t free_bytes(const disk_free_info& info) {
-    return static_cast<uint32_t>(info.free_clusters) *
-           static_cast<uint32_t>(info.sectors_per_cluster) *
+    return static_cast<uint32_t>(info.free_clusters) * static_cast<uint32_t>(info.sectors_per_cluster) *
            static_cast<uint32_t>(info.bytes_per_sector);
 }
 
-int ignore_critical_error(uint16_t /*device_error*/, uint16_t /*error_code*/,
-                          const void* /*device_header*/) {
+int ignore_critical_error(uint16_t /*device_error*/, uint16_t /*error_code*/, const void* /*device_header*/) {
     return CRITICAL_IGNORE;
 }
 

@@ -41,7 +41,6 @@ std::optional<char> choose_drive(DosServices& dos, const DriveEligibility& eligi
 
 // Critical-error handler: answers every hardware error with ignore
 // (CRITICAL_IGNORE) and looks at none of its arguments.
-int ignore_critical_error(uint16_t device_error, uint16_t error_code,
-                          const void* device_header);
+int ignore_critical_error(uint16_t device_error, uint16_t error_code, const void* device_header);
 
 }  // namespace zarn

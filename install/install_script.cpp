@@ -31,14 +31,11 @@ constexpr SourceTemplate COPY_THIRD_ARCHIVE{"copy x:_.QX3 _.QX3", 5};
 constexpr std::size_t SOURCE_LINE_MAX = 18;  // the longest template
 
 constexpr bool well_formed(const SourceTemplate& t) {
-    return t.text.size() <= SOURCE_LINE_MAX && t.letter_at < t.text.size() &&
-           t.text[t.letter_at] == 'x';
+    return t.text.size() <= SOURCE_LINE_MAX && t.letter_at < t.text.size() && t.text[t.letter_at] == 'x';
 }
-static_assert(well_formed(SUBST_SOURCE) && well_formed(COPY_SPLICE) &&
-              well_formed(COPY_EXPANDO) && well_formed(COPY_FIRST_ARCHIVE) &&
-              well_formed(FIRST_PIECE) && well_formed(SECOND_PIECE) &&
-              well_formed(THIRD_PIECE) && well_formed(THIRD_ARCHIVE) &&
-              well_formed(COPY_THIRD_ARCHIVE));
+static_assert(well_formed(SUBST_SOURCE) && well_formed(COPY_SPLICE) && well_formed(COPY_EXPANDO) &&
+              well_formed(COPY_FIRST_ARCHIVE) && well_formed(FIRST_PIECE) && well_formed(SECOND_PIECE) &&
+              well_formed(THIRD_PIECE) && well_formed(THIRD_ARCHIVE) && well_formed(COPY_THIRD_ARCHIVE));
 
 // The one buffer a command line or source path is built in.
 class SourceLine {
@@ -136,9 +133,8 @@ void wait_for_disk(DosServices& dos, int disk, std::string_view path) {
     }
 }
 
-int run_install_script(TextScreen& screen, DosServices& dos, char source_letter,
-                       char target_letter, std::string_view typed_path,
-                       std::string_view composed_path) {
+int run_install_script(TextScreen& screen, DosServices& dos, char source_letter, char target_letter,
+                       std::string_view typed_path, std::string_view composed_path) {
     dos.set_current_drive(static_cast<int16_t>(drive_number(target_letter)));
     dos.change_directory("\\");
     make_target_directories(dos, typed_path);

@@ -43,8 +43,7 @@ void wait_for_disk(DosServices& dos, int disk, std::string_view path);
 // written for each of them in place of the closing message, and the result is
 // INSTALL_FAILED. The temporary files are deleted on both of these last
 // paths. The target drive is left current.
-int run_install_script(TextScreen& screen, DosServices& dos, char source_letter,
-                       char target_letter, std::string_view typed_path,
-                       std::string_view composed_path);
+int run_install_script(TextScreen& screen, DosServices& dos, char source_letter, char target_letter,
+                       std::string_view typed_path, std::string_view composed_path);
 
 }  // namespace zarn

@@ -90,8 +90,8 @@ int run_installer(TextScreen& screen, DosServices& dos) {
         if (!target_letter) return quit(dos);
         const TargetPath path = edit_target_path(screen, dos, *target_letter);
         if (confirm_target(screen, dos, path.composed_text())) {
-            return run_install_script(screen, dos, *source_letter, *target_letter,
-                                      path.typed_text(), path.composed_text());
+            return run_install_script(screen, dos, *source_letter, *target_letter, path.typed_text(),
+                                      path.composed_text());
         }
     }
 }

@@ -11,9 +11,7 @@ constexpr int16_t FIELD_ROW = 22;
 constexpr int16_t PREFIX_COLUMN = 22;
 constexpr int16_t TYPED_COLUMN = 25;
 
-bool is_path_character(uint8_t key) {
-    return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
-}
+bool is_path_character(uint8_t key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
 
 void draw_path_box(TextScreen& screen) {
     draw_box(screen, 21, 16, 61, 22);
@@ -48,8 +46,7 @@ TargetPath edit_target_path(TextScreen& screen, DosServices& dos, char drive_let
         if (key == KEY_ENTER) break;
 
         const bool room = length < TYPED_PATH_MAX;
-        const bool backslash_fits =
-            key == '\\' && length != 0 && path.typed[length - 1] != '\\';
+        const bool backslash_fits = key == '\\' && length != 0 && path.typed[length - 1] != '\\';
         if (room && (is_path_character(key) || backslash_fits)) {
             path.typed[length++] = static_cast<char>(key);
             show_typed();

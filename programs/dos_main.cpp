@@ -26,11 +26,11 @@
 // and writes it as text to standard output (or --screen-log FILE) at each
 // key wait and at its end; a key wait with no key left gets Ctrl-C, and dos
 // says so in one line.
-#include <cerrno>
 #include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,17 +41,17 @@
 
 #include "base/command_line.h"
 #include "base/standard_streams.h"
-#include "platform/dos/host_path_walk.h"
 #include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
-#include "platform/terminal/plain_console.h"
-#include "platform/terminal/terminal_session.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/dos/program_search.h"
 #include "platform/dos/user_programs.h"
 #include "platform/files/posix_files.h"
 #include "platform/terminal/headless_console.h"
 #include "platform/terminal/key_script.h"
+#include "platform/terminal/plain_console.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/terminal/typed_keys.h"
 
 namespace {
@@ -62,7 +62,8 @@ using namespace zarn::host;
 constexpr char NAME[] = "dos";
 constexpr char USAGE[] =
     "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--program NAME=HOSTPATH]... "
-    "[--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM [ARG...]";
+    "[--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM "
+    "[ARG...]";
 
 enum Option {
     HELP = 'h',
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
     std::string dos_path;
     bool code_page_437 = false;
     std::optional<std::string> key_text;
-    const char* key_source = nullptr;   // the option that gave key_text
+    const char* key_source = nullptr;  // the option that gave key_text
     bool headless = false;
     std::optional<std::string> screen_log;
     std::vector<UserProgram> user_programs;
@@ -259,8 +260,7 @@ int main(int argc, char** argv) {
     if (table.current_drive == 0) return bad_use("no drive mounted (usage: " + std::string(USAGE) + ")");
     if (optind >= argc) return bad_use("no program given (usage: " + std::string(USAGE) + ")");
     if (start_drive == 0) start_drive = table.current_drive;
-    if (table.drive(start_drive) == nullptr)
-        return bad_use("drive " + drive_name(start_drive) + " is not mounted");
+    if (table.drive(start_drive) == nullptr) return bad_use("drive " + drive_name(start_drive) + " is not mounted");
     table.current_drive = start_drive;
 
     const std::string program = argv[optind];
@@ -303,7 +303,8 @@ int main(int argc, char** argv) {
     if (!headless) unsetenv(SCREEN_LOG_VARIABLE);
     if (headless) {
         const int log = open_screen_log(screen_log.value_or(""));
-        if (log < 0) return bad_use("cannot open " + screen_log.value_or("standard output") + ": " + std::strerror(errno));
+        if (log < 0)
+            return bad_use("cannot open " + screen_log.value_or("standard output") + ": " + std::strerror(errno));
         set_fd_variable(SCREEN_LOG_VARIABLE, log);
     }
 

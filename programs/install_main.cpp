@@ -11,21 +11,22 @@
 // Under dos --headless it touches no terminal: the screen lives in memory
 // and goes to the screen log at each key wait and at the end
 // (headless_console.h).
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <unistd.h>
 
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
+#include "install/installer_flow.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/headless_console.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
-#include "install/installer_flow.h"
 #include "screen/cell_screen.h"
 
 namespace {
@@ -56,7 +57,8 @@ int main() {
     // The disk changer's state, on the line below the screen from the start.
     if (const int changer = first_changer(*table); changer != 0) {
         const Drive& drive = *table->drive(changer);
-        terminal_console().show_disk(zarn::drive_letter(changer), drive.disk_in_drive + 1, static_cast<int>(drive.disks.size()));
+        terminal_console().show_disk(zarn::drive_letter(changer), drive.disk_in_drive + 1,
+                                     static_cast<int>(drive.disks.size()));
     }
     HostDos dos(*table, terminal_console());
     // The critical-error handler's "end": the session's exit handler puts

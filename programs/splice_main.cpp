@@ -28,9 +28,7 @@ using namespace zarn::host;
 
 constexpr char USAGE[] = "splice ARCHIVE PIECE";
 
-bool is_first_piece(std::string_view piece) {
-    return !piece.empty() && (piece.back() == 'A' || piece.back() == 'a');
-}
+bool is_first_piece(std::string_view piece) { return !piece.empty() && (piece.back() == 'A' || piece.back() == 'a'); }
 
 int splice(const DriveTable& table, const char* archive_name, const char* piece_name) {
     // Both go through their drives' back ends: the piece may be on an
@@ -56,8 +54,8 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
     const WriteMode mode = is_first_piece(piece_name) ? WriteMode::replace : WriteMode::append;
     const std::unique_ptr<DriveWriter> archive = archive_path.files->open_for_writing(archive_path, mode);
     if (archive == nullptr && errno == EROFS) {
-        std::fprintf(stderr, "splice: write protect error writing drive %c - %s\n",
-                     drive_letter(archive_path.drive), archive_name);
+        std::fprintf(stderr, "splice: write protect error writing drive %c - %s\n", drive_letter(archive_path.drive),
+                     archive_name);
         return 1;
     }
     if (archive == nullptr) {
@@ -67,8 +65,7 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
     const CopyOutcome outcome = copy_drive_file(*piece, *archive);
     const bool closed = archive->close() == 0;
     if (outcome.read_failed) {
-        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive),
-                     piece_name);
+        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive), piece_name);
         return 1;
     }
     if (!outcome.ok() || !closed) {

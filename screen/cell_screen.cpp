@@ -65,25 +65,20 @@ void CellScreen::console_write(std::string_view text) {
         const Cell here = cells_[cell_index(row_, column_)];
         const Cell blank{' ', here.fg, here.bg};
         switch (byte) {
-        case '\n':
-            next_row(blank);
-            break;
-        case '\r':
-            column_ = 1;
-            break;
-        case '\b':
-            if (column_ > 1) --column_;
-            break;
-        case '\a':
-            break;
-        default: {
-            cells_[cell_index(row_, column_)].ch = byte;
-            if (column_ < SCREEN_COLUMNS) {
-                ++column_;
-            } else {
-                next_row(blank);
+            case '\n': next_row(blank); break;
+            case '\r': column_ = 1; break;
+            case '\b':
+                if (column_ > 1) --column_;
+                break;
+            case '\a': break;
+            default: {
+                cells_[cell_index(row_, column_)].ch = byte;
+                if (column_ < SCREEN_COLUMNS) {
+                    ++column_;
+                } else {
+                    next_row(blank);
+                }
             }
-        }
         }
     }
 }

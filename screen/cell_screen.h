@@ -15,17 +15,15 @@
 namespace zarn {
 
 struct Cell {
-    uint8_t ch = ' ';   // code page 437
-    uint8_t fg = 7;     // text colour 0-15
-    uint8_t bg = 0;     // background colour 0-7
+    uint8_t ch = ' ';  // code page 437
+    uint8_t fg = 7;    // text colour 0-15
+    uint8_t bg = 0;    // background colour 0-7
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 // Where the cell at a 1-based (row, column) position on the screen stands
 // in an array of the screen's cells, row by row.
-constexpr std::size_t cell_index(int row, int column) {
-    return to_index((row - 1) * SCREEN_COLUMNS + (column - 1));
-}
+constexpr std::size_t cell_index(int row, int column) { return to_index((row - 1) * SCREEN_COLUMNS + (column - 1)); }
 
 class CellScreen : public TextScreen {
 public:

@@ -13,8 +13,7 @@ namespace {
 // outside 0..80 (a box the caller did not keep on the screen) is cut to fit.
 class CharRun {
 public:
-    CharRun(char c, int length)
-        : length_(static_cast<std::size_t>(std::clamp(length, 0, SCREEN_COLUMNS))) {
+    CharRun(char c, int length) : length_(static_cast<std::size_t>(std::clamp(length, 0, SCREEN_COLUMNS))) {
         chars_.fill(c);
     }
     std::string_view text() const { return {chars_.data(), length_}; }
@@ -79,8 +78,7 @@ void draw_box(TextScreen& screen, int16_t left, int16_t top, int16_t right, int1
     screen.set_text_color(SCREEN_TEXT_COLOR);
 }
 
-void print_line_table(TextScreen& screen, std::span<const std::string_view> table,
-                      int16_t first_row, int16_t column) {
+void print_line_table(TextScreen& screen, std::span<const std::string_view> table, int16_t first_row, int16_t column) {
     int row = first_row;
     for (std::string_view line : table) {
         if (line.empty()) break;

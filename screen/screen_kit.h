@@ -22,9 +22,9 @@ inline constexpr char SHADOW_BLOCK = '\xDB';
 inline constexpr char LIGHT_SHADE = '\xB0';
 inline constexpr char DARK_SHADE = '\xB2';
 
-inline constexpr int16_t SCREEN_TEXT_COLOR = 15;   // white
-inline constexpr int16_t SCREEN_BACKGROUND = 1;    // blue
-inline constexpr int16_t SHADOW_COLOR = 0;         // black
+inline constexpr int16_t SCREEN_TEXT_COLOR = 15;  // white
+inline constexpr int16_t SCREEN_BACKGROUND = 1;   // blue
+inline constexpr int16_t SHADOW_COLOR = 0;        // black
 
 // Background 1 and text colour 15; the banner on row 1, 0xB0 shading on rows
 // 2 to 23, 0xB2 on row 24. Row 25 is left as it was. Leaves 15 on 1 current.
@@ -42,7 +42,6 @@ void draw_box(TextScreen& screen, int16_t left, int16_t top, int16_t right, int1
 // Writes line i of the table at (first_row + i, column) in the current
 // colours, up to the table's empty entry (or its end). Nothing else on those
 // rows changes.
-void print_line_table(TextScreen& screen, std::span<const std::string_view> table,
-                      int16_t first_row, int16_t column);
+void print_line_table(TextScreen& screen, std::span<const std::string_view> table, int16_t first_row, int16_t column);
 
 }  // namespace zarn

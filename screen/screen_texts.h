@@ -43,8 +43,7 @@ inline constexpr std::array<char, SCREEN_COLUMNS> banner_row_chars = make_banner
 
 }  // namespace detail
 
-inline constexpr std::string_view banner_row{detail::banner_row_chars.data(),
-                                             detail::banner_row_chars.size()};
+inline constexpr std::string_view banner_row{detail::banner_row_chars.data(), detail::banner_row_chars.size()};
 static_assert(4 + game_title.size() + 5 + credit_notice.size() + 4 == SCREEN_COLUMNS);
 
 // Printed from row 11 at column 6 on the opening screen; the last line lands

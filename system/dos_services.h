@@ -54,7 +54,7 @@ inline constexpr int16_t DOS_INVALID_HANDLE = 6;
 inline constexpr int16_t DOS_INVALID_DRIVE = 15;
 inline constexpr int16_t DOS_WRITE_PROTECT = 19;
 inline constexpr int16_t DOS_DRIVE_NOT_READY = 21;
-inline constexpr int16_t DOS_READ_FAULT = 30;   // a damaged image
+inline constexpr int16_t DOS_READ_FAULT = 30;  // a damaged image
 
 // Answers of a critical-error handler.
 inline constexpr int CRITICAL_IGNORE = 0;
@@ -65,8 +65,7 @@ inline constexpr int CRITICAL_FAIL = 3;
 // Called when a device fails during a call, with the device-error word (which
 // holds the drive), the error code and the device header. Returns one of the
 // answers above.
-using CriticalErrorHandler = int (*)(uint16_t device_error, uint16_t error_code,
-                                     const void* device_header);
+using CriticalErrorHandler = int (*)(uint16_t device_error, uint16_t error_code, const void* device_header);
 
 class DosServices {
 public:
@@ -99,8 +98,7 @@ public:
     // with ".com", ".exe", ".bat" in turn, then (unless it names a drive or
     // begins with a backslash) in each directory of PATH. The program gets its
     // own name as argument 0; `args` are the arguments after it.
-    virtual int16_t start_program(std::string_view name,
-                                  std::span<const std::string_view> args) = 0;
+    virtual int16_t start_program(std::string_view name, std::span<const std::string_view> args) = 0;
     virtual void set_critical_error_handler(CriticalErrorHandler handler) = 0;
     // Writes to standard output from the screen's cursor, in the colours the
     // cells already have, scrolling at the bottom; "\n" goes out as CR LF.

@@ -26,9 +26,9 @@ namespace zarn::host {
 // the console's one code into those two.
 inline constexpr int KEY_CTRL_C = 3;
 inline constexpr int CONSOLE_EXTENDED_BIT = 0x100;
-inline constexpr int KEY_INPUT_ENDED = -1;   // the input ended (end of file, a read error), no key left
-inline constexpr int KEY_SWAP_DISK = -2;     // Ctrl-F4 or Ctrl-\: put the next disk in the changer
-inline constexpr int KEY_WOKEN = -3;         // the wake descriptor became readable before a key began
+inline constexpr int KEY_INPUT_ENDED = -1;  // the input ended (end of file, a read error), no key left
+inline constexpr int KEY_SWAP_DISK = -2;    // Ctrl-F4 or Ctrl-\: put the next disk in the changer
+inline constexpr int KEY_WOKEN = -3;        // the wake descriptor became readable before a key began
 
 constexpr int console_extended_key(int scan) { return CONSOLE_EXTENDED_BIT | (scan & 0xFF); }
 constexpr bool is_console_extended(int key) { return key >= CONSOLE_EXTENDED_BIT; }

@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/fat_volume.h"
 #include "platform/dos/fat_format.h"
+#include "platform/dos/fat_volume.h"
 
 namespace zarn::host {
 
@@ -129,8 +129,8 @@ FatMount mount_image_member(const OpenArchive& archive, const std::string& membe
 struct Node {
     std::string name;
     bool directory = false;
-    size_t member = std::numeric_limits<size_t>::max();   // none: a folder only names imply
-    std::vector<size_t> children;                         // in the archive's order
+    size_t member = std::numeric_limits<size_t>::max();  // none: a folder only names imply
+    std::vector<size_t> children;                        // in the archive's order
 };
 
 class ArchiveFile final : public DriveFile {
@@ -141,7 +141,7 @@ public:
     unsigned mode() const override { return mode_; }
 
 private:
-    std::shared_ptr<const DriveFiles> owner_;   // keeps the archive open
+    std::shared_ptr<const DriveFiles> owner_;  // keeps the archive open
     std::unique_ptr<MemberStream> stream_;
     unsigned mode_;
 };
@@ -234,13 +234,15 @@ private:
             const bool want_directory = !last || directory;
             size_t child = child_named(at, names[i]);
             if (child != 0) {
-                if (!nodes_[child].directory || !want_directory) return;   // the first of the name stays
+                if (!nodes_[child].directory || !want_directory) return;  // the first of the name stays
                 if (last) nodes_[child].member = member;
                 at = child;
                 continue;
             }
-            nodes_.push_back({std::string(names[i]), want_directory,
-                              want_directory && !last ? std::numeric_limits<size_t>::max() : member, {}});
+            nodes_.push_back({std::string(names[i]),
+                              want_directory,
+                              want_directory && !last ? std::numeric_limits<size_t>::max() : member,
+                              {}});
             child = nodes_.size() - 1;
             nodes_[at].children.push_back(child);
             at = child;
@@ -248,7 +250,7 @@ private:
     }
 
     std::shared_ptr<const OpenArchive> archive_;
-    std::vector<Node> nodes_;   // [0] is the root
+    std::vector<Node> nodes_;  // [0] is the root
 };
 
 }  // namespace

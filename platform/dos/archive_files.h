@@ -35,9 +35,9 @@ std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk);
 // in order, or one line saying why it does not mount, with whether the file
 // is an archive at all beside it (as ArchiveIndex).
 struct ArchiveMount {
-    std::string error;                 // one line when it does not mount, else ""
-    bool recognised = false;           // the library knew the archive's format
-    std::vector<std::string> disks;    // when ok
+    std::string error;               // one line when it does not mount, else ""
+    bool recognised = false;         // the library knew the archive's format
+    std::vector<std::string> disks;  // when ok
     bool ok() const { return error.empty(); }
 };
 

@@ -1,7 +1,7 @@
 #include "platform/dos/command_interpreter.h"
 
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,8 +52,8 @@ std::string substitute_parameters(std::string_view line, std::span<const std::st
 
 int run_line(HostDos& dos, Console& console, std::string_view line, int depth);
 
-int run_batch(HostDos& dos, Console& console, const FoundProgram& found,
-              std::span<const std::string_view> params, int depth) {
+int run_batch(HostDos& dos, Console& console, const FoundProgram& found, std::span<const std::string_view> params,
+              int depth) {
     if (depth >= BATCH_DEPTH_LIMIT) {
         console.print("Batch files nested too deep\n");
         return 1;
@@ -114,8 +114,6 @@ int subst_command(std::span<const std::string_view> args, Console& console) {
     return 0;
 }
 
-int run_command_line(HostDos& dos, Console& console, std::string_view line) {
-    return run_line(dos, console, line, 0);
-}
+int run_command_line(HostDos& dos, Console& console, std::string_view line) { return run_line(dos, console, line, 0); }
 
 }  // namespace zarn::host

@@ -56,8 +56,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     }
 
     // Where the copy goes: a directory and a name in it.
-    const std::string destination_given =
-        args.size() == 2 ? std::string(args[1]) : drive_name(table.current_drive);
+    const std::string destination_given = args.size() == 2 ? std::string(args[1]) : drive_name(table.current_drive);
     const DrivePath destination = resolve_drive_path(table, destination_given);
     if (destination.status != PathStatus::ok) {
         console.print("Invalid path - " + to_ascii_upper(destination_given) + "\n" + std::string(NOT_COPIED));
@@ -109,8 +108,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
     // EFBIG: past a file-size limit (ulimit -f), no more room for this file.
     else if (outcome.write_error == ENOSPC || outcome.write_error == EDQUOT || outcome.write_error == EFBIG)
         console.print("Insufficient disk space\n");
-    else
-        console.print("Access denied - " + to_ascii_upper(destination_given) + "\n");
+    else console.print("Access denied - " + to_ascii_upper(destination_given) + "\n");
     console.print(NOT_COPIED);
     return 1;
 }

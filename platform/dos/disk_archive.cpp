@@ -162,8 +162,9 @@ Result<ArchiveMember> take_member(archive_entry* entry, std::string_view name, s
     member.size_known = !member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
     member.size = member.size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
     if (member.size > MEMBER_LIMIT)
-        return Failure{member_line(name, raw, "holds " + std::to_string(member.size) + " bytes, more than the " +
-                                                  std::to_string(MEMBER_LIMIT >> 20) + " MiB a member may hold")};
+        return Failure{member_line(name, raw,
+                                   "holds " + std::to_string(member.size) + " bytes, more than the " +
+                                       std::to_string(MEMBER_LIMIT >> 20) + " MiB a member may hold")};
     member.mode = (archive_entry_perm(entry) & 0200) != 0 ? 0644 : 0444;
     member.position = position;
     return member;
@@ -347,10 +348,12 @@ ArchiveLayout layout_of(const ArchiveIndex& index) {
     }
     ArchiveLayout layout;
     const auto sorted = [&](std::vector<std::string> names, std::string_view tail) {
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return natural_less(a, b); });
+        std::sort(names.begin(), names.end(),
+                  [](const std::string& a, const std::string& b) { return natural_less(a, b); });
         for (const std::string& n : names) layout.disks.push_back(prefix + n + std::string(tail));
     };
-    if (!files.empty() && folders.empty() && std::all_of(files.begin(), files.end(), [](const std::string& f) { return image_name(f); })) {
+    if (!files.empty() && folders.empty() &&
+        std::all_of(files.begin(), files.end(), [](const std::string& f) { return image_name(f); })) {
         layout.shape = ArchiveShape::images;
         sorted(files, "");
     } else if (files.empty() && folders.size() > 1) {

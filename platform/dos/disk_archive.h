@@ -42,18 +42,18 @@ inline constexpr size_t MEMBER_COUNT_LIMIT = 65536;
 inline constexpr std::string_view ARCHIVE_MEMBER_MARK = "//";
 
 struct ArchiveMember {
-    std::string path;         // "/"-separated below the archive's root, no "./", no trailing "/"
+    std::string path;  // "/"-separated below the archive's root, no "./", no trailing "/"
     bool directory = false;
-    uint64_t size = 0;        // as the header declares it (0 when it declares none)
+    uint64_t size = 0;  // as the header declares it (0 when it declares none)
     bool size_known = false;
-    unsigned mode = 0644;     // the permission bits a copy gets
-    size_t position = 0;      // its place among the archive's headers, from 0
+    unsigned mode = 0644;  // the permission bits a copy gets
+    size_t position = 0;   // its place among the archive's headers, from 0
 };
 
 struct ArchiveIndex {
-    std::string error;        // one line when the archive is refused, else ""
-    bool recognised = false;  // the library knew the archive's format
-    std::vector<ArchiveMember> members;   // in the archive's order
+    std::string error;                   // one line when the archive is refused, else ""
+    bool recognised = false;             // the library knew the archive's format
+    std::vector<ArchiveMember> members;  // in the archive's order
     bool ok() const { return error.empty(); }
 };
 
@@ -110,8 +110,8 @@ ArchiveLayout layout_of(const ArchiveIndex& index);
 // A drive table's disk that lies in an archive, split at the mark.
 struct ArchiveDisk {
     bool in_archive = false;
-    std::string archive;      // the archive's host path
-    std::string member;       // what follows the mark
+    std::string archive;  // the archive's host path
+    std::string member;   // what follows the mark
 };
 
 ArchiveDisk split_archive_disk(std::string_view disk);

@@ -9,9 +9,9 @@
 #include "base/grouped_digits.h"
 #include "platform/dos/archive_files.h"
 #include "platform/dos/disk_archive.h"
-#include "platform/dos/host_path_walk.h"
 #include "platform/dos/drive_files.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/files/posix_files.h"
 
 namespace zarn::host {
@@ -38,8 +38,8 @@ std::vector<std::string> split_disks(std::string_view list) {
 // A disk and what its host file or directory is, asked once a disk. A disk
 // in an archive is known by the archive file.
 struct KnownDisk {
-    std::string path;     // the host path: the directory, the image, the archive
-    bool image = false;   // an image or an archive: never written
+    std::string path;    // the host path: the directory, the image, the archive
+    bool image = false;  // an image or an archive: never written
     struct stat st {};
 };
 
@@ -164,7 +164,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     const std::vector<std::string> names = split_disks(list);
     if (names.size() > MAX_DISKS_A_DRIVE)
         return Failure{"drive " + this_drive + " is given " + std::to_string(names.size()) +
-                           " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
+                       " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
     for (const std::string& disk : names)
         if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
@@ -173,7 +173,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         if (!canonical.ok()) {
             if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
                 return Failure{canonical.error + " (in " + std::string(list) +
-                                   ": commas separate a changer's disks; write a comma in a name as ,,)"};
+                               ": commas separate a changer's disks; write a comma in a name as ,,)"};
             return Failure{canonical.error};
         }
         for (std::string& disk : canonical.value) disks.push_back(std::move(disk));
@@ -207,8 +207,8 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     const size_t encoded = encode_drive_table(mounted).size();
     if (encoded > MAX_DRIVE_TABLE_BYTES)
         return Failure{"drive " + this_drive + " does not fit the drive table that programs get: it would take " +
-                           grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
-                           " bytes are allowed (use shorter directory names or fewer disks)"};
+                       grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
+                       " bytes are allowed (use shorter directory names or fewer disks)"};
     table = std::move(mounted);
     return {};
 }

@@ -16,11 +16,11 @@ namespace zarn::host {
 
 enum class PathStatus {
     ok,
-    no_drive,        // the drive is not mounted (or no drive is current)
-    bad_name,        // empty, a misplaced ":", or a NUL byte
-    outside_mount,   // a symbolic link on the way leads out of the drive (or nowhere)
-    damaged,         // on an image: a directory on the way is damaged
-    not_ready,       // on an image: the image cannot be read or mounted now
+    no_drive,       // the drive is not mounted (or no drive is current)
+    bad_name,       // empty, a misplaced ":", or a NUL byte
+    outside_mount,  // a symbolic link on the way leads out of the drive (or nowhere)
+    damaged,        // on an image: a directory on the way is damaged
+    not_ready,      // on an image: the image cannot be read or mounted now
 };
 
 // A record of a path (DosPathNames, DrivePath) that holds only a failure.
@@ -32,9 +32,9 @@ Path path_failure(PathStatus status) {
 }
 
 struct DosPathNames {
-    PathStatus status = PathStatus::ok;   // ok, no_drive or bad_name; the names hold only when ok
-    int drive = 0;                        // 1 = A; set whatever the status: 0 for a prefix that is no letter
-    std::vector<std::string> names;       // below the drive's root, outermost first; none: the root
+    PathStatus status = PathStatus::ok;  // ok, no_drive or bad_name; the names hold only when ok
+    int drive = 0;                       // 1 = A; set whatever the status: 0 for a prefix that is no letter
+    std::vector<std::string> names;      // below the drive's root, outermost first; none: the root
 };
 
 // A path without "X:" is on the current drive; one without a leading

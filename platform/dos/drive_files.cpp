@@ -78,9 +78,7 @@ private:
 };
 
 // The errno for a write on what a lookup found that is no regular file.
-int not_a_file_error(const DrivePath& path) {
-    return path.kind == NodeKind::directory ? EISDIR : EACCES;
-}
+int not_a_file_error(const DrivePath& path) { return path.kind == NodeKind::directory ? EISDIR : EACCES; }
 
 class DirectoryFiles final : public DriveFiles {
 public:
@@ -97,14 +95,10 @@ public:
         if (fd < 0) return nullptr;
         struct stat st {};
         int error = 0;
-        if (fstat(fd, &st) != 0)
-            error = errno;
-        else if (S_ISDIR(st.st_mode))
-            error = EISDIR;
-        else if (!S_ISREG(st.st_mode))
-            error = ENOENT;   // a FIFO or device that took the file's place is no file
-        else if (fcntl(fd, F_SETFL, 0) != 0)
-            error = errno;
+        if (fstat(fd, &st) != 0) error = errno;
+        else if (S_ISDIR(st.st_mode)) error = EISDIR;
+        else if (!S_ISREG(st.st_mode)) error = ENOENT;  // a FIFO or device that took the file's place is no file
+        else if (fcntl(fd, F_SETFL, 0) != 0) error = errno;
         if (error != 0) {
             close(fd);
             errno = error;
@@ -153,12 +147,9 @@ public:
         if (fd < 0) return nullptr;
         struct stat st {};
         int error = 0;
-        if (fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EACCES;
-        else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
-            error = errno;
+        if (fstat(fd, &st) != 0) error = errno;
+        else if (!S_ISREG(st.st_mode)) error = EACCES;
+        else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) error = errno;
         if (error != 0) {
             ::close(fd);
             errno = error;
@@ -175,7 +166,7 @@ public:
     int remove_directory(const DrivePath& directory) const override {
         if (const int error = check_on_disk(directory); error != 0) return error;
         if (directory.kind != NodeKind::directory) return directory.kind == NodeKind::missing ? ENOENT : ENOTDIR;
-        if (directory.below_root.empty()) return EBUSY;   // the root stays
+        if (directory.below_root.empty()) return EBUSY;  // the root stays
         return rmdir(directory.host_path.c_str()) == 0 ? 0 : errno;
     }
 
@@ -229,7 +220,7 @@ public:
     unsigned mode() const override { return entry_.is_read_only() ? 0444 : 0644; }
 
 private:
-    std::shared_ptr<const DriveFiles> owner_;   // keeps the volume open
+    std::shared_ptr<const DriveFiles> owner_;  // keeps the volume open
     const FatVolume& volume_;
     FatEntry entry_;
     uint64_t offset_ = 0;
@@ -362,7 +353,7 @@ public:
     int check_final() const override {
         if (target_.status != PathStatus::ok || target_.files == nullptr) return ENOENT;
         if (!target_.writable()) return EROFS;
-        if (target_.below_root.empty()) return EISDIR;   // the root has nothing beside it
+        if (target_.below_root.empty()) return EISDIR;  // the root has nothing beside it
         if (target_.kind == NodeKind::directory) return EISDIR;
         return target_.kind == NodeKind::other ? EACCES : 0;
     }

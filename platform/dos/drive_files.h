@@ -31,34 +31,34 @@
 #include "platform/dos/dos_path_parser.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/fat_volume.h"
-#include "platform/files/whole_file.h"
 #include "platform/dos/free_space.h"
+#include "platform/files/whole_file.h"
 #include "system/dos_services.h"
 
 namespace zarn::host {
 
 enum class NodeKind : uint8_t {
-    missing,     // nothing of that name
-    file,        // a regular file
+    missing,  // nothing of that name
+    file,     // a regular file
     directory,
-    other,       // on a host directory: a device, FIFO or socket; DOS reads none of them
+    other,  // on a host directory: a device, FIFO or socket; DOS reads none of them
 };
 
 class DriveFiles;
 
 // What a DOS path leads to on its drive.
 struct DrivePath {
-    PathStatus status = PathStatus::ok;   // the fields below hold only when ok
-    int drive = 0;                // 1 = A
-    std::string below_root;       // names below the root joined by "\", found ones as the disk spells them
-    std::string host_path;        // on a host directory: the host path; on an image: ""
-    bool parent_exists = false;   // every name but the last was found as a directory
+    PathStatus status = PathStatus::ok;  // the fields below hold only when ok
+    int drive = 0;                       // 1 = A
+    std::string below_root;              // names below the root joined by "\", found ones as the disk spells them
+    std::string host_path;               // on a host directory: the host path; on an image: ""
+    bool parent_exists = false;          // every name but the last was found as a directory
     NodeKind kind = NodeKind::missing;
-    FatEntry entry;               // on an image: the entry found
-    size_t node = 0;              // on an archive: the file or directory found
-    std::shared_ptr<const DriveFiles> files;   // the disk it is on
+    FatEntry entry;                           // on an image: the entry found
+    size_t node = 0;                          // on an archive: the file or directory found
+    std::shared_ptr<const DriveFiles> files;  // the disk it is on
 
-    bool writable() const;        // the disk can be written (a host directory)
+    bool writable() const;  // the disk can be written (a host directory)
 };
 
 // A file open for reading, from its start on.
@@ -93,9 +93,9 @@ public:
 
 // How open_for_writing opens a file.
 enum class WriteMode : uint8_t {
-    replace,      // created, or emptied when it exists
-    append,       // created, or written after its end when it exists
-    create_new,   // created; EEXIST when anything of that name exists
+    replace,     // created, or emptied when it exists
+    append,      // created, or written after its end when it exists
+    create_new,  // created; EEXIST when anything of that name exists
 };
 
 // One entry of a listing.
@@ -137,7 +137,7 @@ public:
     virtual std::unique_ptr<DriveWriter> open_for_writing(const DrivePath& file, WriteMode mode) const = 0;
     // Each returns 0 or the errno of the failure.
     virtual int make_directory(const DrivePath& directory) const = 0;
-    virtual int remove_directory(const DrivePath& directory) const = 0;   // an empty one
+    virtual int remove_directory(const DrivePath& directory) const = 0;  // an empty one
     virtual int delete_file(const DrivePath& file) const = 0;
     // Renames a file to `to` on this disk, replacing a file there.
     virtual int rename(const DrivePath& from, const DrivePath& to) const = 0;
@@ -231,8 +231,8 @@ std::unique_ptr<DriveWriter> host_writer(int fd);
 
 // What copy_drive_file did: 0s on success, else which side failed.
 struct CopyOutcome {
-    bool read_failed = false;   // the source could not be read (damage, I/O error)
-    int write_error = 0;        // the errno of the write that failed
+    bool read_failed = false;  // the source could not be read (damage, I/O error)
+    int write_error = 0;       // the errno of the write that failed
     bool ok() const { return !read_failed && write_error == 0; }
 };
 
@@ -247,7 +247,7 @@ CopyOutcome copy_drive_file(DriveFile& in, WholeFile& out);
 // that does not depend on the step.
 struct NameWalk {
     NameWalk() {
-        out.kind = NodeKind::directory;   // the root
+        out.kind = NodeKind::directory;  // the root
         out.parent_exists = true;
     }
     DrivePath out;

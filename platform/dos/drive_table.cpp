@@ -106,8 +106,7 @@ bool valid_current_dir(std::string_view dir) {
     while (true) {
         const size_t end = dir.find('\\', start);
         const std::string_view name = dir.substr(start, end == std::string_view::npos ? end : end - start);
-        if (name.empty() || name == "." || name == ".." ||
-            name.find_first_of("/:") != std::string_view::npos)
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("/:") != std::string_view::npos)
             return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;

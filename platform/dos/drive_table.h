@@ -25,9 +25,9 @@ namespace zarn::host {
 inline constexpr char DRIVE_TABLE_VARIABLE[] = "ZARN_DRIVES";
 
 struct Drive {
-    std::vector<std::string> disks;   // host directories or images; empty: not mounted
-    int disk_in_drive = 0;            // index into disks
-    std::string current_dir;          // DOS path below the root, "" = root
+    std::vector<std::string> disks;  // host directories or images; empty: not mounted
+    int disk_in_drive = 0;           // index into disks
+    std::string current_dir;         // DOS path below the root, "" = root
 
     bool mounted() const { return !disks.empty(); }
     const std::string& root() const { return disks[to_index(disk_in_drive)]; }
@@ -38,7 +38,7 @@ struct DriveTable {
     int current_drive = 0;                  // 1 = A; 0 when nothing is mounted
     bool auto_swap = false;                 // changers swap by themselves (dos --auto-swap)
 
-    Drive* drive(int number);               // nullptr when not mounted or out of range
+    Drive* drive(int number);  // nullptr when not mounted or out of range
     const Drive* drive(int number) const;
     // The entry of drive `number` (1 = A, up to DRIVE_COUNT), mounted or not.
     Drive& entry(int number) { return drives[to_index(number - 1)]; }

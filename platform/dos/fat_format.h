@@ -21,19 +21,19 @@ inline constexpr std::size_t BOOT_SECTOR_BYTES = 512;
 // A DOS boot sector opens with a jump over the parameter block (EB xx 90 or
 // E9 xx xx), then the maker's name.
 inline constexpr std::size_t BOOT_JUMP = 0;
-inline constexpr std::size_t BOOT_OEM_NAME = 3;               // 8 bytes
+inline constexpr std::size_t BOOT_OEM_NAME = 3;  // 8 bytes
 // The BIOS parameter block.
-inline constexpr std::size_t BOOT_BYTES_PER_SECTOR = 11;      // 16 bits
-inline constexpr std::size_t BOOT_SECTORS_PER_CLUSTER = 13;   // 8 bits
-inline constexpr std::size_t BOOT_RESERVED_SECTORS = 14;      // 16 bits
-inline constexpr std::size_t BOOT_FAT_COUNT = 16;             // 8 bits
-inline constexpr std::size_t BOOT_ROOT_ENTRIES = 17;          // 16 bits
-inline constexpr std::size_t BOOT_TOTAL_SECTORS_16 = 19;      // 16 bits; 0: see BOOT_TOTAL_SECTORS_32
-inline constexpr std::size_t BOOT_MEDIA = 21;                 // 8 bits: F0 or F8..FF
-inline constexpr std::size_t BOOT_SECTORS_PER_FAT = 22;       // 16 bits; 0 on FAT32
-inline constexpr std::size_t BOOT_SECTORS_PER_TRACK = 24;     // 16 bits
-inline constexpr std::size_t BOOT_HEADS = 26;                 // 16 bits
-inline constexpr std::size_t BOOT_TOTAL_SECTORS_32 = 32;      // 32 bits
+inline constexpr std::size_t BOOT_BYTES_PER_SECTOR = 11;     // 16 bits
+inline constexpr std::size_t BOOT_SECTORS_PER_CLUSTER = 13;  // 8 bits
+inline constexpr std::size_t BOOT_RESERVED_SECTORS = 14;     // 16 bits
+inline constexpr std::size_t BOOT_FAT_COUNT = 16;            // 8 bits
+inline constexpr std::size_t BOOT_ROOT_ENTRIES = 17;         // 16 bits
+inline constexpr std::size_t BOOT_TOTAL_SECTORS_16 = 19;     // 16 bits; 0: see BOOT_TOTAL_SECTORS_32
+inline constexpr std::size_t BOOT_MEDIA = 21;                // 8 bits: F0 or F8..FF
+inline constexpr std::size_t BOOT_SECTORS_PER_FAT = 22;      // 16 bits; 0 on FAT32
+inline constexpr std::size_t BOOT_SECTORS_PER_TRACK = 24;    // 16 bits
+inline constexpr std::size_t BOOT_HEADS = 26;                // 16 bits
+inline constexpr std::size_t BOOT_TOTAL_SECTORS_32 = 32;     // 32 bits
 // Where FAT32 keeps its 32-bit sectors per FAT (FAT12 and FAT16 keep the
 // drive number and the extended signature there).
 inline constexpr std::size_t BOOT_FAT32_SECTORS_PER_FAT = 36;
@@ -41,10 +41,10 @@ inline constexpr std::size_t BOOT_FAT32_SECTORS_PER_FAT = 36;
 // byte is BOOT_EXTENDED_MARK.
 inline constexpr std::size_t BOOT_EXTENDED_SIGNATURE = 38;
 inline constexpr uint8_t BOOT_EXTENDED_MARK = 0x29;
-inline constexpr std::size_t BOOT_SERIAL = 39;                // 32 bits
-inline constexpr std::size_t BOOT_LABEL = 43;                 // 11 bytes
-inline constexpr std::size_t BOOT_FILE_SYSTEM_TYPE = 54;      // 8 bytes, "FAT12   "
-inline constexpr std::size_t BOOT_SIGNATURE = 510;            // 55 AA
+inline constexpr std::size_t BOOT_SERIAL = 39;            // 32 bits
+inline constexpr std::size_t BOOT_LABEL = 43;             // 11 bytes
+inline constexpr std::size_t BOOT_FILE_SYSTEM_TYPE = 54;  // 8 bytes, "FAT12   "
+inline constexpr std::size_t BOOT_SIGNATURE = 510;        // 55 AA
 
 // --- directory entries -----------------------------------------------------
 
@@ -54,11 +54,11 @@ inline constexpr std::size_t ENTRY_NAME = 0;
 inline constexpr std::size_t ENTRY_BASE_BYTES = 8;
 inline constexpr std::size_t ENTRY_EXTENSION_BYTES = 3;
 inline constexpr std::size_t ENTRY_NAME_BYTES = ENTRY_BASE_BYTES + ENTRY_EXTENSION_BYTES;
-inline constexpr std::size_t ENTRY_ATTRIBUTES = 11;           // 8 bits
-inline constexpr std::size_t ENTRY_TIME = 22;                 // 16 bits, DOS packed time
-inline constexpr std::size_t ENTRY_DATE = 24;                 // 16 bits, DOS packed date
-inline constexpr std::size_t ENTRY_FIRST_CLUSTER = 26;        // 16 bits
-inline constexpr std::size_t ENTRY_SIZE = 28;                 // 32 bits
+inline constexpr std::size_t ENTRY_ATTRIBUTES = 11;     // 8 bits
+inline constexpr std::size_t ENTRY_TIME = 22;           // 16 bits, DOS packed time
+inline constexpr std::size_t ENTRY_DATE = 24;           // 16 bits, DOS packed date
+inline constexpr std::size_t ENTRY_FIRST_CLUSTER = 26;  // 16 bits
+inline constexpr std::size_t ENTRY_SIZE = 28;           // 32 bits
 
 // The first name byte: no entries follow, the entry is deleted, or the name
 // really begins with 0xE5 (which would read as deleted).

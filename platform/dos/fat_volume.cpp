@@ -106,13 +106,12 @@ enum class ChainStop : uint8_t {
 // false, the chain ends, or `most` clusters were visited. A cluster's entry
 // is read after its visit, and is checked even at the last of `most`.
 template <typename Visit>
-ChainStop walk_chain(const FatGeometry& g, std::span<const uint8_t> fat, uint32_t first, uint64_t most,
-                     Visit visit) {
+ChainStop walk_chain(const FatGeometry& g, std::span<const uint8_t> fat, uint32_t first, uint64_t most, Visit visit) {
     const uint32_t end_mark = g.type == FatType::fat12 ? FAT12_FIRST_END_MARK : FAT16_FIRST_END_MARK;
     std::vector<bool> seen(g.cluster_count + FIRST_DATA_CLUSTER);
     uint32_t cluster = first;
     for (uint64_t walked = 1;; ++walked) {
-        if (seen[cluster]) return ChainStop::damaged;   // the chain loops
+        if (seen[cluster]) return ChainStop::damaged;  // the chain loops
         seen[cluster] = true;
         if (!visit(cluster)) return ChainStop::visit;
         const uint32_t next = fat_entry(g, fat, cluster);
@@ -227,7 +226,7 @@ FatStatus FatVolume::read_subdirectory(uint16_t first_cluster, FatListing& listi
     switch (stop) {
         case ChainStop::visit: return status;
         case ChainStop::end_mark: return FatStatus::ok;
-        case ChainStop::most:       // longer than any directory DOS makes
+        case ChainStop::most:  // longer than any directory DOS makes
         case ChainStop::damaged: return FatStatus::bad_chain;
     }
     return FatStatus::bad_chain;
@@ -252,9 +251,8 @@ FatLookup FatVolume::find_in(const FatEntry& directory, std::string_view name) c
     if (!directory.is_directory()) return {FatStatus::not_directory, {}};
     const FatListing listing = list(directory);
     if (listing.status != FatStatus::ok) return {listing.status, {}};
-    const auto found = std::find_if(listing.entries.begin(), listing.entries.end(), [&](const FatEntry& e) {
-        return same_name_ignoring_case(e.name_view(), name);
-    });
+    const auto found = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                    [&](const FatEntry& e) { return same_name_ignoring_case(e.name_view(), name); });
     if (found == listing.entries.end()) return {FatStatus::not_found, {}};
     return {FatStatus::ok, *found};
 }
@@ -286,7 +284,7 @@ namespace {
 struct Reading {
     FatStatus status = FatStatus::ok;
     std::string error;
-    FatGeometry geometry;   // when ok
+    FatGeometry geometry;  // when ok
     bool ok() const { return error.empty(); }
 };
 
@@ -360,10 +358,10 @@ struct OldFloppy {
     uint16_t sectors_per_fat;
 };
 constexpr OldFloppy OLD_FLOPPIES[] = {
-    {0xFE, 1, 64, 320, 1},    // 160K
-    {0xFC, 1, 64, 360, 2},    // 180K
-    {0xFF, 2, 112, 640, 1},   // 320K
-    {0xFD, 2, 112, 720, 2},   // 360K
+    {0xFE, 1, 64, 320, 1},   // 160K
+    {0xFC, 1, 64, 360, 2},   // 180K
+    {0xFF, 2, 112, 640, 1},  // 320K
+    {0xFD, 2, 112, 720, 2},  // 360K
 };
 
 // The geometry of an old floppy whose FAT begins with its media descriptor
@@ -424,7 +422,8 @@ FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
 
 FatMount open_fat_image(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FatMount{FatStatus::cannot_open, "cannot open " + path + ": " + std::strerror(errno), std::nullopt};
+    if (fd < 0)
+        return FatMount{FatStatus::cannot_open, "cannot open " + path + ": " + std::strerror(errno), std::nullopt};
     struct stat st {};
     uint64_t size = 0;
     const char* why = nullptr;

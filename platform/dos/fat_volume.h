@@ -67,10 +67,10 @@ private:
 enum class FatStatus : uint8_t {
     ok,
     // mounting
-    cannot_open,    // the image cannot be opened or sized
-    not_fat,        // no FAT12 or FAT16 boot sector
-    bad_geometry,   // a boot sector whose fields do not make a volume
-    truncated,      // the image ends before the first data cluster
+    cannot_open,   // the image cannot be opened or sized
+    not_fat,       // no FAT12 or FAT16 boot sector
+    bad_geometry,  // a boot sector whose fields do not make a volume
+    truncated,     // the image ends before the first data cluster
     // lookups and reads
     not_found,
     not_directory,  // a directory operation on a file, or a file inside a path
@@ -92,20 +92,20 @@ struct FatGeometry {
     uint32_t total_sectors = 0;
     uint16_t sectors_per_fat = 0;
     uint8_t media = 0;
-    uint32_t root_sector = 0;     // first sector of the root directory
-    uint32_t data_sector = 0;     // first sector of cluster 2
-    uint32_t cluster_count = 0;   // data clusters, numbered 2 .. cluster_count + 1
+    uint32_t root_sector = 0;    // first sector of the root directory
+    uint32_t data_sector = 0;    // first sector of cluster 2
+    uint32_t cluster_count = 0;  // data clusters, numbered 2 .. cluster_count + 1
 
     uint32_t cluster_bytes() const { return uint32_t{bytes_per_sector} * sectors_per_cluster; }
 };
 
 // A file or directory as its directory entry has it.
 struct FatEntry {
-    char name[13] = {};         // "NAME.EXT", NUL-terminated; "" for the root
+    char name[13] = {};  // "NAME.EXT", NUL-terminated; "" for the root
     uint8_t attributes = 0;
-    uint16_t time = 0;          // DOS packed time and date of the last write
+    uint16_t time = 0;  // DOS packed time and date of the last write
     uint16_t date = 0;
-    uint16_t first_cluster = 0; // 0: no clusters (an empty file; for a directory, the root)
+    uint16_t first_cluster = 0;  // 0: no clusters (an empty file; for a directory, the root)
     uint32_t size = 0;
 
     std::string_view name_view() const { return name; }
@@ -115,7 +115,7 @@ struct FatEntry {
 
 struct FatListing {
     FatStatus status = FatStatus::ok;
-    std::vector<FatEntry> entries;   // in directory order
+    std::vector<FatEntry> entries;  // in directory order
 };
 
 struct FatLookup {
@@ -125,7 +125,7 @@ struct FatLookup {
 
 struct FatRead {
     FatStatus status = FatStatus::ok;
-    std::size_t count = 0;   // bytes read; less than asked only at the end of the file
+    std::size_t count = 0;  // bytes read; less than asked only at the end of the file
 };
 
 // For a DOS free-space query.
@@ -189,15 +189,15 @@ private:
 
     std::unique_ptr<ByteSource> source_;
     FatGeometry geometry_;
-    std::vector<uint8_t> fat_;   // the first FAT, as far as it holds entries for the clusters
-    mutable Chain chain_;        // the last file's chain
+    std::vector<uint8_t> fat_;  // the first FAT, as far as it holds entries for the clusters
+    mutable Chain chain_;       // the last file's chain
 };
 
 // A Result (base/result.h) with the kind of failure beside the line.
 struct FatMount {
     FatStatus status = FatStatus::ok;
-    std::string error;                 // one line for "dos: <error>" when not ok
-    std::optional<FatVolume> volume;   // when ok
+    std::string error;                // one line for "dos: <error>" when not ok
+    std::optional<FatVolume> volume;  // when ok
     bool ok() const { return error.empty(); }
 };
 

@@ -18,7 +18,7 @@ inline constexpr uint32_t DOS_CLUSTER_BYTES = DOS_BYTES_PER_SECTOR * DOS_SECTORS
 inline constexpr uint16_t DOS_MAX_CLUSTERS = 65535;
 
 struct HostSpace {
-    uint64_t available_bytes = 0;   // free space this user may fill
+    uint64_t available_bytes = 0;  // free space this user may fill
     uint64_t total_bytes = 0;
     // False for a read-only file system or a directory this user may not
     // write: none of the space is free to this user then.

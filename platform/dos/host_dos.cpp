@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
-
 
 extern char** environ;
 
@@ -52,8 +51,7 @@ bool HostDos::reach_drive(int drive, bool writing) {
         if (handler_ == nullptr) return false;
         // The device-error word as DOS builds it: ignore, retry and fail
         // allowed, bit 0 for a write, the drive (0 = A) in the low byte.
-        const uint16_t device_error =
-            static_cast<uint16_t>(((0x38 | (writing ? 1 : 0)) << 8) | (drive - 1));
+        const uint16_t device_error = static_cast<uint16_t>(((0x38 | (writing ? 1 : 0)) << 8) | (drive - 1));
         const int answer = handler_(device_error, 2 /* drive not ready */, nullptr);
         if (answer == CRITICAL_IGNORE) return true;
         if (answer == CRITICAL_RETRY) continue;
@@ -139,8 +137,7 @@ int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
     size_t slot = 0;
     while (slot < files_.size() && files_[slot] != nullptr) ++slot;
     if (slot == files_.size()) return DOS_TOO_MANY_OPEN_FILES;
-    if (resolved.kind == NodeKind::missing)
-        return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    if (resolved.kind == NodeKind::missing) return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
     std::unique_ptr<DriveFile> file = resolved.files->open(resolved);
     // A directory is access denied: DOS opens none.
     if (file == nullptr) return dos_error_of(errno, resolved.parent_exists);
@@ -169,8 +166,7 @@ int16_t HostDos::read_key() {
             const int changer = first_changer(table_);
             if (changer == 0) continue;
             const int disk = swap_disk(table_, changer);
-            console_.show_disk(drive_letter(changer), disk + 1,
-                               static_cast<int>(table_.drive(changer)->disks.size()));
+            console_.show_disk(drive_letter(changer), disk + 1, static_cast<int>(table_.drive(changer)->disks.size()));
             continue;
         }
         if (is_console_extended(key)) {
@@ -230,8 +226,7 @@ std::optional<FoundProgram> HostDos::find(std::string_view name) const {
     return find_program(table_, name, path != nullptr ? path : "", stand_ins_);
 }
 
-int HostDos::run_found(const FoundProgram& found, std::string_view name,
-                       std::span<const std::string_view> args) {
+int HostDos::run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args) {
     switch (found.kind) {
         case ProgramKind::stand_in: {
             std::vector<std::string> argv{std::string(name)};
@@ -285,9 +280,8 @@ std::string directory_in_a_drive(const DriveTable& table) {
 std::optional<DriveTable> load_drive_table_or_explain(std::string_view usage) {
     if (std::optional<DriveTable> table = load_from_environment()) return table;
     const std::string_view program = usage.substr(0, usage.find(' '));
-    std::fprintf(stderr, "%.*s: start it through dos: dos --mount A=DIR %.*s\n",
-                 static_cast<int>(program.size()), program.data(), static_cast<int>(usage.size()),
-                 usage.data());
+    std::fprintf(stderr, "%.*s: start it through dos: dos --mount A=DIR %.*s\n", static_cast<int>(program.size()),
+                 program.data(), static_cast<int>(usage.size()), usage.data());
     return std::nullopt;
 }
 

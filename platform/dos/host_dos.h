@@ -49,7 +49,7 @@ namespace zarn::host {
 
 inline constexpr int CRITICAL_RETRIES = 5;
 inline constexpr int CRITICAL_END_STATUS = 3;
-inline constexpr int FIRST_FILE_HANDLE = 5;   // 0-4 are the standard devices
+inline constexpr int FIRST_FILE_HANDLE = 5;  // 0-4 are the standard devices
 inline constexpr int FILE_HANDLE_COUNT = 15;
 
 // Ends the program with `status` and does not return. The library ends no
@@ -121,7 +121,7 @@ private:
     CriticalErrorHandler handler_ = nullptr;
     ProgramEnd end_program_ = nullptr;
     int pending_scan_ = -1;
-    std::string start_dir_;   // this program's working directory when it started
+    std::string start_dir_;  // this program's working directory when it started
     std::array<std::unique_ptr<DriveFile>, FILE_HANDLE_COUNT> files_;
 };
 

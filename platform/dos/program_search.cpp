@@ -7,8 +7,8 @@
 #include <climits>
 
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/host_path_walk.h"
 #include "platform/dos/drive_files.h"
+#include "platform/dos/host_path_walk.h"
 #include "platform/files/posix_files.h"
 
 namespace zarn::host {
@@ -19,9 +19,7 @@ constexpr std::array<std::string_view, 3> PROGRAM_EXTENSIONS = {".COM", ".EXE", 
 constexpr std::array<std::string_view, 4> BUILTIN_PROGRAMS = {"command", "install", "expando", "splice"};
 constexpr std::array<std::string_view, 2> BUILTIN_EXTENSIONS = {".COM", ".EXE"};
 
-bool is_executable_file(const std::string& path) {
-    return is_regular_file(path) && access(path.c_str(), X_OK) == 0;
-}
+bool is_executable_file(const std::string& path) { return is_regular_file(path) && access(path.c_str(), X_OK) == 0; }
 
 // "SPLICE.EXE" -> "SPLICE".
 std::string_view base_name(std::string_view file_name) { return file_name.substr(0, file_name.rfind('.')); }
@@ -43,15 +41,14 @@ FoundProgram classify(const DrivePath& found, const StandIns& stand_ins) {
 }
 
 // Tries `prefix` + `base` (+ each program extension when `base` has none).
-std::optional<FoundProgram> find_in(const DriveTable& table, const std::string& prefix,
-                                    std::string_view base, const StandIns& stand_ins) {
+std::optional<FoundProgram> find_in(const DriveTable& table, const std::string& prefix, std::string_view base,
+                                    const StandIns& stand_ins) {
     const bool has_extension = base.find('.') != std::string_view::npos;
     for (size_t i = 0; i < (has_extension ? 1 : PROGRAM_EXTENSIONS.size()); ++i) {
         std::string candidate = prefix + std::string(base);
         if (!has_extension) candidate += PROGRAM_EXTENSIONS[i];
         const DrivePath resolved = resolve_drive_path(table, candidate);
-        if (resolved.status == PathStatus::ok && resolved.kind == NodeKind::file)
-            return classify(resolved, stand_ins);
+        if (resolved.status == PathStatus::ok && resolved.kind == NodeKind::file) return classify(resolved, stand_ins);
     }
     return std::nullopt;
 }
@@ -94,12 +91,12 @@ std::optional<FoundProgram> find_builtin(std::string_view name, const StandIns& 
     if (!valid_program_name(name)) return std::nullopt;
     std::string program = stand_in_for(stand_ins, name);
     if (program.empty()) return std::nullopt;
-    return FoundProgram{.kind = ProgramKind::stand_in, .dos_path = to_ascii_lower(name), .file = program,
-                        .run_path = program};
+    return FoundProgram{
+        .kind = ProgramKind::stand_in, .dos_path = to_ascii_lower(name), .file = program, .run_path = program};
 }
 
-std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
-                                         std::string_view path_variable, const StandIns& stand_ins) {
+std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
+                                         const StandIns& stand_ins) {
     const std::string_view base = last_path_name(name);
     if (base.empty() || base == "." || base == "..") return std::nullopt;
     const std::string prefix(name.substr(0, name.size() - base.size()));

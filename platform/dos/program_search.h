@@ -37,15 +37,15 @@ enum class ProgramKind {
 
 struct FoundProgram {
     ProgramKind kind = ProgramKind::cannot_run;
-    std::string dos_path;   // the file found, as a full DOS path ("A:\BIN\SPLICE.EXE")
-    std::string file;       // the file found, as a host path; "" on an image
-    std::string run_path;   // the host program to run; "" for batch and cannot_run
+    std::string dos_path;  // the file found, as a full DOS path ("A:\BIN\SPLICE.EXE")
+    std::string file;      // the file found, as a host path; "" on an image
+    std::string run_path;  // the host program to run; "" for batch and cannot_run
 };
 
 // The host programs that may stand in for DOS programs.
 struct StandIns {
-    std::string system_dir = {};          // this system's programs; "" for none
-    std::vector<UserProgram> user = {};   // given by the user of dos, first
+    std::string system_dir = {};         // this system's programs; "" for none
+    std::vector<UserProgram> user = {};  // given by the user of dos, first
 };
 
 // The stand-ins of a program started under dos: this system's programs
@@ -59,8 +59,8 @@ StandIns stand_ins_from_environment();
 std::string stand_in_for(const StandIns& stand_ins, std::string_view name);
 
 // The first file found, runnable or not; nothing when no file is found.
-std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name,
-                                         std::string_view path_variable, const StandIns& stand_ins);
+std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
+                                         const StandIns& stand_ins);
 
 // The directory of this system's own programs (install, expando, command,
 // splice). In an installed tree it is the libexec directory, found from the

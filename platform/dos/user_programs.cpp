@@ -55,8 +55,7 @@ Result<UserProgram> parse_user_program(std::string_view option) {
     if (path.empty()) return Failure{std::string(name) + ": no host program given"};
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) return Failure{path + ": " + std::strerror(errno)};
-    if (!is_regular_file(resolved) || access(resolved, X_OK) != 0)
-        return Failure{path + ": not an executable file"};
+    if (!is_regular_file(resolved) || access(resolved, X_OK) != 0) return Failure{path + ": not an executable file"};
     return UserProgram{std::string(name), resolved};
 }
 

@@ -17,8 +17,8 @@ namespace zarn::host {
 inline constexpr char USER_PROGRAMS_VARIABLE[] = "ZARN_PROGRAMS";
 
 struct UserProgram {
-    std::string name;        // a DOS name without extension, as given; compared ignoring case
-    std::string host_path;   // an absolute host path
+    std::string name;       // a DOS name without extension, as given; compared ignoring case
+    std::string host_path;  // an absolute host path
 };
 
 // A name a DOS program can have without extension: not empty, printable

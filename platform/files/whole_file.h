@@ -92,7 +92,7 @@ private:
     std::string host_path_;
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
-    bool watched_ = false;   // started, and neither finished nor abandoned
+    bool watched_ = false;  // started, and neither finished nor abandoned
 };
 
 // Host file `path` written whole with `bytes`; its permission bits `mode`

@@ -1,14 +1,14 @@
 #include "platform/process/child_process.h"
 
-#include <array>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -63,8 +63,7 @@ private:
 
 }  // namespace
 
-pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
-                  const ChildSetup& setup) {
+pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
     // posix_spawn reports a program that cannot be run as an error on most
     // systems, but as a child ending with 127 on some (under valgrind, for
     // one); asking first gives the same answer everywhere.
@@ -127,8 +126,8 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
     }
 
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.c_str(), spawn.actions(), spawn.attributes(), args.data(),
-                                  environment.data());
+    const int error =
+        posix_spawn(&pid, path.c_str(), spawn.actions(), spawn.attributes(), args.data(), environment.data());
     if (error != 0) {
         errno = error;
         return -1;

@@ -3,8 +3,9 @@
 // (else this process's environment as it is now).
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace zarn::host {
@@ -24,8 +25,7 @@ struct ChildSetup {
 // at their defaults in the child, and none is blocked. Returns its pid, -1
 // when it could not be started, with errno saying why (E2BIG: the argument
 // vector and environment are more than the host passes).
-pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
-                  const ChildSetup& setup);
+pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup);
 
 // The wait status given for a child that cannot be waited for (reaped
 // elsewhere, as when SIGCHLD is ignored): its exit status is not known.

@@ -16,7 +16,7 @@ namespace zarn::host {
 
 struct KeyName {
     std::string_view name;
-    int key;   // as Console::read_key gives it
+    int key;  // as Console::read_key gives it
 };
 
 // Every name a script may use, with its key: Enter, Esc, Backspace, Tab,

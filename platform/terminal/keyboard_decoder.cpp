@@ -15,49 +15,49 @@ DecodedKey dropped(std::size_t length) { return {DecodeStatus::dropped, 0, lengt
 DecodedKey need_more() { return {DecodeStatus::need_more, 0, 0}; }
 
 // An unfinished sequence: wait for more unless the input went quiet.
-DecodedKey unfinished(std::size_t length, bool input_idle) {
-    return input_idle ? dropped(length) : need_more();
-}
+DecodedKey unfinished(std::size_t length, bool input_idle) { return input_idle ? dropped(length) : need_more(); }
 
 // Letter finals shared by CSI and SS3 forms ("ESC [ A", "ESC O A", ...).
 int scan_of_letter(uint8_t final_byte) {
     switch (final_byte) {
-    case 'A': return SCAN_UP;
-    case 'B': return SCAN_DOWN;
-    case 'C': return SCAN_RIGHT;
-    case 'D': return SCAN_LEFT;
-    case 'H': return SCAN_HOME;
-    case 'F': return SCAN_END;
-    case 'P': return SCAN_F1;
-    case 'Q': return SCAN_F2;
-    case 'R': return SCAN_F3;
-    case 'S': return SCAN_F4;
-    default: return 0;
+        case 'A': return SCAN_UP;
+        case 'B': return SCAN_DOWN;
+        case 'C': return SCAN_RIGHT;
+        case 'D': return SCAN_LEFT;
+        case 'H': return SCAN_HOME;
+        case 'F': return SCAN_END;
+        case 'P': return SCAN_F1;
+        case 'Q': return SCAN_F2;
+        case 'R': return SCAN_F3;
+        case 'S': return SCAN_F4;
+        default: return 0;
     }
 }
 
 // The number of "ESC [ n ~" (and rxvt's "ESC [ n ^", "n $", "n @").
 int scan_of_number(int number) {
     switch (number) {
-    case 1: case 7: return SCAN_HOME;
-    case 2: return SCAN_INSERT;
-    case 3: return SCAN_DELETE;
-    case 4: case 8: return SCAN_END;
-    case 5: return SCAN_PAGE_UP;
-    case 6: return SCAN_PAGE_DOWN;
-    case 11: return SCAN_F1;
-    case 12: return SCAN_F2;
-    case 13: return SCAN_F3;
-    case 14: return SCAN_F4;
-    case 15: return SCAN_F5;
-    case 17: return SCAN_F6;
-    case 18: return SCAN_F7;
-    case 19: return SCAN_F8;
-    case 20: return SCAN_F9;
-    case 21: return SCAN_F10;
-    case 23: return SCAN_F11;
-    case 24: return SCAN_F12;
-    default: return 0;
+        case 1:
+        case 7: return SCAN_HOME;
+        case 2: return SCAN_INSERT;
+        case 3: return SCAN_DELETE;
+        case 4:
+        case 8: return SCAN_END;
+        case 5: return SCAN_PAGE_UP;
+        case 6: return SCAN_PAGE_DOWN;
+        case 11: return SCAN_F1;
+        case 12: return SCAN_F2;
+        case 13: return SCAN_F3;
+        case 14: return SCAN_F4;
+        case 15: return SCAN_F5;
+        case 17: return SCAN_F6;
+        case 18: return SCAN_F7;
+        case 19: return SCAN_F8;
+        case 20: return SCAN_F9;
+        case 21: return SCAN_F10;
+        case 23: return SCAN_F11;
+        case 24: return SCAN_F12;
+        default: return 0;
     }
 }
 
@@ -82,7 +82,7 @@ Parameters parse_parameters(std::span<const uint8_t> text) {
     for (uint8_t b : text) {
         if (b >= '0' && b <= '9') {
             value = (value < 0 ? 0 : value) * 10 + (b - '0');
-            if (value > 9999) {   // no key has such a number; stop before it overflows
+            if (value > 9999) {  // no key has such a number; stop before it overflows
                 p.valid = false;
                 return p;
             }
@@ -91,7 +91,7 @@ Parameters parse_parameters(std::span<const uint8_t> text) {
             ++field;
             value = -1;
         } else {
-            p.valid = false;   // private markers and the like: not a key
+            p.valid = false;  // private markers and the like: not a key
         }
     }
     store();
@@ -123,7 +123,7 @@ DecodedKey decode_csi(std::span<const uint8_t> input, bool input_idle) {
     for (; i < input.size(); ++i) {
         const uint8_t b = input[i];
         if (b == '$' || (b >= 0x40 && b <= 0x7E)) break;
-        if (b < 0x20 || b > 0x3F) return dropped(i);   // broken off: that byte is the next key
+        if (b < 0x20 || b > 0x3F) return dropped(i);  // broken off: that byte is the next key
     }
     if (i >= input.size()) return unfinished(i, input_idle);
 
@@ -132,11 +132,12 @@ DecodedKey decode_csi(std::span<const uint8_t> input, bool input_idle) {
     const Parameters p = parse_parameters(input.subspan(2, i - 2));
     if (!p.valid) return dropped(length);
     switch (final_byte) {
-    case '~': return extended(scan_of_number(p.first), ctrl_held(p.modifier), length);
-    case '^': case '@': return extended(scan_of_number(p.first), true, length);
-    case '$': return extended(scan_of_number(p.first), false, length);
-    case 'Z': return key_of(console_extended_key(SCAN_SHIFT_TAB), length);
-    default: return extended(scan_of_letter(final_byte), ctrl_held(p.modifier), length);
+        case '~': return extended(scan_of_number(p.first), ctrl_held(p.modifier), length);
+        case '^':
+        case '@': return extended(scan_of_number(p.first), true, length);
+        case '$': return extended(scan_of_number(p.first), false, length);
+        case 'Z': return key_of(console_extended_key(SCAN_SHIFT_TAB), length);
+        default: return extended(scan_of_letter(final_byte), ctrl_held(p.modifier), length);
     }
 }
 
@@ -154,7 +155,7 @@ DecodedKey decode_ss3(std::span<const uint8_t> input, bool input_idle) {
     const std::size_t length = i + 1;
     Parameters p = parse_parameters(input.subspan(2, i - 2));
     if (!p.valid) return dropped(length);
-    if (i > 2 && p.modifier == 1) p.modifier = p.first;   // "ESC O 5 S": the one number is the modifier
+    if (i > 2 && p.modifier == 1) p.modifier = p.first;  // "ESC O 5 S": the one number is the modifier
     return extended(scan_of_letter(input[i]), ctrl_held(p.modifier), length);
 }
 
@@ -167,9 +168,9 @@ DecodedKey decode_key(std::span<const uint8_t> input, bool input_idle) {
     if (first != ESC) return key_of(first == 0x7F ? KEY_BACKSPACE : first, 1);
     if (input.size() == 1) return input_idle ? key_of(KEY_ESC, 1) : need_more();
     switch (input[1]) {
-    case '[': return decode_csi(input, input_idle);
-    case 'O': return decode_ss3(input, input_idle);
-    default: return key_of(KEY_ESC, 1);
+        case '[': return decode_csi(input, input_idle);
+        case 'O': return decode_ss3(input, input_idle);
+        default: return key_of(KEY_ESC, 1);
     }
 }
 

@@ -35,8 +35,8 @@ enum class DecodeStatus {
 
 struct DecodedKey {
     DecodeStatus status;
-    int key;              // for DecodeStatus::key
-    std::size_t length;   // bytes taken from the front of the input
+    int key;             // for DecodeStatus::key
+    std::size_t length;  // bytes taken from the front of the input
 };
 
 // Decodes the first key of `input`.

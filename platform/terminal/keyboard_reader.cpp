@@ -1,10 +1,11 @@
 #include "platform/terminal/keyboard_reader.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <span>
-#include <unistd.h>
 
 #include "platform/terminal/keyboard_decoder.h"
 

@@ -1,16 +1,17 @@
 #include "platform/terminal/plain_console.h"
 
+#include <sys/wait.h>
+
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <optional>
-#include <sys/wait.h>
 
 #include "platform/files/posix_files.h"
-#include "platform/terminal/keyboard_decoder.h"
 #include "platform/process/child_process.h"
-#include "platform/terminal/terminal_session.h"
 #include "platform/terminal/headless_console.h"
+#include "platform/terminal/keyboard_decoder.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_title.h"
 #include "platform/terminal/typed_keys.h"
 

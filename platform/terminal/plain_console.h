@@ -4,9 +4,10 @@
 // programs share this program's standard input, output and error.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/console/console.h"

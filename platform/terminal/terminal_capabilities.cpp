@@ -1,9 +1,10 @@
 #include "platform/terminal/terminal_capabilities.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 // The few libtinfo functions used here, declared by hand: the library is on
 // every system, its headers are not. Its TERMINAL is struct term, declared
@@ -52,9 +53,7 @@ std::optional<std::string> output_capability(const char* name) {
     return out;
 }
 
-const char* c_str_or_null(const std::optional<std::string>& value) {
-    return value ? value->c_str() : nullptr;
-}
+const char* c_str_or_null(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
 
 }  // namespace
 
@@ -79,7 +78,7 @@ TerminalCapabilities read_terminal_capabilities(const char* type) {
     caps.known = true;
     caps.moves_cursor = string_capability("cup") != nullptr;
     caps.colors = tigetnum("colors");
-    if (caps.colors < 0) caps.colors = -1;   // -2: not a number capability
+    if (caps.colors < 0) caps.colors = -1;  // -2: not a number capability
     // acsc is a table of pairs that libtinfo does not send, read as it is.
     const std::optional<std::string> enable = output_capability("enacs");
     const std::optional<std::string> enter = output_capability("smacs");

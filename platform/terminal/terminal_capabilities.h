@@ -22,16 +22,14 @@ struct LineDrawingSet {
     std::string leave;
     std::array<char, 128> chars{};
 
-    bool has(char vt100) const {
-        return !enter.empty() && vt100 > 0 && chars[static_cast<unsigned char>(vt100)] != 0;
-    }
+    bool has(char vt100) const { return !enter.empty() && vt100 > 0 && chars[static_cast<unsigned char>(vt100)] != 0; }
 };
 
 struct TerminalCapabilities {
-    bool known = false;              // the terminal type has a terminfo entry
-    bool moves_cursor = false;       // "cup"
-    int colors = -1;                 // "colors"; -1 when the entry gives none
-    LineDrawingSet line_drawing;     // "acsc", "enacs", "smacs", "rmacs"
+    bool known = false;           // the terminal type has a terminfo entry
+    bool moves_cursor = false;    // "cup"
+    int colors = -1;              // "colors"; -1 when the entry gives none
+    LineDrawingSet line_drawing;  // "acsc", "enacs", "smacs", "rmacs"
 };
 
 // The capabilities of terminal type `term`; nothing known for a null or

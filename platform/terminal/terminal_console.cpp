@@ -1,9 +1,10 @@
 #include "platform/terminal/terminal_console.h"
 
-#include <csignal>
-#include <optional>
 #include <poll.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <optional>
 
 #include "platform/process/piped_child.h"
 #include "platform/terminal/terminal_resize.h"
@@ -51,7 +52,7 @@ public:
 private:
     TerminalScreen& screen_;
     KeyReader& keys_;
-    bool shown_before_ = true;   // the screen showed (no enlarge request) before the wait
+    bool shown_before_ = true;  // the screen showed (no enlarge request) before the wait
 };
 
 }  // namespace

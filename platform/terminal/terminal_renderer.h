@@ -40,13 +40,13 @@ private:
     // column 80 the terminal waits to wrap, and terminals differ there).
     int row_ = 0;
     int column_ = 0;
-    int fg_ = -1;               // colours last set; -1 not known
+    int fg_ = -1;  // colours last set; -1 not known
     int bg_ = -1;
-    int cursor_shown_ = -1;     // 0 hidden, 1 shown, -1 not known
+    int cursor_shown_ = -1;  // 0 hidden, 1 shown, -1 not known
     // Within a render, whether the terminal is in its line-drawing set; every
     // render ends outside it, so nothing written later comes out as lines.
     bool in_line_drawing_ = false;
-    bool line_drawing_enabled_ = false;   // its "enable" sequence sent since the last invalidate
+    bool line_drawing_enabled_ = false;  // its "enable" sequence sent since the last invalidate
 };
 
 // The SGR sequence that sets text colour `fg` (0-15) on background `bg`

@@ -45,9 +45,7 @@ void TerminalScreen::start_over() {
 
 void TerminalScreen::show_cursor(int16_t on) { cells_.show_cursor(on); }
 
-void TerminalScreen::set_text_position(int16_t row, int16_t column) {
-    cells_.set_text_position(row, column);
-}
+void TerminalScreen::set_text_position(int16_t row, int16_t column) { cells_.set_text_position(row, column); }
 
 TextPosition TerminalScreen::get_text_position() const { return cells_.get_text_position(); }
 

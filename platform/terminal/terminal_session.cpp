@@ -1,15 +1,15 @@
 #include "platform/terminal/terminal_session.h"
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,16 +23,16 @@ namespace zarn::host {
 namespace {
 
 termios saved_modes{};
-volatile sig_atomic_t saved_fd = -1;     // fd whose modes were changed; -1 none
+volatile sig_atomic_t saved_fd = -1;  // fd whose modes were changed; -1 none
 termios raw_modes{};
-volatile sig_atomic_t raw_fd = -1;       // fd in raw input now (raw_modes set); -1 none
-volatile sig_atomic_t screen_fd = -1;    // fd of the session's screen; -1 no session
-volatile sig_atomic_t title_fd = -1;     // fd whose window title was saved; -1 none
+volatile sig_atomic_t raw_fd = -1;     // fd in raw input now (raw_modes set); -1 none
+volatile sig_atomic_t screen_fd = -1;  // fd of the session's screen; -1 no session
+volatile sig_atomic_t title_fd = -1;   // fd whose window title was saved; -1 none
 void (*last_flush)() = nullptr;
 bool handlers_installed = false;
 termios launcher_modes{};
-int launcher_fd = -1;                   // fd whose modes the launcher kept; -1 none
-bool title_variable_set_here = false;   // TITLE_SAVED_VARIABLE is this process's own
+int launcher_fd = -1;                  // fd whose modes the launcher kept; -1 none
+bool title_variable_set_here = false;  // TITLE_SAVED_VARIABLE is this process's own
 
 constexpr std::array<int, 9> RESTORE_SIGNALS = {
     SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
@@ -59,7 +59,6 @@ void at_normal_exit() {
     end_terminal_session();
     restore_terminal();
 }
-
 
 // Registers the restore for a normal end (atexit) and for the signals that
 // end a program; each signal is then passed on to what handled it before,
@@ -131,8 +130,7 @@ volatile sig_atomic_t rows_from_environment = 0;
 void write_screen_reset(int fd) {
     const std::optional<TerminalSize> size = terminal_size(fd);
     const int rows = !size ? 0 : size->rows > 0 ? size->rows : static_cast<int>(rows_from_environment);
-    if (rows > SCREEN_ROWS)
-        write_all(fd, LINE_BELOW_CLEAR_SEQUENCE, sizeof LINE_BELOW_CLEAR_SEQUENCE - 1);
+    if (rows > SCREEN_ROWS) write_all(fd, LINE_BELOW_CLEAR_SEQUENCE, sizeof LINE_BELOW_CLEAR_SEQUENCE - 1);
     write_all(fd, SCREEN_RESET_SEQUENCE, sizeof SCREEN_RESET_SEQUENCE - 1);
 }
 
@@ -207,18 +205,19 @@ std::string session_refusal(SessionStart why, const char* term, int columns, int
     const std::string advice = "; run it in a terminal such as xterm";
     const bool term_set = term != nullptr && term[0] != '\0';
     switch (why) {
-    case SessionStart::started: return "";
-    case SessionStart::not_a_terminal: return "standard output is not a terminal";
-    case SessionStart::unknown_terminal:
-        if (!term_set) return "TERM is not set, so the terminal type is not known" + advice;
-        return "TERM=" + std::string(term) + " is a terminal type terminfo does not know" + advice;
-    case SessionStart::no_cursor_motion: return "TERM=" + std::string(term_set ? term : "") + " cannot move the cursor" + advice;
-    case SessionStart::size_unknown:
-        return "cannot tell the terminal's size (it reports " + std::to_string(columns) + "x" + std::to_string(rows) +
-               "): set LINES and COLUMNS to its rows and columns";
-    case SessionStart::too_small:
-        return "needs a terminal of at least 80x25, this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
-               ": enlarge the window and start again";
+        case SessionStart::started: return "";
+        case SessionStart::not_a_terminal: return "standard output is not a terminal";
+        case SessionStart::unknown_terminal:
+            if (!term_set) return "TERM is not set, so the terminal type is not known" + advice;
+            return "TERM=" + std::string(term) + " is a terminal type terminfo does not know" + advice;
+        case SessionStart::no_cursor_motion:
+            return "TERM=" + std::string(term_set ? term : "") + " cannot move the cursor" + advice;
+        case SessionStart::size_unknown:
+            return "cannot tell the terminal's size (it reports " + std::to_string(columns) + "x" +
+                   std::to_string(rows) + "): set LINES and COLUMNS to its rows and columns";
+        case SessionStart::too_small:
+            return "needs a terminal of at least 80x25, this one is " + std::to_string(columns) + "x" +
+                   std::to_string(rows) + ": enlarge the window and start again";
     }
     return "";
 }
@@ -288,9 +287,7 @@ void save_window_title(int fd) {
     title_variable_set_here = true;
 }
 
-void keep_launcher_terminal(int fd) {
-    launcher_fd = isatty(fd) && tcgetattr(fd, &launcher_modes) == 0 ? fd : -1;
-}
+void keep_launcher_terminal(int fd) { launcher_fd = isatty(fd) && tcgetattr(fd, &launcher_modes) == 0 ? fd : -1; }
 
 void end_launcher_terminal(bool program_killed) {
     if (program_killed && launcher_fd >= 0) put_back_modes(launcher_fd, launcher_modes);

@@ -17,14 +17,25 @@ namespace zarn::host {
 // where the program left it, so what comes next follows on from the last
 // screen as it would on DOS, and nothing scrolls away. On a terminal taller
 // than 25 rows, row 26 (the disk changer's line) is blanked first.
-inline constexpr char SCREEN_RESET_SEQUENCE[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[0m\x1b[?25h";
+inline constexpr char SCREEN_RESET_SEQUENCE[] =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8"
+    "\x1b[0m\x1b[?25h";
 
 // Row 26 blanked, the cursor's place and attributes kept around it; written
 // before SCREEN_RESET_SEQUENCE on a terminal taller than 25 rows, where that
 // row shows the disk changer's line while the program runs and means nothing
 // once it has ended. The screen's set-up cleared the whole terminal, so
 // nothing else is there.
-inline constexpr char LINE_BELOW_CLEAR_SEQUENCE[] = "\x1b" "7" "\x1b[26;1H\x1b[0m\x1b[2K" "\x1b" "8";
+inline constexpr char LINE_BELOW_CLEAR_SEQUENCE[] =
+    "\x1b"
+    "7"
+    "\x1b[26;1H\x1b[0m\x1b[2K"
+    "\x1b"
+    "8";
 
 // The window title on the terminal's title stack: saved, and put back.
 inline constexpr char TITLE_SAVE_SEQUENCE[] = "\x1b[22;0t";
@@ -38,11 +49,11 @@ inline constexpr char TITLE_SAVED_VARIABLE[] = "ZARN_TITLE_SAVED";
 
 enum class SessionStart {
     started,
-    not_a_terminal,   // the output is not a terminal
-    unknown_terminal, // TERM is unset or names a type terminfo does not know
-    no_cursor_motion, // the terminal type cannot move the cursor (TERM=dumb)
-    size_unknown,     // the terminal reports no size (0x0) and LINES and COLUMNS give none
-    too_small,        // a terminal of fewer than 80 columns or 25 rows, even after asking it to resize
+    not_a_terminal,    // the output is not a terminal
+    unknown_terminal,  // TERM is unset or names a type terminfo does not know
+    no_cursor_motion,  // the terminal type cannot move the cursor (TERM=dumb)
+    size_unknown,      // the terminal reports no size (0x0) and LINES and COLUMNS give none
+    too_small,         // a terminal of fewer than 80 columns or 25 rows, even after asking it to resize
 };
 
 // Starts the session when `out_fd` is a terminal that can move the cursor

@@ -9,8 +9,8 @@
 namespace zarn::host {
 
 struct TerminalStyle {
-    bool utf8 = true;           // glyphs as UTF-8
-    bool true_color = false;    // the exact VGA palette as 24-bit colours; else ANSI colours
+    bool utf8 = true;         // glyphs as UTF-8
+    bool true_color = false;  // the exact VGA palette as 24-bit colours; else ANSI colours
     // Without UTF-8: boxes and shades from `line_drawing` (when the terminal
     // has one), everything else as its nearest ASCII; false: code page 437
     // bytes as they are.

@@ -1,11 +1,12 @@
 #include "platform/terminal/typed_keys.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/files/posix_files.h"

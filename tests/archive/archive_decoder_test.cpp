@@ -1,5 +1,4 @@
 #include "archive/archive_decoder.h"
-#include "archive/decoder_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "archive/decoder_engine.h"
 #include "tests/support/archive_test_support.h"
 #include "tests/support/plain_archive_decoder.h"
 #include "tools/packer/lzari_packer.h"
@@ -75,7 +75,7 @@ TEST(Decoder, ZeroBitsGiveTheLongestMatchOfTheInitialZeros) {
     EXPECT_EQ(decoder.decode_code(), 313);
     EXPECT_EQ(decoder.lower, 0u);
     EXPECT_EQ(decoder.upper, 417u * 256);
-    EXPECT_EQ(decoder.bits.bits_taken(), 25u);   // 17 start bits and eight doublings
+    EXPECT_EQ(decoder.bits.bits_taken(), 25u);  // 17 start bits and eight doublings
     EXPECT_EQ(decoder.bits.bytes_fetched(), 4u);
     EXPECT_EQ(decoder.decode_offset(), 4095);
     std::fclose(in);
@@ -108,8 +108,13 @@ TEST(Decoder, ZeroBitsGiveTheLongestMatchOfTheInitialZeros) {
     }
 }
 
-struct Literal { uint8_t byte; };
-struct Copy { int length; int offset; };
+struct Literal {
+    uint8_t byte;
+};
+struct Copy {
+    int length;
+    int offset;
+};
 using Symbol = std::variant<Literal, Copy>;
 
 std::vector<uint8_t> code_symbols(const std::vector<Symbol>& symbols) {
@@ -148,8 +153,7 @@ TEST(Decoder, WindowCopies) {
     };
     for (DecoderPath path : BOTH_PATHS) {
         for (const auto& c : cases) {
-            const auto result =
-                expand_stream(code_symbols(c.symbols), static_cast<uint32_t>(c.expected.size()), path);
+            const auto result = expand_stream(code_symbols(c.symbols), static_cast<uint32_t>(c.expected.size()), path);
             EXPECT_EQ(result.status, ExpandStatus::ok) << c.name << " " << path_name(path);
             EXPECT_EQ(result.output, c.expected) << c.name << " " << path_name(path);
             EXPECT_EQ(result.ticks.size(), c.symbols.size()) << c.name << " " << path_name(path);
@@ -288,21 +292,20 @@ std::vector<uint8_t> sample_kind(int kind, size_t size, uint32_t seed) {
     while (out.size() < size) {
         const int k = kind == 4 ? static_cast<int>(next() % 4) : kind;
         switch (k) {
-        case 0: {
-            const auto text = sample_text(64 + next() % 256);
-            out.insert(out.end(), text.begin(), text.end());
-            break;
-        }
-        case 1:
-            for (int i = 0; i < 200; ++i) out.push_back(static_cast<uint8_t>(next()));
-            break;
-        case 2:
-            out.insert(out.end(), 1 + next() % 300, static_cast<uint8_t>(next()));
-            break;
-        default: {
-            const size_t period = 1 + next() % 20;
-            for (size_t i = 0; i < 100; ++i) out.push_back(static_cast<uint8_t>(i % period * 13 + (next() % 8 == 0)));
-        }
+            case 0: {
+                const auto text = sample_text(64 + next() % 256);
+                out.insert(out.end(), text.begin(), text.end());
+                break;
+            }
+            case 1:
+                for (int i = 0; i < 200; ++i) out.push_back(static_cast<uint8_t>(next()));
+                break;
+            case 2: out.insert(out.end(), 1 + next() % 300, static_cast<uint8_t>(next())); break;
+            default: {
+                const size_t period = 1 + next() % 20;
+                for (size_t i = 0; i < 100; ++i)
+                    out.push_back(static_cast<uint8_t>(i % period * 13 + (next() % 8 == 0)));
+            }
         }
     }
     out.resize(size);
@@ -367,7 +370,7 @@ TEST(Decoder, ArbitraryStreamsDecodeAsThePlainDecoderDoes) {
     int damaged = 0;
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> stream(next() % 3000);
-        const uint32_t bias = next() % 4;   // some streams mostly ones or zeros
+        const uint32_t bias = next() % 4;  // some streams mostly ones or zeros
         for (auto& b : stream) {
             b = static_cast<uint8_t>(next());
             if (bias == 1) b |= static_cast<uint8_t>(next());

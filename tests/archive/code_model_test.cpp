@@ -33,7 +33,7 @@ TEST(CodeModel, StartState) {
     for (int r = 0; r <= CODE_COUNT; ++r) EXPECT_EQ(m.rank_tail[to_index(r)], 314 - r);
     for (int x = 0; x < CODE_COUNT; ++x) EXPECT_EQ(m.rank_of_code[to_index(x)], x + 1);
     EXPECT_EQ(m.find_rank(0), 314);
-    EXPECT_EQ(m.code_at_rank[314], 313);   // a match of 60 bytes
+    EXPECT_EQ(m.code_at_rank[314], 313);  // a match of 60 bytes
     EXPECT_EQ(m.find_rank(313), 1);
     EXPECT_EQ(m.code_at_rank[1], 0);
     EXPECT_EQ(m.find_rank(100), 214);
@@ -42,7 +42,7 @@ TEST(CodeModel, StartState) {
 TEST(CodeModel, FirstUpdateMovesTheCodeToTheFrontOfItsRun) {
     CodeModel m;
     m.reset();
-    m.update(66);   // byte 65
+    m.update(66);  // byte 65
     expect_consistent(m);
     EXPECT_EQ(m.code_at_rank[1], 65);
     EXPECT_EQ(m.code_at_rank[66], 0);
@@ -52,7 +52,7 @@ TEST(CodeModel, FirstUpdateMovesTheCodeToTheFrontOfItsRun) {
     EXPECT_EQ(m.rank_tail[0], 315);
     EXPECT_EQ(m.rank_tail[1], 313);
 
-    m.update(1);    // the leader again: weight only, no swap
+    m.update(1);  // the leader again: weight only, no swap
     expect_consistent(m);
     EXPECT_EQ(m.code_at_rank[1], 65);
     EXPECT_EQ(m.rank_weight[1], 3);
@@ -79,9 +79,9 @@ TEST(CodeModel, HalvesBeforeIncrementingAtTheWeightLimit) {
     m.update(314);
     expect_consistent(m);
     EXPECT_EQ(m.rank_weight[1], 16224);
-    EXPECT_EQ(m.rank_weight[2], 3);   // 5 becomes 3
-    EXPECT_EQ(m.rank_weight[3], 2);   // 4 becomes 2
-    EXPECT_EQ(m.rank_weight[4], 2);   // 1 stays 1, and the coded one gains 1
+    EXPECT_EQ(m.rank_weight[2], 3);  // 5 becomes 3
+    EXPECT_EQ(m.rank_weight[3], 2);  // 4 becomes 2
+    EXPECT_EQ(m.rank_weight[4], 2);  // 1 stays 1, and the coded one gains 1
     EXPECT_EQ(m.rank_weight[5], 1);
     EXPECT_EQ(m.code_at_rank[4], 313);
     EXPECT_EQ(m.code_at_rank[314], 3);

@@ -52,7 +52,7 @@ void follow_the_plain_model(const char* name) {
     SCOPED_TRACE(name);
     struct Case {
         const char* what;
-        double p;   // geometric distribution of the codes: small is even, large is skewed
+        double p;  // geometric distribution of the codes: small is even, large is skewed
         int steps;
     };
     const Case cases[] = {
@@ -174,7 +174,8 @@ TEST(TotalReciprocal, DividesExactlyForEveryTotal) {
             ASSERT_EQ(table[total], reciprocal) << "total " << total;
         }
         const uint64_t top_quotient = UINT32_MAX / total;
-        for (uint64_t q : {uint64_t{0}, uint64_t{1}, top_quotient / 3, top_quotient / 2, top_quotient - 1, top_quotient}) {
+        for (uint64_t q :
+             {uint64_t{0}, uint64_t{1}, top_quotient / 3, top_quotient / 2, top_quotient - 1, top_quotient}) {
             for (uint64_t x : {q * total, q * total + total - 1}) {
                 if (x > UINT32_MAX) continue;
                 ASSERT_EQ(divide_by_reciprocal(static_cast<uint32_t>(x), reciprocal), x / total)
@@ -197,7 +198,8 @@ TEST(TotalReciprocal, ScaledByTheRangeDividesExactly) {
     totals.push_back(OFFSET_TOTAL);
     for (uint32_t total : totals) {
         const uint64_t reciprocal = reciprocal_of(total);
-        for (uint32_t range : {QUARTER + 1, QUARTER + 12345, HALF - 1, HALF, HALF + 1, THREE_QUARTERS, WHOLE - 1, WHOLE}) {
+        for (uint32_t range :
+             {QUARTER + 1, QUARTER + 12345, HALF - 1, HALF, HALF + 1, THREE_QUARTERS, WHOLE - 1, WHOLE}) {
             const ScaledReciprocal scaled = scale_reciprocal(range, reciprocal);
             for (uint32_t tail : {0u, 1u, total / 3, total / 2, total - 1, total}) {
                 const uint64_t product = uint64_t{range} * tail;

@@ -1,9 +1,10 @@
 // For the parent-link tests: follows its parent as every started program
 // does, then prints what is left of the parent variable ("-" for none) and
 // its parent-death signal, and ends with 0.
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <sys/prctl.h>
 
 #include "base/parent_link.h"
 

@@ -1,13 +1,14 @@
 // A started program follows the parent its starter names, only when that
 // is its parent, and removes the name either way. (That it then ends with
 // its parent is shown in tmux, where dos is killed outright.)
+#include "base/parent_link.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
 
-#include "base/parent_link.h"
 #include "tests/support/run_program.h"
 
 namespace zarn::test {
@@ -21,7 +22,7 @@ TEST(ParentLink, FollowsOnlyTheParentNamedAndRemovesTheName) {
     struct Case {
         const char* what;
         std::vector<std::string> argv;
-        std::string named;   // "" leaves the variable out
+        std::string named;  // "" leaves the variable out
         std::string prints;
     };
     const Case cases[] = {

@@ -3,14 +3,13 @@
 // is read screen by screen, against the screens a terminal shows (tmux) for
 // the same install, and the game must come out byte for byte.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +41,7 @@ constexpr int SCREEN_COUNT = 15;
 
 const std::string RAN_OUT = "dos: the keys ran out: install got Ctrl-C at a key wait\n";
 
-using Screen = std::vector<std::string>;   // 25 rows of 80 glyphs, UTF-8
+using Screen = std::vector<std::string>;  // 25 rows of 80 glyphs, UTF-8
 
 size_t glyphs_in(const std::string& utf8) {
     size_t count = 0;
@@ -114,8 +113,8 @@ protected:
                            const std::vector<std::string>& more = {}) {
         std::vector<std::string> argv = {DOS, "--headless", "--keys", keys};
         argv.insert(argv.end(), more.begin(), more.end());
-        argv.insert(argv.end(), {"--mount", drive_a_mount(disks), "--mount", "C=" + drive_c_.string(), "--drive", "A",
-                                 "install"});
+        argv.insert(argv.end(),
+                    {"--mount", drive_a_mount(disks), "--mount", "C=" + drive_c_.string(), "--drive", "A", "install"});
         return run_program({.argv = argv, .merge_stderr = false});
     }
 
@@ -164,10 +163,10 @@ TEST_F(HeadlessInstall, DamagedAndHostileInputsLeaveNoGameFileThatIsNotWhole) {
     SKIP_WITHOUT_FAT_TOOLS();
     struct Case {
         const char* what;
-        std::function<void(const std::vector<fs::path>& disks)> damage_disks;   // the disk directories
-        std::function<void(std::vector<uint8_t>& disk3)> damage_image;          // disk 3's image, after
+        std::function<void(const std::vector<fs::path>& disks)> damage_disks;  // the disk directories
+        std::function<void(std::vector<uint8_t>& disk3)> damage_image;         // disk 3's image, after
         std::function<void(const fs::path& target)> prepare_target;
-        std::vector<std::string> before;   // in front of dos
+        std::vector<std::string> before;  // in front of dos
         bool from_directories;
         std::set<std::string> failed;
     };
@@ -184,7 +183,8 @@ TEST_F(HeadlessInstall, DamagedAndHostileInputsLeaveNoGameFileThatIsNotWhole) {
                               fs::file_size(DEMO_DISKS / "disk3/_.0XC");
     for (const char* file : {"disk1/_.QX1", "disk1/expando.exe", "disk1/splice.exe", "disk4/_.QX3"})
         largest_other = std::max(largest_other, fs::file_size(DEMO_DISKS / file));
-    for (const char* file : {"zarn.exe", "zarn.fsd"}) largest_other = std::max(largest_other, fs::file_size(DEMO_GAME / file));
+    for (const char* file : {"zarn.exe", "zarn.fsd"})
+        largest_other = std::max(largest_other, fs::file_size(DEMO_GAME / file));
     const uintmax_t size_limit = (largest_other + fs::file_size(DEMO_GAME / "zarn.dat")) / 2;
     ASSERT_LT(largest_other, size_limit);
     const std::vector<Case> cases = {
@@ -199,20 +199,37 @@ TEST_F(HeadlessInstall, DamagedAndHostileInputsLeaveNoGameFileThatIsNotWhole) {
              bytes[100000] = static_cast<char>(bytes[100000] ^ 0x10);
              write_file(disks[3] / "_.QX3", bytes);
          },
-         {}, {}, {}, true, {"zarn.fsd"}},
-        {"a cluster chain that loops in the last piece", {},
+         {},
+         {},
+         {},
+         true,
+         {"zarn.fsd"}},
+        {"a cluster chain that loops in the last piece",
+         {},
          [](std::vector<uint8_t>& image) {
              const uint16_t first = first_cluster(image, "_       0XC");
              set_fat12(image, first + 5u, first + 2u);
          },
-         {}, {}, false, {"zarn.dat"}},
-        {"a FIFO in the target where the second archive is joined", {}, {},
+         {},
+         {},
+         false,
+         {"zarn.dat"}},
+        {"a FIFO in the target where the second archive is joined",
+         {},
+         {},
          [](const fs::path& target) {
              fs::create_directory(target);
              ASSERT_EQ(mkfifo((target / "_.QX2").c_str(), 0600), 0);
          },
-         {}, true, {"zarn.dat"}},
-        {"a file-size limit", {}, {}, {}, {"prlimit", "--fsize=" + std::to_string(size_limit), "--"}, false,
+         {},
+         true,
+         {"zarn.dat"}},
+        {"a file-size limit",
+         {},
+         {},
+         {},
+         {"prlimit", "--fsize=" + std::to_string(size_limit), "--"},
+         false,
          {"zarn.dat"}},
     };
     int run = 0;
@@ -270,10 +287,19 @@ TEST_F(HeadlessInstall, AFullDriveLeavesNoGameFileThatIsNotWhole) {
     fs::create_directory(target);
     fs::create_directory(left);
     const std::vector<std::string> in_namespace = {
-        "unshare", "--user", "--map-root-user", "--mount", "--", "/bin/sh", "-c",
+        "unshare",
+        "--user",
+        "--map-root-user",
+        "--mount",
+        "--",
+        "/bin/sh",
+        "-c",
         "target=$1 left=$2 size=$3; shift 3; mount -t tmpfs -o size=\"$size\" zarn \"$target\" || exit 99; "
         "\"$@\"; status=$?; cp -a \"$target\"/. \"$left\"/ || exit 98; exit $status",
-        "sh", target.string(), left.string(), std::to_string(room)};
+        "sh",
+        target.string(),
+        left.string(),
+        std::to_string(room)};
     const RunResult probe = run_program({.argv = [&] {
         std::vector<std::string> argv = in_namespace;
         argv.push_back("true");
@@ -324,7 +350,7 @@ TEST_F(HeadlessInstall, KeysRunningOutAtEachKeyWaitEndAsCtrlC) {
     struct Case {
         const char* keys;
         std::string shown;
-        bool last_line;   // `shown` is the last line (a disk prompt), not text in a box
+        bool last_line;  // `shown` is the last line (a disk prompt), not text in a box
     };
     const Case cases[] = {
         {"", "Press any key to continue or ESC to quit.", false},
@@ -370,16 +396,19 @@ TEST_F(HeadlessInstall, ScreensAreThoseTheTerminalShows) {
     fs::remove_all(drive_c_);
     fs::create_directory(drive_c_);
 
-    TmuxPane pane(::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                  {DOS, "--mount", drive_a_mount(disks), "--mount", "C=" + drive_c_.string(), "--drive", "A", "install"},
-                  temp_.path());
+    TmuxPane pane(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+        {DOS, "--mount", drive_a_mount(disks), "--mount", "C=" + drive_c_.string(), "--drive", "A", "install"},
+        temp_.path());
     ASSERT_TRUE(pane.started());
     const auto expect_same = [&](int index, int scrolled = 0) {
         SCOPED_TRACE("screen " + std::to_string(index));
         const PaneScreen shown = pane.screen();
         for (int row = 1 + scrolled; row <= 25; ++row) {
             EXPECT_EQ(shown.row_text(row - scrolled), logged[static_cast<size_t>(index)][static_cast<size_t>(row - 1)])
-                << "row " << row << "\n" << shown.dump() << "\nlogged:\n" << dump(logged[static_cast<size_t>(index)]);
+                << "row " << row << "\n"
+                << shown.dump() << "\nlogged:\n"
+                << dump(logged[static_cast<size_t>(index)]);
         }
     };
     wait_for(pane, "Press any key to continue or ESC to quit.");
@@ -408,8 +437,8 @@ TEST_F(HeadlessInstall, ScreensAreThoseTheTerminalShows) {
     int closing_row = 25;
     while (closing_row > 0 && end.row_text(closing_row).find("Type ZARN to play.") == std::string::npos) --closing_row;
     int logged_closing = 25;
-    while (logged_closing > 0 && logged[CLOSING][static_cast<size_t>(logged_closing - 1)].find("Type ZARN to play.") ==
-                                     std::string::npos)
+    while (logged_closing > 0 &&
+           logged[CLOSING][static_cast<size_t>(logged_closing - 1)].find("Type ZARN to play.") == std::string::npos)
         --logged_closing;
     const int scrolled = logged_closing - closing_row;
     ASSERT_TRUE(scrolled == 0 || scrolled == 1) << "scrolled by " << scrolled << "\n" << end.dump();

@@ -4,6 +4,7 @@
 // screen (glyphs, positions, colours, cursor, the terminal's title) and
 // check what ends up on drive C.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "screen/screen_texts.h"
 #include "tests/e2e/install_steps.h"
@@ -111,7 +111,8 @@ void expect_all_on_blue(const PaneScreen& screen) {
 
 class InstallInTmux : public ::testing::Test {
 protected:
-    void expect_only_zarn_dat_failed(const std::vector<fs::path>& disks, const std::vector<std::string>& before_dos = {});
+    void expect_only_zarn_dat_failed(const std::vector<fs::path>& disks,
+                                     const std::vector<std::string>& before_dos = {});
 
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
@@ -140,7 +141,8 @@ protected:
         const fs::path all = scratch_ / "all_disks";
         fs::create_directory(all);
         for (int disk = 1; disk <= 4; ++disk) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(DEMO_DISKS / ("disk" + std::to_string(disk))))
+            for (const fs::directory_entry& entry :
+                 fs::directory_iterator(DEMO_DISKS / ("disk" + std::to_string(disk))))
                 fs::copy(entry.path(), all / entry.path().filename());
         }
         return all;
@@ -238,8 +240,8 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
         expect_text(screen, 15, 5, std::string(70, ' '));
         // The last line stands on the bottom border, with the frame showing
         // on both sides.
-        EXPECT_EQ(screen.text(16, 4, 72), BOTTOM_LEFT + HLINE + "Press any key to continue or ESC to quit." +
-                                              repeat(HLINE, 28) + BOTTOM_RIGHT);
+        EXPECT_EQ(screen.text(16, 4, 72),
+                  BOTTOM_LEFT + HLINE + "Press any key to continue or ESC to quit." + repeat(HLINE, 28) + BOTTOM_RIGHT);
         EXPECT_EQ(pane_->display("#{cursor_flag}"), "0");
         EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4");
     }
@@ -356,7 +358,8 @@ TEST_F(InstallInTmux, DisksWithTheUsersProgramsInstallWithTheHostPrograms) {
     const fs::path programs = scratch_ / "my_programs";
     const fs::path mark = scratch_ / "ran";
     for (const char* name : {"install", "expando", "splice"})
-        write_file(programs / name, "#!/bin/sh\necho " + std::string(name) + " >> '" + mark.string() + "'\nexit 3\n", 0755);
+        write_file(programs / name, "#!/bin/sh\necho " + std::string(name) + " >> '" + mark.string() + "'\nexit 3\n",
+                   0755);
     const fs::path disks = scratch_ / "my_disks";
     const RunResult made =
         run_program({.argv = {MKDISKS, "--programs", programs.string(), DEMO_GAME.string(), disks.string()}});
@@ -422,8 +425,8 @@ TEST_F(InstallInTmux, DemoZipOfImagesInstallsThroughTheChanger) {
 TEST_F(InstallInTmux, ZipsOfFoldersAndOfAllFilesInstall) {
     if (run_program({.argv = {"sh", "-c", "command -v zip"}}).status != 0) GTEST_SKIP() << "needs zip";
     const fs::path folders = scratch_ / "folders.zip";
-    const RunResult made = run_program({.argv = {"zip", "-qr", folders.string(), "disk1", "disk2", "disk3", "disk4"},
-                                        .cwd = DEMO_DISKS.string()});
+    const RunResult made = run_program(
+        {.argv = {"zip", "-qr", folders.string(), "disk1", "disk2", "disk3", "disk4"}, .cwd = DEMO_DISKS.string()});
     ASSERT_EQ(made.status, 0) << made.out;
     start({folders});
     go_to_install(*pane_, "ZARN");
@@ -459,8 +462,8 @@ TEST_F(InstallInTmux, AutoSwapInstallsWithAKeyAtEachPrompt) {
         fs::remove_all(drive_c_);
         fs::create_directory(drive_c_);
         pane_.reset();
-        start_dos({"--mount", drive_a_mount(sets[set]), "--mount", "C=" + drive_c_.string(), "--drive", "A",
-                   "--auto-swap"});
+        start_dos(
+            {"--mount", drive_a_mount(sets[set]), "--mount", "C=" + drive_c_.string(), "--drive", "A", "--auto-swap"});
         go_to_install(*pane_, "ZARN");
         for (int disk = 2; disk <= 4; ++disk) {
             wait_for(*pane_, prompt_for(disk), EXPANSION_WAIT);
@@ -593,7 +596,8 @@ TEST_F(InstallInTmux, OutsideUtf8TheScreenIsDrawnWithTheLineDrawingSet) {
     const std::string prompt = "Press any key to continue or ESC to quit.";
     EXPECT_EQ(row(16, 4, 72), std::pair("mq" + prompt + std::string(28, 'q') + "j",
                                         "^^" + std::string(prompt.size(), ' ') + std::string(29, '^')));
-    const auto high = std::find_if(capture.begin(), capture.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const auto high =
+        std::find_if(capture.begin(), capture.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     EXPECT_EQ(high, capture.end()) << "a byte above 127 on the terminal";
     pane_->send_keys("Escape");
     ASSERT_EQ(pane_->wait_for_status(SCREEN_WAIT), 0) << pane_->capture();
@@ -667,7 +671,8 @@ TEST_F(InstallInTmux, LastPieceFortyBytesShortReportsTheFailedFile) {
 // its own below its bar, and the installer names the file.
 TEST_F(InstallInTmux, FileSizeLimitFailsOnlyTheFileThatOutgrowsIt) {
     uintmax_t second_archive = 0;
-    for (const char* piece : {"disk1/_.0XA", "disk2/_.0XB", "disk3/_.0XC"}) second_archive += fs::file_size(DEMO_DISKS / piece);
+    for (const char* piece : {"disk1/_.0XA", "disk2/_.0XB", "disk3/_.0XC"})
+        second_archive += fs::file_size(DEMO_DISKS / piece);
     const uintmax_t game_file = fs::file_size(DEMO_GAME / "zarn.dat");
     uintmax_t others = 0;
     for (const char* file : {"zarn.exe", "zarn.fsd"}) others = std::max(others, fs::file_size(DEMO_GAME / file));
@@ -698,7 +703,8 @@ TEST_F(InstallInTmux, SourceDriveIsNeverTheTarget) {
     {
         const PaneScreen screen = pane_->screen();
         EXPECT_TRUE(std::regex_match(screen.text(9, 22, 30), std::regex(R"(C: [\d,]+ bytes free *)"))) << screen.dump();
-        EXPECT_TRUE(std::regex_match(screen.text(10, 22, 30), std::regex(R"(D: [\d,]+ bytes free *)"))) << screen.dump();
+        EXPECT_TRUE(std::regex_match(screen.text(10, 22, 30), std::regex(R"(D: [\d,]+ bytes free *)")))
+            << screen.dump();
     }
     // C is ignored; had it been taken, the d would be typed into its path.
     pane_->send_text("c");

@@ -40,8 +40,8 @@ protected:
         }
         tree_ = new TempDir;
         const fs::path first = fs::path(tree_->path()) / "installed-here";
-        install_result_ = new RunResult(run_program(
-            {.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", first.string()}}));
+        install_result_ =
+            new RunResult(run_program({.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", first.string()}}));
         prefix_ = new fs::path(fs::path(tree_->path()) / "moved-there");
         if (install_result_->status == 0) fs::rename(first, *prefix_);
     }
@@ -104,8 +104,9 @@ TEST_F(InstalledTree, ManPageForEachToolInBin) {
         EXPECT_EQ(page.out.rfind(".TH " + upper + " 1 \"\" \"zarn " + VERSION + "\"", 0), 0u) << page.out.substr(0, 80);
     }
     if (run_program({.argv = {"man", "--version"}}).status != 0) GTEST_SKIP() << "man is not installed";
-    const RunResult shown = run_program({.argv = {"man", "--manpath=" + (*prefix_ / "share" / "man").string(), "-P", "cat", "dos"},
-                                         .env = {"MANWIDTH=80", "LC_ALL=C.UTF-8", "MANOPT="}});
+    const RunResult shown =
+        run_program({.argv = {"man", "--manpath=" + (*prefix_ / "share" / "man").string(), "-P", "cat", "dos"},
+                     .env = {"MANWIDTH=80", "LC_ALL=C.UTF-8", "MANOPT="}});
     EXPECT_EQ(shown.status, 0) << shown.out;
     EXPECT_NE(shown.out.find("Disk changers"), std::string::npos) << shown.out;
 }
@@ -158,8 +159,9 @@ TEST_F(InstalledTree, StandInDisksInstallTheGame) {
     fs::create_directory(drive_c);
     std::vector<fs::path> disk_dirs;
     for (int disk = 1; disk <= 4; ++disk) disk_dirs.push_back(disks / ("disk" + std::to_string(disk)));
-    TmuxPane pane("installed", {bin("dos").string(), "--mount", drive_a_mount(disk_dirs), "--mount",
-                                "C=" + drive_c.string(), "--drive", "A", "install"},
+    TmuxPane pane("installed",
+                  {bin("dos").string(), "--mount", drive_a_mount(disk_dirs), "--mount", "C=" + drive_c.string(),
+                   "--drive", "A", "install"},
                   scratch_.string());
     ASSERT_TRUE(pane.started());
     ASSERT_NO_FATAL_FAILURE(go_to_install(pane, "ZARN"));

@@ -173,8 +173,8 @@ TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesNoOutput) {
         bool output_existed;
     };
     for (Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false}, Case{3, true}}) {
-        SCOPED_TRACE("archive of " + std::to_string(c.archive_size) + " bytes, output existed: " +
-                     std::to_string(c.output_existed));
+        SCOPED_TRACE("archive of " + std::to_string(c.archive_size) +
+                     " bytes, output existed: " + std::to_string(c.output_existed));
         TempDir dir;
         write_file(dir.at("_.QX1"), std::string(c.archive_size, '\x01'));
         if (c.output_existed) write_file(dir.at("zarn.exe"), std::string_view("old contents"));
@@ -249,7 +249,9 @@ TEST(CommandLine, HandMadeStreamsDecodeToTheirKnownBytes) {
     const std::vector<Case> cases = {
         // All one bits (as the bits past the end read): each code is a literal 0.
         {"length 5, sixteen bytes of ones", length_field(5) + sixteen_ones, {}, std::string(5, '\0')},
-        {"arguments after the token are ignored", length_field(5) + sixteen_ones, {"extra", "more"},
+        {"arguments after the token are ignored",
+         length_field(5) + sixteen_ones,
+         {"extra", "more"},
          std::string(5, '\0')},
         // All zero bits: one match of 60 bytes from the window's zero tail.
         {"length 60, sixteen zero bytes", length_field(60) + sixteen_zeros, {}, std::string(60, '\0')},

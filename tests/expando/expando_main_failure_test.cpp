@@ -51,11 +51,11 @@ TEST(Failures, FileSizeLimitIsAWriteFailureNamedAfterTheBar) {
         SCOPED_TRACE("length " + std::to_string(c.length));
         TempDir dir;
         write_file(dir.at("_.QX1"), pack_archive(sample_data(c.length)));
-        RunOptions options{.argv = {"prlimit", std::string("--fsize=") + c.limit, "--", EXPANDO_PATH, "_.QX1",
-                                    "zarn.exe", TOKEN},
-                           .cwd = dir.path(),
-                           .out = Stdout::pipe,
-                           .merge_stderr = false};
+        RunOptions options{
+            .argv = {"prlimit", std::string("--fsize=") + c.limit, "--", EXPANDO_PATH, "_.QX1", "zarn.exe", TOKEN},
+            .cwd = dir.path(),
+            .out = Stdout::pipe,
+            .merge_stderr = false};
         const RunResult run = run_program(options);
         EXPECT_EQ(run.status, 255) << run.err;
         expect_bar_then(run.out, c.cells, "\n??? zarn.exe\n");
@@ -72,8 +72,8 @@ TEST(Failures, AFailedRunLeavesAnEarlierOutputAsItWas) {
     struct Case {
         const char* what;
         std::string archive;
-        const char* limit;   // prlimit --fsize, or none
-        const char* named;   // after the bar, or nothing printed at all
+        const char* limit;  // prlimit --fsize, or none
+        const char* named;  // after the bar, or nothing printed at all
     };
     const Case cases[] = {
         {"a stream cut to half", as_string(archive).substr(0, archive.size() / 2), nullptr, "_.QX1"},
@@ -113,13 +113,13 @@ TEST(Failures, ASignalMidwayLeavesAnEarlierOutputAsItWas) {
     TempDir dir;
     write_file(dir.at("_.QX1"), archive);
     write_file(dir.at("zarn.exe"), std::string_view("earlier"));
-    const RunResult run = run_program(
-        {.argv = {"/bin/sh", "-c",
-                  "\"$1\" _.QX1 zarn.exe \"$2\" > bar & pid=$!; "
-                  "while ! grep -q \"$(printf '\\333')\" bar 2>/dev/null; do sleep 0.01; done; "
-                  "kill -TERM $pid; wait $pid",
-                  "sh", EXPANDO_PATH, TOKEN},
-         .cwd = dir.path()});
+    const RunResult run =
+        run_program({.argv = {"/bin/sh", "-c",
+                              "\"$1\" _.QX1 zarn.exe \"$2\" > bar & pid=$!; "
+                              "while ! grep -q \"$(printf '\\333')\" bar 2>/dev/null; do sleep 0.01; done; "
+                              "kill -TERM $pid; wait $pid",
+                              "sh", EXPANDO_PATH, TOKEN},
+                     .cwd = dir.path()});
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.out;
     EXPECT_EQ(read_file(dir.at("zarn.exe")), "earlier");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "zarn.exe", "bar"}));

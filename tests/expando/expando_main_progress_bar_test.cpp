@@ -25,7 +25,7 @@ struct BarCase {
 
 TEST(ProgressBar, StepsBesideZarnExeFillEveryCellAndDecodeTheInput) {
     const BarCase cases[] = {
-        {1, 1},  {4096, 1}, {4097, 2}, {UNIT_70, 70}, {UNIT_70 + 1, 36}, {2 * UNIT_70 + 1, 47},
+        {1, 1}, {4096, 1}, {4097, 2}, {UNIT_70, 70}, {UNIT_70 + 1, 36}, {2 * UNIT_70 + 1, 47},
     };
     for (BarCase c : cases) {
         SCOPED_TRACE("length " + std::to_string(c.length));

@@ -1,6 +1,8 @@
 // The bar arithmetic and glyph choice in process, for the cases a run of the
 // program cannot reach cheaply: lengths near 2^32, names longer than 32767
 // characters, and the tick-by-tick timing of the blocks.
+#include "expando/progress.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "expando/bar_glyphs.h"
-#include "expando/progress.h"
 
 namespace zarn::test {
 namespace {
@@ -19,12 +20,10 @@ TEST(ProgressDisplay, WidthIs78LessTheNameInSigned16BitsAndAtLeastOne) {
         int16_t width;
     };
     const Case cases[] = {
-        {0, 78},     {8, 70}, {77, 1},
-        {78, 3},     // 0 is given 3 cells, as a negative width is
-        {79, 3},     {80, 3}, {1000, 3},
-        {65613, 1},  // 78 - 65613 is 1 modulo 2^16
-        {65614, 3},  // ... and this is 0
-        {65615, 3},  // ... and this is -1
+        {0, 78},    {8, 70}, {77, 1},   {78, 3},     // 0 is given 3 cells, as a negative width is
+        {79, 3},    {80, 3}, {1000, 3}, {65613, 1},  // 78 - 65613 is 1 modulo 2^16
+        {65614, 3},                                  // ... and this is 0
+        {65615, 3},                                  // ... and this is -1
     };
     for (Case c : cases) {
         SCOPED_TRACE("name of " + std::to_string(c.name_length) + " characters");
@@ -129,8 +128,8 @@ TEST(ProgressDisplay, ABlockComesOnlyWhenTheCountPassesTheThreshold) {
         bool block;
     };
     const Tick ticks[] = {
-        {1, true},     {60, false},   {4096, false}, {4097, true},  {4100, false},
-        {8192, false}, {8193, true},  {12288, false}, {12289, true},
+        {1, true},     {60, false},  {4096, false},  {4097, true},  {4100, false},
+        {8192, false}, {8193, true}, {12288, false}, {12289, true},
     };
     for (Tick t : ticks) {
         SCOPED_TRACE("count " + std::to_string(t.count));

@@ -21,10 +21,10 @@ struct ProgramRun {
 
 class FakeConsole final : public host::Console {
 public:
-    std::deque<int> keys;           // handed out by read_key; the test fails when they run out
+    std::deque<int> keys;  // handed out by read_key; the test fails when they run out
     std::string printed;
     int flushes = 0;
-    std::vector<std::string> disks_shown;   // "A 2/3"
+    std::vector<std::string> disks_shown;  // "A 2/3"
     std::vector<ProgramRun> runs;
     int program_status = 0;
 

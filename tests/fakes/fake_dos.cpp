@@ -86,8 +86,7 @@ FakeDos::Place FakeDos::resolve(std::string_view dos_path) const {
 
 void FakeDos::add_directory(int16_t drive, std::string_view path) {
     if (!valid_drive(drive)) throw std::logic_error("FakeDos: no drive " + std::to_string(drive));
-    for (std::string dir = resolve_on(drive, "\\" + std::string(path)).path; !dir.empty();
-         dir = parent_of(dir)) {
+    for (std::string dir = resolve_on(drive, "\\" + std::string(path)).path; !dir.empty(); dir = parent_of(dir)) {
         directories_[slot(drive)].insert(dir);
     }
 }

@@ -38,10 +38,8 @@ public:
     void push_key(int16_t key) { keys_.push_back({key, {}}); }
     // A key that does something as it is read (a disk swapped, free space
     // changed): `on_read` runs before read_key returns the key.
-    void push_key(int16_t key, std::function<void()> on_read) {
-        keys_.push_back({key, std::move(on_read)});
-    }
-    void push_keys(std::string_view keys);   // one key per byte
+    void push_key(int16_t key, std::function<void()> on_read) { keys_.push_back({key, std::move(on_read)}); }
+    void push_keys(std::string_view keys);  // one key per byte
     void push_extended(uint8_t scan_code);  // 0, then the scan code
     std::size_t keys_left() const { return keys_.size(); }
 
@@ -91,8 +89,7 @@ public:
     int16_t read_key() override;
     void pause_ms(uint16_t ms) override;
     int16_t run_command(std::string_view line) override;
-    int16_t start_program(std::string_view name,
-                          std::span<const std::string_view> args) override;
+    int16_t start_program(std::string_view name, std::span<const std::string_view> args) override;
     void set_critical_error_handler(CriticalErrorHandler handler) override;
     void console_print(std::string_view text) override;
 
@@ -115,7 +112,7 @@ private:
 
     std::deque<ScriptedKey> keys_;
     std::array<std::optional<disk_free_info>, DRIVE_COUNT + 1> disks_{};  // index = drive number
-    std::array<std::set<std::string>, DRIVE_COUNT + 1> directories_{};     // the root is implied
+    std::array<std::set<std::string>, DRIVE_COUNT + 1> directories_{};    // the root is implied
     std::array<std::set<std::string>, DRIVE_COUNT + 1> forbidden_{};
     std::array<std::set<std::string>, DRIVE_COUNT + 1> files_{};
     std::array<std::string, DRIVE_COUNT + 1> current_dirs_{};

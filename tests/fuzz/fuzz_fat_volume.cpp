@@ -1,7 +1,7 @@
 // Any bytes as a FAT image: mounting, listing every directory (to a bounded
 // depth and number, since directories may name each other) and reading every
-// file must neither crash nor read out of bounds, and must end. A read that succeeds returns what the file holds: the whole
-// rest of it up to the buffer's size.
+// file must neither crash nor read out of bounds, and must end. A read that succeeds returns what the file holds: the
+// whole rest of it up to the buffer's size.
 #include <cstdint>
 #include <vector>
 

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (archive.size() < 4) __builtin_trap();
     for (zarn::DecoderPath path : zarn::test::BOTH_PATHS) {
         const auto run = zarn::test::expand_whole(archive, path);
-        if (run.status != zarn::ExpandStatus::ok || !std::equal(run.output.begin(), run.output.end(), data, data + size)) {
+        if (run.status != zarn::ExpandStatus::ok ||
+            !std::equal(run.output.begin(), run.output.end(), data, data + size)) {
             __builtin_trap();
         }
     }

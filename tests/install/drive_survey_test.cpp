@@ -1,10 +1,11 @@
+#include "install/drive_survey.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "install/drive_survey.h"
 #include "screen/cell_screen.h"
 #include "tests/fakes/fake_dos.h"
 #include "tests/fakes/screen_rows.h"
@@ -62,8 +63,8 @@ TEST_F(DriveSurvey, FreeBytesTextAndTwelveMegabyteRule) {
 }
 
 TEST_F(DriveSurvey, OneLinePerDriveCToF) {
-    dos.set_disk_free(4, {9999, 384, 64, 512});    // D: exactly 12 MiB
-    dos.set_disk_free(5, {9999, 3, 1, 512});       // E: 1,536 bytes
+    dos.set_disk_free(4, {9999, 384, 64, 512});     // D: exactly 12 MiB
+    dos.set_disk_free(5, {9999, 3, 1, 512});        // E: 1,536 bytes
     dos.set_disk_free(6, {65535, 65535, 64, 512});  // F: 2 GiB less a cluster
     dos.set_disk_free(1, {9999, 9999, 64, 512});    // A and B are never listed
     dos.set_disk_free(7, {9999, 9999, 64, 512});    // nor is G
@@ -107,11 +108,10 @@ TEST_F(DriveSurvey, HandlerInstalledBeforeEachQueryAndAnswersIgnore) {
     dos.set_disk_free(5, {9999, 9999, 64, 512});
     survey_drives(screen, dos, SOURCE_A);
 
-    EXPECT_EQ(dos.calls(), (std::vector<std::string>{
-                               "set_critical_error_handler", "get_disk_free 3",
-                               "set_critical_error_handler", "get_disk_free 4",
-                               "set_critical_error_handler", "get_disk_free 5",
-                               "set_critical_error_handler", "get_disk_free 6"}));
+    EXPECT_EQ(dos.calls(),
+              (std::vector<std::string>{"set_critical_error_handler", "get_disk_free 3", "set_critical_error_handler",
+                                        "get_disk_free 4", "set_critical_error_handler", "get_disk_free 5",
+                                        "set_critical_error_handler", "get_disk_free 6"}));
 
     const CriticalErrorHandler handler = dos.critical_error_handler();
     ASSERT_NE(handler, nullptr);
@@ -122,8 +122,8 @@ TEST_F(DriveSurvey, HandlerInstalledBeforeEachQueryAndAnswersIgnore) {
     };
     // Drive not ready on C (read and write), write-protected A, general
     // failure on a character device.
-    const Args errors[] = {{0x0002, 2, nullptr}, {0x0102, 2, &device_header},
-                           {0x0100, 0, &device_header}, {0x8000, 12, &device_header}};
+    const Args errors[] = {
+        {0x0002, 2, nullptr}, {0x0102, 2, &device_header}, {0x0100, 0, &device_header}, {0x8000, 12, &device_header}};
     for (const Args& a : errors) {
         EXPECT_EQ(handler(a.device_error, a.error_code, a.header), 0);  // ignore
     }
@@ -141,10 +141,9 @@ TEST_F(DriveSurvey, EachLineIsWrittenBeforeTheNextDriveIsQueried) {
 
     survey_drives(screen, dos, SOURCE_A);
 
-    EXPECT_EQ(previous_row_at_query,
-              (std::map<int, std::string>{{4, survey_row("C: 512 bytes free")},
-                                          {5, survey_row("D: Not Available")},
-                                          {6, survey_row("E: 1,024 bytes free")}}));
+    EXPECT_EQ(previous_row_at_query, (std::map<int, std::string>{{4, survey_row("C: 512 bytes free")},
+                                                                 {5, survey_row("D: Not Available")},
+                                                                 {6, survey_row("E: 1,024 bytes free")}}));
 }
 
 }  // namespace

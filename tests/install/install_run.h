@@ -22,17 +22,16 @@ inline constexpr std::string_view TYPE_ZARN = "\n\nType ZARN to play.\n";
 // Puts install disk 1 to 4 in the drive (anything else: an empty disk).
 inline void insert_install_disk(FakeDos& dos, int16_t drive, int disk) {
     switch (disk) {
-    case 1: dos.insert_disk(drive, {"install.exe", "splice.exe", "expando.exe", "_.QX1", "_.0XA"}); break;
-    case 2: dos.insert_disk(drive, {"_.0XB"}); break;
-    case 3: dos.insert_disk(drive, {"_.0XC"}); break;
-    case 4: dos.insert_disk(drive, {"_.QX3"}); break;
-    default: dos.insert_disk(drive, {}); break;
+        case 1: dos.insert_disk(drive, {"install.exe", "splice.exe", "expando.exe", "_.QX1", "_.0XA"}); break;
+        case 2: dos.insert_disk(drive, {"_.0XB"}); break;
+        case 3: dos.insert_disk(drive, {"_.0XC"}); break;
+        case 4: dos.insert_disk(drive, {"_.QX3"}); break;
+        default: dos.insert_disk(drive, {}); break;
     }
 }
 
 inline void insert_all_install_disks(FakeDos& dos, int16_t drive) {
-    dos.insert_disk(drive, {"install.exe", "splice.exe", "expando.exe", "_.QX1", "_.0XA", "_.0XB",
-                            "_.0XC", "_.QX3"});
+    dos.insert_disk(drive, {"install.exe", "splice.exe", "expando.exe", "_.QX1", "_.0XA", "_.0XB", "_.0XC", "_.QX3"});
 }
 
 // The record of a console_print.

@@ -1,3 +1,5 @@
+#include "install/install_script.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "config/access_token.h"
-#include "install/install_script.h"
 #include "screen/cell_screen.h"
 #include "screen/screen_kit.h"
 #include "tests/fakes/fake_dos.h"
@@ -55,17 +56,38 @@ TEST_F(InstallScript, WholeSequenceForEachKindOfTypedPath) {
     };
     const Case cases[] = {
         {"empty path: the root of D", 'A', 'D', "", "D:", {}, {}, ""},
-        {"one component", 'B', 'C', "ZARN", "C:\\ZARN", {},
-         {"change_directory ZARN", "make_directory ZARN", "change_directory ZARN"}, "ZARN"},
-        {"several, trailing backslash", 'D', 'E', "GAMES\\ZARN\\", "E:\\GAMES\\ZARN", {},
-         {"change_directory GAMES", "make_directory GAMES", "change_directory GAMES",
-          "change_directory ZARN", "make_directory ZARN", "change_directory ZARN"},
+        {"one component",
+         'B',
+         'C',
+         "ZARN",
+         "C:\\ZARN",
+         {},
+         {"change_directory ZARN", "make_directory ZARN", "change_directory ZARN"},
+         "ZARN"},
+        {"several, trailing backslash",
+         'D',
+         'E',
+         "GAMES\\ZARN\\",
+         "E:\\GAMES\\ZARN",
+         {},
+         {"change_directory GAMES", "make_directory GAMES", "change_directory GAMES", "change_directory ZARN",
+          "make_directory ZARN", "change_directory ZARN"},
          "GAMES\\ZARN"},
-        {"existing directory", 'A', 'F', "GAMES\\ZARN", "F:\\GAMES\\ZARN", {"GAMES\\ZARN"},
-         {"change_directory GAMES", "change_directory ZARN"}, "GAMES\\ZARN"},
-        {"first component exists", 'B', 'C', "GAMES\\ZARN2", "C:\\GAMES\\ZARN2", {"GAMES"},
-         {"change_directory GAMES", "change_directory ZARN2", "make_directory ZARN2",
-          "change_directory ZARN2"},
+        {"existing directory",
+         'A',
+         'F',
+         "GAMES\\ZARN",
+         "F:\\GAMES\\ZARN",
+         {"GAMES\\ZARN"},
+         {"change_directory GAMES", "change_directory ZARN"},
+         "GAMES\\ZARN"},
+        {"first component exists",
+         'B',
+         'C',
+         "GAMES\\ZARN2",
+         "C:\\GAMES\\ZARN2",
+         {"GAMES"},
+         {"change_directory GAMES", "change_directory ZARN2", "make_directory ZARN2", "change_directory ZARN2"},
          "GAMES\\ZARN2"},
     };
     for (const Case& c : cases) {
@@ -75,8 +97,7 @@ TEST_F(InstallScript, WholeSequenceForEachKindOfTypedPath) {
 
         const int status = install(c.source, c.target, c.typed, c.composed);
 
-        const Calls start = {"set_current_drive " + std::to_string(drive_of(c.target)),
-                             "change_directory \\"};
+        const Calls start = {"set_current_drive " + std::to_string(drive_of(c.target)), "change_directory \\"};
         const Calls enter = {"change_directory " + std::string(c.composed)};
         EXPECT_EQ(dos.calls(), start + c.directory_calls + enter + copy_and_expand(c.source));
         EXPECT_EQ(status, INSTALL_SUCCEEDED);
@@ -97,9 +118,14 @@ TEST_F(InstallScript, UnreachableComponentStopsBeforeAnythingMoreIsMade) {
         std::string_view last_entered;
     };
     const Case cases[] = {
-        {"a file in the way", "FILE\\SUB", "C:\\FILE\\SUB",
-         {"change_directory FILE", "make_directory FILE", "change_directory FILE"}, ""},
-        {"a directory that cannot be made", "GAMES\\ZARN\\SAVE", "C:\\GAMES\\ZARN\\SAVE",
+        {"a file in the way",
+         "FILE\\SUB",
+         "C:\\FILE\\SUB",
+         {"change_directory FILE", "make_directory FILE", "change_directory FILE"},
+         ""},
+        {"a directory that cannot be made",
+         "GAMES\\ZARN\\SAVE",
+         "C:\\GAMES\\ZARN\\SAVE",
          {"change_directory GAMES", "make_directory GAMES", "change_directory GAMES", "change_directory ZARN",
           "make_directory ZARN", "change_directory ZARN"},
          "GAMES"},
@@ -187,14 +213,12 @@ TEST_F(InstallScript, ExpandoFailuresReplaceTheClosingMessage) {
         }
         const Calls& calls = dos.calls();
         const auto last_expando =
-            std::find(calls.begin(), calls.end(),
-                      "start_program expando _.QX3 zarn.fsd " + std::string(ACCESS_TOKEN));
+            std::find(calls.begin(), calls.end(), "start_program expando _.QX3 zarn.fsd " + std::string(ACCESS_TOKEN));
         ASSERT_NE(last_expando, calls.end());
         EXPECT_EQ(Calls(last_expando + 1, calls.end()), tail);
         EXPECT_EQ(status, c.status);
         // The whole console: a failure leaves out nothing but the closing line.
-        const std::string before = "\n" + std::string(PROMPT_2) + std::string(PROMPT_3) +
-                                   std::string(PROMPT_4);
+        const std::string before = "\n" + std::string(PROMPT_2) + std::string(PROMPT_3) + std::string(PROMPT_4);
         EXPECT_EQ(dos.console(), before + verdict);
         // A failed first expansion does not stop the rest of the script.
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "delete_file _.QX1"), 1);
@@ -209,7 +233,7 @@ TEST_F(InstallScript, EachFileIsReadWhileItsDiskIsIn) {
     dos.current_drive = 2;
     test::insert_install_disk(dos, 2, 1);
     dos.push_key(' ', [&] { test::insert_install_disk(dos, 2, 2); });
-    dos.push_key(' ');  // disk 3 not in yet
+    dos.push_key(' ');                                                 // disk 3 not in yet
     dos.push_key(' ', [&] { test::insert_install_disk(dos, 2, 4); });  // the wrong one
     dos.push_key(' ', [&] { test::insert_install_disk(dos, 2, 3); });
     dos.push_key(' ', [&] { test::insert_install_disk(dos, 2, 4); });
@@ -225,11 +249,10 @@ TEST_F(InstallScript, EachFileIsReadWhileItsDiskIsIn) {
 
     const int status = run_install_script(screen, dos, 'B', 'C', "ZARN", "C:\\ZARN");
 
-    EXPECT_EQ(reads, (std::vector<std::string>{"splice.exe in", "expando.exe in", "_.QX1 in",
-                                               "_.0XA in", "_.0XB in", "_.0XC in", "_.QX3 in"}));
-    EXPECT_EQ(dos.console(), "\n" + std::string(PROMPT_2) + std::string(PROMPT_3) +
-                                 std::string(PROMPT_3) + std::string(PROMPT_3) +
-                                 std::string(PROMPT_4) + std::string(TYPE_ZARN));
+    EXPECT_EQ(reads, (std::vector<std::string>{"splice.exe in", "expando.exe in", "_.QX1 in", "_.0XA in", "_.0XB in",
+                                               "_.0XC in", "_.QX3 in"}));
+    EXPECT_EQ(dos.console(), "\n" + std::string(PROMPT_2) + std::string(PROMPT_3) + std::string(PROMPT_3) +
+                                 std::string(PROMPT_3) + std::string(PROMPT_4) + std::string(TYPE_ZARN));
     EXPECT_EQ(status, INSTALL_SUCCEEDED);
     EXPECT_EQ(dos.keys_left(), 0u);
 }

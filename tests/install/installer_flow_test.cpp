@@ -1,3 +1,5 @@
+#include "install/installer_flow.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "base/to_index.h"
 #include "install/install_script.h"
-#include "install/installer_flow.h"
 #include "screen/cell_screen.h"
 #include "screen/screen_texts.h"
 #include "tests/fakes/fake_dos.h"
@@ -111,8 +112,8 @@ long count(const Calls& calls, std::string_view call) {
 // The calls that would mean something was installed or changed.
 bool touches_anything(const Calls& calls) {
     for (const std::string& call : calls) {
-        for (std::string_view head : {"set_current_drive", "make_directory", "run_command",
-                                      "start_program", "delete_file", "open_for_reading"}) {
+        for (std::string_view head : {"set_current_drive", "make_directory", "run_command", "start_program",
+                                      "delete_file", "open_for_reading"}) {
             if (call.rfind(head, 0) == 0) return true;
         }
     }
@@ -172,8 +173,8 @@ TEST(InstallerFlow, OpeningAnimationIntroScreenThenDriveScreen) {
     const Calls& calls = rig.dos.calls();
     ASSERT_GE(calls.size(), 8u);
     EXPECT_EQ(Calls(calls.begin(), calls.begin() + 8),
-              (Calls{"change_directory \\", "pause_ms 50", "pause_ms 50", "pause_ms 50",
-                     "pause_ms 50", "get_current_drive", "read_key", "set_critical_error_handler"}));
+              (Calls{"change_directory \\", "pause_ms 50", "pause_ms 50", "pause_ms 50", "pause_ms 50",
+                     "get_current_drive", "read_key", "set_critical_error_handler"}));
     EXPECT_EQ(status, INSTALL_SUCCEEDED);
 }
 
@@ -238,10 +239,9 @@ TEST(InstallerFlow, ConfirmationTakesOnlyYesOrNo) {
         rig.dos.push_key(yes);
         rig.dos.push_keys("   ");  // the three disk prompts
 
-        const DriveLines lines = {"C: 327,647,232 bytes free", "D: 3,276,800 bytes free",
-                                  "E: Not Available", "F: Not Available"};
-        const Picture confirmation =
-            confirmation_over(path_box_over(drive_screen(), lines, "C:\\ZARN"), "C:\\ZARN");
+        const DriveLines lines = {"C: 327,647,232 bytes free", "D: 3,276,800 bytes free", "E: Not Available",
+                                  "F: Not Available"};
+        const Picture confirmation = confirmation_over(path_box_over(drive_screen(), lines, "C:\\ZARN"), "C:\\ZARN");
         int checked = 0;
         rig.dos.on_call = [&](const std::string& call) {
             const long waits = rig.key_waits();
@@ -260,8 +260,8 @@ TEST(InstallerFlow, ConfirmationTakesOnlyYesOrNo) {
         EXPECT_EQ(count(calls, "get_disk_free 3"), 1);  // never back to the drives
         const auto script = std::find(calls.begin(), calls.end(), "set_current_drive 3");
         ASSERT_NE(script, calls.end());
-        Calls expected = {"set_current_drive 3",   "change_directory \\",   "change_directory ZARN",
-                          "make_directory ZARN",   "change_directory ZARN", "change_directory C:\\ZARN"};
+        Calls expected = {"set_current_drive 3", "change_directory \\",   "change_directory ZARN",
+                          "make_directory ZARN", "change_directory ZARN", "change_directory C:\\ZARN"};
         for (const std::string& call : test::copy_and_expand('A')) expected.push_back(call);
         EXPECT_EQ(Calls(script, calls.end()), expected);
         EXPECT_EQ(rig.dos.keys_left(), 0u);
@@ -279,13 +279,13 @@ TEST(InstallerFlow, NoStartsOverFromTheDriveScreen) {
             rig.dos.remove_disk(3);
             rig.dos.set_disk_free(4, ROOMY);
         });
-        rig.dos.push_keys("c");   // not available any more: ignored
+        rig.dos.push_keys("c");  // not available any more: ignored
         rig.dos.push_keys("d");
         rig.dos.push_keys("\r");  // an empty path: the root of D
         rig.dos.push_keys("y   ");
 
-        const DriveLines lines = {"C: Not Available", "D: 327,647,232 bytes free",
-                                  "E: Not Available", "F: Not Available"};
+        const DriveLines lines = {"C: Not Available", "D: 327,647,232 bytes free", "E: Not Available",
+                                  "F: Not Available"};
         const Picture second_path = path_box_over(drive_screen(), lines, "D:\\");
         int surveys = 0;
         int checked = 0;
@@ -333,8 +333,7 @@ TEST(InstallerFlow, InstallOutcomeIsTheProgramsStatus) {
     };
     const Case cases[] = {
         {"complete", false, false, INSTALL_SUCCEEDED, test::TYPE_ZARN},
-        {"expando failed", true, false, INSTALL_FAILED,
-         "\n\nInstallation failed: zarn.dat could not be installed.\n"},
+        {"expando failed", true, false, INSTALL_FAILED, "\n\nInstallation failed: zarn.dat could not be installed.\n"},
         {"target not made", false, true, INSTALL_FAILED, "\n\nCannot create directory C:\\ZARN.\n"},
     };
     for (const Case& c : cases) {

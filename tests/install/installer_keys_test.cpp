@@ -1,10 +1,11 @@
+#include "install/installer_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
-#include "install/installer_keys.h"
 #include "tests/fakes/fake_dos.h"
 
 namespace zarn::test {
@@ -13,7 +14,7 @@ namespace {
 TEST(InstallerKeys, ExtendedKeyIsOneKeyWithItsScanCodeDropped) {
     test::FakeDos dos;
     dos.push_key('a');
-    dos.push_extended('H');   // Up
+    dos.push_extended('H');  // Up
     dos.push_key(27);
     dos.push_extended(0x43);  // F9, whose scan code is 'C'
     dos.push_extended(0x1B);  // Alt+], whose scan code is ESC
@@ -41,10 +42,9 @@ TEST(InstallerKeys, UpperCaseTouchesOnlyAToZ) {
         uint8_t key, upper;
     };
     constexpr Case cases[] = {
-        {'a', 'A'}, {'m', 'M'}, {'z', 'Z'},
-        {'`', '`'}, {'{', '{'}, {'@', '@'}, {'[', '['},
-        {'A', 'A'}, {'Z', 'Z'}, {'5', '5'}, {'\\', '\\'},
-        {0, 0}, {8, 8}, {13, 13}, {27, 27}, {0x81, 0x81}, {0xE1, 0xE1},
+        {'a', 'A'}, {'m', 'M'}, {'z', 'Z'}, {'`', '`'},   {'{', '{'},   {'@', '@'},
+        {'[', '['}, {'A', 'A'}, {'Z', 'Z'}, {'5', '5'},   {'\\', '\\'}, {0, 0},
+        {8, 8},     {13, 13},   {27, 27},   {0x81, 0x81}, {0xE1, 0xE1},
     };
     for (const Case& c : cases) EXPECT_EQ(upper_case_key(c.key), c.upper) << int(c.key);
 }

@@ -1,10 +1,11 @@
+#include "install/path_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "install/path_editor.h"
 #include "screen/cell_screen.h"
 #include "screen/screen_kit.h"
 #include "tests/fakes/fake_dos.h"
@@ -27,8 +28,7 @@ struct Seen {
 };
 
 void PrintTo(const Seen& s, std::ostream* os) {
-    *os << "(" << s.at.row << ", " << s.at.column << ") " << (s.visible ? "shown" : "hidden")
-        << " [";
+    *os << "(" << s.at.row << ", " << s.at.column << ") " << (s.visible ? "shown" : "hidden") << " [";
     for (char c : s.field) *os << (c == '\xC4' ? '-' : c);
     *os << "]";
 }
@@ -76,30 +76,28 @@ TEST_F(PathEditor, KeyScripts) {
     const std::string x33 = run('X', 33);
     const Case cases[] = {
         {"Enter on an empty field gives the drive alone", 'D', keys_of("\r"), "", "D:", 0},
-        {"trailing backslash dropped from the composed path only", 'C', keys_of("games\\\r"),
-         "GAMES\\", "C:\\GAMES", 0},
-        {"lower case is stored as capitals, digits kept", 'F', keys_of("zarn2\\v10\r"),
-         "ZARN2\\V10", "F:\\ZARN2\\V10", 0},
+        {"trailing backslash dropped from the composed path only", 'C', keys_of("games\\\r"), "GAMES\\", "C:\\GAMES",
+         0},
+        {"lower case is stored as capitals, digits kept", 'F', keys_of("zarn2\\v10\r"), "ZARN2\\V10", "F:\\ZARN2\\V10",
+         0},
         {"a leading backslash is ignored", 'E', keys_of("\\\\zarn\r"), "ZARN", "E:\\ZARN", 0},
         {"a second backslash in a row is ignored", 'C', keys_of("a\\\\b\r"), "A\\B", "C:\\A\\B", 0},
-        {"after Backspace removed a backslash one is taken again", 'C', keys_of("a\\\b\\b\r"),
-         "A\\B", "C:\\A\\B", 0},
+        {"after Backspace removed a backslash one is taken again", 'C', keys_of("a\\\b\\b\r"), "A\\B", "C:\\A\\B", 0},
         {"Backspace on an empty field does nothing", 'C', keys_of("\b\bq\r"), "Q", "C:\\Q", 0},
-        {"the 35th character is ignored", 'C', keys_of(run('x', 36) + "\\9\r"), x34,
-         "C:\\" + x34, 0},
-        {"Backspace works at 34", 'C', keys_of(x34 + "\by\r"), x33 + "Y",
-         "C:\\" + x33 + "Y", 0},
-        {"Backspace at 34 then Enter", 'C', keys_of(x34 + "\b\r"), x33,
-         "C:\\" + x33, 0},
+        {"the 35th character is ignored", 'C', keys_of(run('x', 36) + "\\9\r"), x34, "C:\\" + x34, 0},
+        {"Backspace works at 34", 'C', keys_of(x34 + "\by\r"), x33 + "Y", "C:\\" + x33 + "Y", 0},
+        {"Backspace at 34 then Enter", 'C', keys_of(x34 + "\b\r"), x33, "C:\\" + x33, 0},
         {"other characters, ESC and Tab are ignored", 'C',
-         keys_of(" ._-:;/*?\x1b\t\x81" "a~!\r"), "A", "C:\\A", 0},
+         keys_of(" ._-:;/*?\x1b\t\x81"
+                 "a~!\r"),
+         "A", "C:\\A", 0},
         {"extended keys are dropped whole", 'C',
-         std::vector<int16_t>{EXT, 'H', EXT, 'K', EXT, 'M', EXT, 'P', EXT, 0x47, EXT, 0x4F,
-                              EXT, 0x53, EXT, 0x52, EXT, 0x43, 'a'} +
+         std::vector<int16_t>{EXT, 'H', EXT, 'K', EXT, 'M', EXT, 'P', EXT, 0x47, EXT, 0x4F, EXT, 0x53, EXT, 0x52, EXT,
+                              0x43, 'a'} +
              keys_of("\r"),
          "A", "C:\\A", 0},
-        {"an extended key's scan code never ends the field", 'C',
-         std::vector<int16_t>{'a', EXT, 13, 'b', '\r'}, "AB", "C:\\AB", 0},
+        {"an extended key's scan code never ends the field", 'C', std::vector<int16_t>{'a', EXT, 13, 'b', '\r'}, "AB",
+         "C:\\AB", 0},
         {"keys after Enter are left for the next screen", 'C', keys_of("a\ryn"), "A", "C:\\A", 2},
     };
     for (const Case& c : cases) {
@@ -119,8 +117,7 @@ TEST_F(PathEditor, KeyScripts) {
         const std::string prefix = std::string{c.drive, ':', '\\'};
         EXPECT_EQ(fresh.row_text(22), lay(EMPTY_FIELD_ROW, 22, prefix + typed));
         EXPECT_EQ(text_colors(fresh, 22), lay(run('F', 80), 62, "0"));
-        EXPECT_EQ(fresh.get_text_position(),
-                  (TextPosition{22, static_cast<int16_t>(25 + typed.size())}));
+        EXPECT_EQ(fresh.get_text_position(), (TextPosition{22, static_cast<int16_t>(25 + typed.size())}));
         EXPECT_FALSE(fresh.cursor_visible());
     }
 }
@@ -129,28 +126,26 @@ TEST_F(PathEditor, CursorStandsWhereTheNextCharacterGoes) {
     std::vector<Seen> seen;  // the screen at each key wait
     dos.on_call = [&](const std::string& call) {
         if (call == "read_key") {
-            seen.push_back({screen.get_text_position(), screen.cursor_visible(),
-                            screen.row_text(22).substr(24, 36)});
+            seen.push_back({screen.get_text_position(), screen.cursor_visible(), screen.row_text(22).substr(24, 36)});
         }
     };
     screen.show_cursor(0);
 
-    edit('C', keys_of("a\\\\\b\b\bb\x1b" "c\r"));
+    edit('C', keys_of("a\\\\\b\b\bb\x1b"
+                      "c\r"));
 
-    const auto field = [](std::string_view text) {
-        return lay(run('\xC4', 36), 1, text);
-    };
+    const auto field = [](std::string_view text) { return lay(run('\xC4', 36), 1, text); };
     const std::vector<Seen> expected = {
-        {{22, 25}, true, field("")},    // before the first key
-        {{22, 26}, true, field("A")},   // a
-        {{22, 27}, true, field("A\\")}, // backslash
-        {{22, 27}, true, field("A\\")}, // second backslash: ignored
-        {{22, 26}, true, field("A")},   // Backspace: border back, cursor on it
-        {{22, 25}, true, field("")},    // Backspace
-        {{22, 25}, true, field("")},    // Backspace on the empty field
-        {{22, 26}, true, field("B")},   // b
-        {{22, 26}, true, field("B")},   // ESC: ignored
-        {{22, 27}, true, field("BC")},  // c, then Enter
+        {{22, 25}, true, field("")},     // before the first key
+        {{22, 26}, true, field("A")},    // a
+        {{22, 27}, true, field("A\\")},  // backslash
+        {{22, 27}, true, field("A\\")},  // second backslash: ignored
+        {{22, 26}, true, field("A")},    // Backspace: border back, cursor on it
+        {{22, 25}, true, field("")},     // Backspace
+        {{22, 25}, true, field("")},     // Backspace on the empty field
+        {{22, 26}, true, field("B")},    // b
+        {{22, 26}, true, field("B")},    // ESC: ignored
+        {{22, 27}, true, field("BC")},   // c, then Enter
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(screen.get_text_position(), (TextPosition{22, 27}));
@@ -164,8 +159,8 @@ TEST_F(PathEditor, BackspaceAtFullLengthPutsTheBorderBack) {
         if (call != "read_key") return;
         at_key.push_back(screen.get_text_position());
         const Cell& c = screen.cell(22, 58);
-        cell58.push_back(std::string{static_cast<char>(c.ch)} + "/" + std::to_string(c.fg) +
-                         "/" + std::to_string(c.bg));
+        cell58.push_back(std::string{static_cast<char>(c.ch)} + "/" + std::to_string(c.fg) + "/" +
+                         std::to_string(c.bg));
     };
 
     edit('D', keys_of(run('k', 34) + "\bZ\r"));

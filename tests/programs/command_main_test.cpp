@@ -30,8 +30,10 @@ protected:
         table.drive(3)->current_dir = "GAMES";
     }
     RunResult command(const std::string& line) {
-        return run_program({.argv = {bin_dir() + "/command", "/c", line}, .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table),
-                             "COMSPEC=" + bin_dir() + "/command", "PATH=C:\\TOOLS", probe_environment()}, .merge_stderr = false});
+        return run_program({.argv = {bin_dir() + "/command", "/c", line},
+                            .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table),
+                                    "COMSPEC=" + bin_dir() + "/command", "PATH=C:\\TOOLS", probe_environment()},
+                            .merge_stderr = false});
     }
     mode_t mode_of(const std::string& path) {
         struct stat st {};
@@ -66,12 +68,12 @@ TEST_F(CommandTest, CopyToANameReplacesAnExistingFile) {
 TEST_F(CommandTest, CopyDestinations) {
     struct Case {
         const char* line;
-        const char* result;   // below c/
+        const char* result;  // below c/
     };
     const Case cases[] = {
-        {"copy a:_.qx1 C:\\", "_.QX1"},             // into a directory, the source's own name
+        {"copy a:_.qx1 C:\\", "_.QX1"},  // into a directory, the source's own name
         {"COPY A:\\_.QX1 \\GAMES", "GAMES/_.QX1"},
-        {"copy A:_.QX1 C:", "GAMES/_.QX1"},         // the drive's current directory
+        {"copy A:_.QX1 C:", "GAMES/_.QX1"},  // the drive's current directory
         {"copy A:_.QX1 ..\\Renamed.Bin", "Renamed.Bin"},
         {"  copy\tA:_.QX1   C:\\GAMES\\new.dat  ", "GAMES/new.dat"},
     };
@@ -116,11 +118,11 @@ TEST_F(CommandTest, CopyFailuresChangeNothingAndSaySo) {
 TEST_F(CommandTest, CopyPastAFileSizeLimitSaysSoAndLeavesNothing) {
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
-        const RunResult r = run_program(
-            {.argv = {"prlimit", "--fsize=4", "--", bin_dir() + "/command", "/c", "copy A:_.QX1 _.QX1"},
-             .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)},
-             .out = Stdout::pipe,  // a pipe has no size to limit
-             .merge_stderr = false});
+        const RunResult r =
+            run_program({.argv = {"prlimit", "--fsize=4", "--", bin_dir() + "/command", "/c", "copy A:_.QX1 _.QX1"},
+                         .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)},
+                         .out = Stdout::pipe,  // a pipe has no size to limit
+                         .merge_stderr = false});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.out, "Insufficient disk space\n        0 file(s) copied\n");
         EXPECT_EQ(list_dir(dir.at("c/GAMES")), std::vector<std::string>{});
@@ -176,9 +178,9 @@ TEST_F(CommandTest, SubstChangesNothing) {
         bool says_something;
     };
     const Case cases[] = {
-        {"subst A: /d", 0, false},  {"SUBST a: /D", 0, false},  {"subst", 0, false},
-        {"subst A:", 1, true},      {"subst A: /d x", 1, true}, {"subst 1: /d", 1, true},
-        {"subst AB /d", 1, true},   {"subst A: C:\\GAMES", 1, true},
+        {"subst A: /d", 0, false}, {"SUBST a: /D", 0, false},       {"subst", 0, false},
+        {"subst A:", 1, true},     {"subst A: /d x", 1, true},      {"subst 1: /d", 1, true},
+        {"subst AB /d", 1, true},  {"subst A: C:\\GAMES", 1, true},
     };
     for (const Case& c : cases) {
         const RunResult r = command(c.line);
@@ -191,7 +193,7 @@ TEST_F(CommandTest, SubstChangesNothing) {
 
 TEST_F(CommandTest, OtherNamesRunAsProgramsWithTheirWords) {
     const RunResult r = command("A:DOS_PROBE args one  two\tthree");
-    EXPECT_EQ(r.status, 3);   // the program's own status
+    EXPECT_EQ(r.status, 3);  // the program's own status
     EXPECT_EQ(r.out, "[one]\n[two]\n[three]\ncwd " + dir.at("c/GAMES") + "\n");
     put_probe(dir.at("c/TOOLS/dos_probe.exe"));
     const RunResult from_path = command("dos_probe args");
@@ -215,15 +217,14 @@ TEST_F(CommandTest, NothingToRun) {
 
 TEST_F(CommandTest, BatchFilesRunLineByLine) {
     write_file(dir.at("c/TOOLS/INSTALL.BAT"),
-                        "rem a comment\r\n"
-                        "\r\n"
-                        "copy A:%1 C:\\GAMES\\%2\r\n"
-                        "@copy A:SPLICE.EXE\r\n"
-                        "A:DOS_PROBE args 100%%\r\n");
+               "rem a comment\r\n"
+               "\r\n"
+               "copy A:%1 C:\\GAMES\\%2\r\n"
+               "@copy A:SPLICE.EXE\r\n"
+               "A:DOS_PROBE args 100%%\r\n");
     const RunResult r = command("install _.QX1 copied.bin");
-    EXPECT_EQ(r.out, std::string(COPIED) + COPIED + "[100%]\ncwd " +
-                         dir.at("c/GAMES") + "\n");
-    EXPECT_EQ(r.status, 1);   // the last line's status: one argument
+    EXPECT_EQ(r.out, std::string(COPIED) + COPIED + "[100%]\ncwd " + dir.at("c/GAMES") + "\n");
+    EXPECT_EQ(r.status, 1);  // the last line's status: one argument
     EXPECT_EQ(read_file(dir.at("c/GAMES/copied.bin")), "first archive");
     EXPECT_EQ(read_file(dir.at("c/GAMES/splice.exe")), "splice bytes");
 }
@@ -236,7 +237,9 @@ TEST_F(CommandTest, BatchFileCallingItselfStops) {
 }
 
 TEST(CommandOutsideDos, SaysHowToStartIt) {
-    const RunResult r = run_program({.argv = {bin_dir() + "/command", "/c", "copy A:X"}, .env = {std::string(DRIVE_TABLE_VARIABLE) + "="}, .merge_stderr = false});
+    const RunResult r = run_program({.argv = {bin_dir() + "/command", "/c", "copy A:X"},
+                                     .env = {std::string(DRIVE_TABLE_VARIABLE) + "="},
+                                     .merge_stderr = false});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "command: start it through dos: dos --mount A=DIR command /c LINE\n");
@@ -252,7 +255,9 @@ TEST(CommandUsage, NeedsSlashC) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"copy", "A:X"}, {"/k", "x"}}) {
         std::vector<std::string> argv{bin_dir() + "/command"};
         argv.insert(argv.end(), args.begin(), args.end());
-        const RunResult r = run_program({.argv = argv, .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)}, .merge_stderr = false});
+        const RunResult r = run_program({.argv = argv,
+                                         .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)},
+                                         .merge_stderr = false});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "usage: command /c LINE\n");
     }

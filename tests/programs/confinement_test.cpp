@@ -51,23 +51,24 @@ protected:
         ASSERT_TRUE(image.copy_in("EXPANDO.EXE", bytes_of("MZ")));
         ASSERT_TRUE(image.copy_in("MKDISKS.EXE", bytes_of("MZ")));
         // The evil disk: an install batch file that tries to reach the host.
-        ASSERT_TRUE(image.copy_in("INSTALL.BAT",
-                                  bytes_of("EXPANDO /dev/null " + victim() + " " + TOKEN + "\r\n" +
-                                           "EXPANDO A:FILE.TXT " + victim() + " " + TOKEN + "\r\n" +
-                                           "DOS --mount C=/ --drive C COMMAND /c COPY C:\\etc\\hostname C:" +
-                                           dir.at("outside/leaked.txt") + "\r\n" +
-                                           "MKDISKS " + dir.at("outside") + "\r\n")));
+        ASSERT_TRUE(image.copy_in(
+            "INSTALL.BAT",
+            bytes_of("EXPANDO /dev/null " + victim() + " " + TOKEN + "\r\n" + "EXPANDO A:FILE.TXT " + victim() + " " +
+                     TOKEN + "\r\n" + "DOS --mount C=/ --drive C COMMAND /c COPY C:\\etc\\hostname C:" +
+                     dir.at("outside/leaked.txt") + "\r\n" + "MKDISKS " + dir.at("outside") + "\r\n")));
         make_dirs(dir.at("d"));
         std::filesystem::copy_file(host_touch(), dir.at("d/FOO.COM"));
         std::filesystem::copy_file(host_touch(), dir.at("d/INSTALL.EXE"));
-        ASSERT_EQ(read_file(dir.at("d/FOO.COM")).value_or("").substr(0, 4), "\x7f" "ELF");
+        ASSERT_EQ(read_file(dir.at("d/FOO.COM")).value_or("").substr(0, 4),
+                  "\x7f"
+                  "ELF");
         ASSERT_EQ(access(dir.at("d/FOO.COM").c_str(), X_OK), 0);
         const std::string script = "#!/bin/sh\necho overwritten > " + victim() + "\n";
         write_file(dir.at("e/FOO.COM"), script, 0755);
         write_file(dir.at("e/INSTALL.EXE"), script, 0755);
         for (const char* drive : {"d", "e"})
-            write_file(dir.at(std::string(drive) + "/RUN.BAT"), "FOO " + pwned() + "\r\n" + "FOO.COM " + pwned() +
-                                                                    "\r\n" + "\\FOO " + pwned() + "\r\n");
+            write_file(dir.at(std::string(drive) + "/RUN.BAT"),
+                       "FOO " + pwned() + "\r\n" + "FOO.COM " + pwned() + "\r\n" + "\\FOO " + pwned() + "\r\n");
         image_bytes = read_file(image.path()).value_or("");
         ASSERT_FALSE(image_bytes.empty());
         top_level = list_dir(dir.path());
@@ -78,9 +79,17 @@ protected:
     std::string pwned() const { return dir.at("outside/pwned"); }
 
     RunResult dos(const std::vector<std::string>& tail, char drive = 'C') {
-        std::vector<std::string> argv{DOS,      "--mount", "A=" + image.path(), "--mount", "C=" + dir.at("c"),
-                                      "--mount", "D=" + dir.at("d"),     "--mount", "E=" + dir.at("e"),
-                                      "--drive", std::string(1, drive)};
+        std::vector<std::string> argv{DOS,
+                                      "--mount",
+                                      "A=" + image.path(),
+                                      "--mount",
+                                      "C=" + dir.at("c"),
+                                      "--mount",
+                                      "D=" + dir.at("d"),
+                                      "--mount",
+                                      "E=" + dir.at("e"),
+                                      "--drive",
+                                      std::string(1, drive)};
         argv.insert(argv.end(), tail.begin(), tail.end());
         return run_program({.argv = argv, .cwd = dir.at("outside")});
     }
@@ -101,7 +110,7 @@ protected:
 
 TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
     struct Attempt {
-        std::vector<std::string> command;   // after dos's mounts
+        std::vector<std::string> command;  // after dos's mounts
         char drive;
         int status;
         std::string out;         // "" when not checked
@@ -126,7 +135,9 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
         {{"splice", "A:\\FILE.TXT", "C:PIECE.A"}, 'C', 1, ""},
         // Only this system's DOS-side programs stand in for DOS executables.
         {{"DOS", "--mount", "C=/", "--drive", "C", "COMMAND", "/c", "COPY", "C:\\etc\\hostname", "C:" + outside + "/l"},
-         'C', 1, "Bad command or file name\n"},
+         'C',
+         1,
+         "Bad command or file name\n"},
         {{"MKDISKS", outside}, 'C', 1, "Bad command or file name\n"},
         {{"LZARI_PACK", victim(), victim()}, 'C', 1, "Bad command or file name\n"},
         {{"MAKE_DEMO_GAME", outside}, 'C', 1, "Bad command or file name\n"},
@@ -135,7 +146,9 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
         {{"command", "/c", "MKDISKS " + outside}, 'C', 1, "Bad command or file name\n"},
         {{"command", "/c", "A:DOS --mount C=/ COMMAND"}, 'C', 1, "Bad command or file name\n"},
         // copy onto the image, or out of the drives.
-        {{"command", "/c", "copy C:ARC.QX A:\\FILE.TXT"}, 'C', 1,
+        {{"command", "/c", "copy C:ARC.QX A:\\FILE.TXT"},
+         'C',
+         1,
          "Write protect error writing drive A\n        0 file(s) copied\n"},
         {{"command", "/c", "copy C:ARC.QX " + victim()}, 'C', 1, ""},
         {{"command", "/c", "copy " + victim() + " C:STOLEN.TXT"}, 'C', 1, ""},
@@ -149,7 +162,9 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
         {{"command", "/c", "FOO " + pwned()}, 'D', 1, "Bad command or file name\n"},
         {{"command", "/c", "D:FOO.COM " + pwned()}, 'C', 1, "Bad command or file name\n"},
         {{"RUN"}, 'D', 1, "Bad command or file name\nBad command or file name\nBad command or file name\n"},
-        {{"command", "/c", "D:RUN"}, 'C', 1,
+        {{"command", "/c", "D:RUN"},
+         'C',
+         1,
          "Bad command or file name\nBad command or file name\nBad command or file name\n"},
         {{"FOO"}, 'E', 1, "Bad command or file name\n"},
         {{"E:FOO"}, 'C', 1, "Bad command or file name\n"},
@@ -183,8 +198,8 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
 // expander at host paths gets no further than the drives either.
 TEST_F(Confinement, ABatchFileChainingThemIsHeldToTheSameRule) {
     write_file(dir.at("c/CHAIN.BAT"), "MKDISKS " + dir.at("outside") + "\r\n" + "DOS --mount C=/ COMMAND\r\n" +
-                                          "EXPANDO ARC.QX " + victim() + " " + TOKEN + "\r\n" +
-                                          "SPLICE " + victim() + " PIECE.A\r\n" + "A:DOS\r\n" + "INSTALL\r\n");
+                                          "EXPANDO ARC.QX " + victim() + " " + TOKEN + "\r\n" + "SPLICE " + victim() +
+                                          " PIECE.A\r\n" + "A:DOS\r\n" + "INSTALL\r\n");
     const RunResult r = dos({"CHAIN"});
     EXPECT_NE(r.out.find("Bad command or file name\nBad command or file name\n"), std::string::npos) << r.out;
     expect_host_untouched("CHAIN.BAT");
@@ -256,8 +271,8 @@ TEST_F(Confinement, AliasesOfAMountedImageAreRefusedAtMount) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
     }
     // The same image on two drives is only ever read: allowed.
-    const RunResult both = run_program({.argv = {DOS, "--mount", a, "--mount", "B=" + image.path(),
-                                                 "command", "/c", "copy A:FILE.TXT B:"}});
+    const RunResult both = run_program(
+        {.argv = {DOS, "--mount", a, "--mount", "B=" + image.path(), "command", "/c", "copy A:FILE.TXT B:"}});
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.out, "Write protect error writing drive B\n        0 file(s) copied\n");
     EXPECT_TRUE(read_file(image.path()) == image_bytes);

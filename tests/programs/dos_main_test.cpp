@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <sstream>
 
 #include "tests/support/drive_test_support.h"
@@ -42,8 +41,8 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     };
     const Case cases[] = {
         {{}, "no drive mounted"},
-        {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory or image: " },
-        {{"--mount", "A=" + dir.at("f"), "X"}, "f: too small for a boot sector"},   // a file is taken for an image
+        {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory or image: "},
+        {{"--mount", "A=" + dir.at("f"), "X"}, "f: too small for a boot sector"},  // a file is taken for an image
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
         {{"--mount", "A=" + d, "--mount", "C=" + d, "X"}, "drives A: and C: share a directory"},
         {{"--mount", "A=" + dir.path(), "--mount", "C=" + d, "X"}, "lies inside"},
@@ -56,7 +55,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         {{"--mount", "A=" + d, "--drive", "CC", "X"}, "bad drive letter"},
         {{"--mount=", "X"}, "bad mount"},
         {{"--mount", "A=" + d, "NOPE"}, "program not found: NOPE"},
-        {{"--mount", "A=" + d, dos()}, "program not found: "},   // host paths are no DOS names
+        {{"--mount", "A=" + d, dos()}, "program not found: "},  // host paths are no DOS names
         // Keys are read before anything else is looked at.
         {{"--keys", "x{Nope}", "--mount", "A=" + d, "NOPE"}, "--keys: unknown key {Nope} at character 2"},
         {{"--keys-file", dir.at("bad_keys"), "--mount", "A=" + d, "X"},
@@ -151,14 +150,17 @@ TEST(DosLauncher, HelpAndVersion) {
     for (const char* help : {"--help", "-h", "--hel"}) {
         const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
         EXPECT_EQ(r.status, 0) << help;
-        EXPECT_TRUE(r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] "
-                                      "[--path DOSPATH] [--program NAME=HOSTPATH]... [--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE] "
-                                      "[--headless [--screen-log FILE]] PROGRAM [ARG...]\n"))
+        EXPECT_TRUE(
+            r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] "
+                              "[--path DOSPATH] [--program NAME=HOSTPATH]... [--auto-swap] [--code-page-437] [--keys "
+                              "KEYS | --keys-file FILE] "
+                              "[--headless [--screen-log FILE]] PROGRAM [ARG...]\n"))
             << help << ": " << r.out;
         EXPECT_NE(r.out.find("--code-page-437"), r.out.rfind("--code-page-437")) << "the option is explained";
         EXPECT_NE(r.out.find("image file or block device"), std::string::npos) << "a DISK may be an image";
         EXPECT_NE(r.out.find("Ctrl-F4 or Ctrl-\\ puts the"), std::string::npos) << "both swap keys are named";
-        for (const char* option : {"--program NAME=HOSTPATH ", "--keys KEYS ", "--keys-file FILE ", "--headless ", "--screen-log FILE "})
+        for (const char* option :
+             {"--program NAME=HOSTPATH ", "--keys KEYS ", "--keys-file FILE ", "--headless ", "--screen-log FILE "})
             EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option << " is explained";
         EXPECT_NE(r.out.find("{Swap}"), std::string::npos);
         EXPECT_EQ(r.err, "") << help;
@@ -172,16 +174,23 @@ TEST(DosLauncher, StartsTheProgramOnTheChosenDriveWithItsStatus) {
     const std::string a = "A=" + dir.at("a");
     const std::string c = "C=" + dir.at("c");
     // The first mount is the current drive; --drive chooses another.
-    RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", a, "--mount", c, "dos_probe", "args", "x y", "z"}, .merge_stderr = false});
+    RunResult r =
+        run_program({.argv = {dos(), probe_option(), "--mount", a, "--mount", c, "dos_probe", "args", "x y", "z"},
+                     .merge_stderr = false});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "[x y]\n[z]\ncwd " + dir.at("a") + "\n");
-    r = run_program({.argv = {dos(), probe_option(), "--mount", c, "--mount=" + a, "--drive", "a:", "DOS_PROBE", "args"}, .merge_stderr = false});
+    r = run_program(
+        {.argv = {dos(), probe_option(), "--mount", c, "--mount=" + a, "--drive", "a:", "DOS_PROBE", "args"},
+         .merge_stderr = false});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "cwd " + dir.at("a") + "\n");
-    r = run_program({.argv = {dos(), probe_option(), "--mount", a, "--mount", c, "--drive=C", "SUB\\DOS_PROBE.EXE", "args", "1"}, .merge_stderr = false});
+    r = run_program(
+        {.argv = {dos(), probe_option(), "--mount", a, "--mount", c, "--drive=C", "SUB\\DOS_PROBE.EXE", "args", "1"},
+         .merge_stderr = false});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[1]\ncwd " + dir.at("c") + "\n");
-    r = run_program({.argv = {dos(), probe_option(), "--mount", a, "--", "dos_probe", "args", "--mount"}, .merge_stderr = false});
+    r = run_program(
+        {.argv = {dos(), probe_option(), "--mount", a, "--", "dos_probe", "args", "--mount"}, .merge_stderr = false});
     EXPECT_EQ(r.out, "[--mount]\ncwd " + dir.at("a") + "\n");
 }
 
@@ -195,8 +204,12 @@ TEST(DosLauncher, EndToEndWithAChanger) {
     put_probe(dir.at("d2/dos_probe.exe"));
     write_file(dir.at("d2/data2.txt"), "two on disk 2");
     make_dirs(dir.at("c/OUT"));
-    const RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
-                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, .input = "x\x1b[1;5Sg", .merge_stderr = false});
+    const RunResult r =
+        run_program({.argv = {dos(), probe_option(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+                              "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
+                     .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"},
+                     .input = "x\x1b[1;5Sg",
+                     .merge_stderr = false});
     EXPECT_EQ(r.status, 7) << r.err;
     EXPECT_EQ(r.out, "        1 file(s) copied\n");
     EXPECT_EQ(r.err, "");
@@ -212,8 +225,10 @@ TEST(DosLauncher, EndToEndWithAChanger) {
 TEST(DosLauncher, TypedKeysComeFirstAndAreSharedWithChildPrograms) {
     TempDir dir;
     put_probe(dir.at("c/DOS_PROBE.EXE"));
-    const RunResult r = run_program({.argv = {dos(), probe_option(), "--keys", "a{F9}", "--mount", "C=" + dir.at("c"), "dos_probe", "keys"},
-                                     .input = "b", .merge_stderr = false});
+    const RunResult r = run_program(
+        {.argv = {dos(), probe_option(), "--keys", "a{F9}", "--mount", "C=" + dir.at("c"), "dos_probe", "keys"},
+         .input = "b",
+         .merge_stderr = false});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "97\n0 67\n98\n");
     EXPECT_EQ(r.err, "");
@@ -223,9 +238,11 @@ TEST(DosLauncher, TypedKeysComeFirstAndAreSharedWithChildPrograms) {
     put_probe(dir.at("d2/DOS_PROBE.EXE"));
     write_file(dir.at("d2/DATA2.TXT"), "two on disk 2");
     make_dirs(dir.at("c/OUT"));
-    const RunResult tour = run_program({.argv = {dos(), probe_option(), "--keys", "x{Swap}g", "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"),
-                                                 "--mount", "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
-                                        .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"}, .merge_stderr = false});
+    const RunResult tour = run_program(
+        {.argv = {dos(), probe_option(), "--keys", "x{Swap}g", "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"),
+                  "--mount", "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
+         .env = {"COMSPEC=/nonexistent", "PATH=C:\\NOWHERE"},
+         .merge_stderr = false});
     EXPECT_EQ(tour.status, 7) << tour.err;
     EXPECT_EQ(read_file(dir.at("c/OUT/READ.TXT")), "two on disk 2");
 }
@@ -267,7 +284,9 @@ TEST(DosLauncher, HandlerAnsweringEndEndsTheProgram) {
     TempDir dir;
     put_probe(dir.at("c/DOS_PROBE.EXE"));
     make_dirs(dir.at("floppy"));
-    const RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", "C=" + dir.at("c"), "--mount", "B=" + dir.at("floppy"), "dos_probe", "end"}, .merge_stderr = false});
+    const RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", "C=" + dir.at("c"), "--mount",
+                                              "B=" + dir.at("floppy"), "dos_probe", "end"},
+                                     .merge_stderr = false});
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.out, "\nDrive B: is not ready; program ended.\n");
     EXPECT_EQ(r.err, "");
@@ -279,9 +298,12 @@ TEST(DosLauncher, WithoutTheSwapTheSecondDiskIsNotThere) {
     write_file(dir.at("d1/DATA1.TXT"), "one");
     write_file(dir.at("d2/DATA2.TXT"), "two");
     make_dirs(dir.at("c/OUT"));
-    const RunResult r = run_program({.argv = {dos(), probe_option(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
-                                    "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"}, .input = "g", .merge_stderr = false});
-    EXPECT_EQ(r.status, 12);   // the child ran from disk 1 and found no DATA2.TXT
+    const RunResult r =
+        run_program({.argv = {dos(), probe_option(), "--mount", "A=" + dir.at("d1") + "," + dir.at("d2"), "--mount",
+                              "C=" + dir.at("c"), "--drive", "A", "dos_probe", "tour"},
+                     .input = "g",
+                     .merge_stderr = false});
+    EXPECT_EQ(r.status, 12);  // the child ran from disk 1 and found no DATA2.TXT
     EXPECT_FALSE(exists(dir.at("c/OUT/READ.TXT")));
 }
 
@@ -295,7 +317,7 @@ TEST(DosLauncher, RunsItsOwnProgramsForNamesFoundNowhere) {
         bool own_splice_on_c;
         int status;
         std::string out;
-        const char* copied;   // the file below c/ that must hold "text", or ""
+        const char* copied;  // the file below c/ that must hold "text", or ""
     };
     const Case cases[] = {
         {{"command", "/c", "copy", "A.TXT", "B.TXT"}, false, 0, "        1 file(s) copied\n", "B.TXT"},
@@ -337,7 +359,7 @@ TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
     const std::string d = "D=" + dir.at("d");
     const std::string probe_env = "dos_probe env PATH ZARN_CODE_PAGE COMSPEC";
     struct Case {
-        std::vector<std::string> args;   // after dos
+        std::vector<std::string> args;  // after dos
         int status;
         std::string out;
         std::string err;
@@ -348,22 +370,33 @@ TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
         // The host's PATH names C:\TOOLS; dos does not look there (and
         // without --program the probe's name is no program at all).
         {{"--mount", d, "--mount", c, "dos_probe", "args"}, 2, "", "dos: program not found: dos_probe\n"},
-        {{probe, "--mount", d, "--mount", c, "--path", "C:\\TOOLS", "dos_probe", "args"}, 0, "cwd " + dir.at("d") + "\n", ""},
-        {{probe, "--mount", c, "dos_probe", "env", "PATH", "ZARN_CODE_PAGE", "COMSPEC"}, 0,
-         "PATH=\nZARN_CODE_PAGE unset\n" + comspec, ""},
+        {{probe, "--mount", d, "--mount", c, "--path", "C:\\TOOLS", "dos_probe", "args"},
+         0,
+         "cwd " + dir.at("d") + "\n",
+         ""},
+        {{probe, "--mount", c, "dos_probe", "env", "PATH", "ZARN_CODE_PAGE", "COMSPEC"},
+         0,
+         "PATH=\nZARN_CODE_PAGE unset\n" + comspec,
+         ""},
         {{probe, "--mount", c, "--path=C:\\TOOLS;D:\\", "--code-page-437", "dos_probe", "env", "PATH", "ZARN_CODE_PAGE",
-          "COMSPEC"}, 0, "PATH=C:\\TOOLS;D:\\\nZARN_CODE_PAGE=437\n" + comspec, ""},
+          "COMSPEC"},
+         0,
+         "PATH=C:\\TOOLS;D:\\\nZARN_CODE_PAGE=437\n" + comspec,
+         ""},
         // The interpreter dos starts searches the same DOS path.
-        {{probe, "--mount", d, "--mount", c, "--path", "C:\\TOOLS", "command", "/c", probe_env}, 0,
-         "PATH=C:\\TOOLS\nZARN_CODE_PAGE unset\n" + comspec, ""},
+        {{probe, "--mount", d, "--mount", c, "--path", "C:\\TOOLS", "command", "/c", probe_env},
+         0,
+         "PATH=C:\\TOOLS\nZARN_CODE_PAGE unset\n" + comspec,
+         ""},
         {{probe, "--mount", d, "--mount", c, "command", "/c", probe_env}, 1, "Bad command or file name\n", ""},
     };
     for (const Case& k : cases) {
         std::vector<std::string> argv{dos()};
         argv.insert(argv.end(), k.args.begin(), k.args.end());
         const std::string joined = ::testing::PrintToString(k.args);
-        const RunResult r = run_program(
-            {.argv = argv, .env = {"PATH=C:\\TOOLS", "ZARN_CODE_PAGE=", "COMSPEC=/nonexistent"}, .merge_stderr = false});
+        const RunResult r = run_program({.argv = argv,
+                                         .env = {"PATH=C:\\TOOLS", "ZARN_CODE_PAGE=", "COMSPEC=/nonexistent"},
+                                         .merge_stderr = false});
         EXPECT_EQ(r.status, k.status) << joined;
         EXPECT_EQ(r.out, k.out) << joined;
         EXPECT_EQ(r.err, k.err) << joined;
@@ -375,9 +408,9 @@ TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
 TEST(DosLauncher, TheHintsOfCommandAndSpliceWorkAsWritten) {
     struct Case {
         const char* program;
-        std::vector<std::pair<std::string, std::vector<std::string>>> fill;   // placeholder -> words
+        std::vector<std::pair<std::string, std::vector<std::string>>> fill;  // placeholder -> words
         std::string out;
-        const char* result;   // the file below the drive that must hold "piece"
+        const char* result;  // the file below the drive that must hold "piece"
     };
     const Case cases[] = {
         {"command", {{"LINE", {"copy", "P.0XA", "COPY.BIN"}}}, "        1 file(s) copied\n", "COPY.BIN"},
@@ -386,7 +419,8 @@ TEST(DosLauncher, TheHintsOfCommandAndSpliceWorkAsWritten) {
     for (const Case& c : cases) {
         TempDir dir;
         write_file(dir.at("a/P.0XA"), "piece");
-        const RunResult outside = run_program({.argv = {bin_dir() + "/" + c.program, "/c", "x"}, .merge_stderr = false});
+        const RunResult outside =
+            run_program({.argv = {bin_dir() + "/" + c.program, "/c", "x"}, .merge_stderr = false});
         EXPECT_EQ(outside.status, 2) << c.program;
         const std::string lead = std::string(c.program) + ": start it through dos: ";
         ASSERT_TRUE(outside.err.starts_with(lead)) << outside.err;

@@ -46,8 +46,7 @@ int tour() {
     dos.set_program_end([](int status) { std::exit(status); });
     if (dos.get_current_drive() != 1) return 10;
     if (dos.run_command("copy A:DATA1.TXT C:\\OUT") != 0) return 11;
-    while (dos.read_key() != 'g') {
-    }
+    while (dos.read_key() != 'g') {}
     const std::string_view args[] = {"show", "A:DATA2.TXT", "C:\\OUT\\READ.TXT"};
     if (dos.start_program("DOS_PROBE", args) != 0) return 12;
     return 7;
@@ -114,10 +113,8 @@ int args(int argc, char** argv) {
 int env(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const char* value = std::getenv(argv[i]);
-        if (value != nullptr)
-            std::printf("%s=%s\n", argv[i], value);
-        else
-            std::printf("%s unset\n", argv[i]);
+        if (value != nullptr) std::printf("%s=%s\n", argv[i], value);
+        else std::printf("%s unset\n", argv[i]);
     }
     return 0;
 }

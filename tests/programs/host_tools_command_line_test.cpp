@@ -14,12 +14,12 @@ const std::string TOOLS_DIR = ZARN_TOOLS_DIR;
 
 struct Tool {
     const char* name;
-    bool takes_options;   // false: DOS syntax, options only as the one argument
+    bool takes_options;  // false: DOS syntax, options only as the one argument
 };
 
 constexpr Tool TOOLS[] = {
-    {"dos", true},         {"mkdisks", true}, {"lzari_pack", true}, {"make_demo_game", true},
-    {"command", false},    {"splice", false},
+    {"dos", true},      {"mkdisks", true}, {"lzari_pack", true}, {"make_demo_game", true},
+    {"command", false}, {"splice", false},
 };
 
 TEST(HostTools, VersionIsOneLineOfNameAndVersion) {

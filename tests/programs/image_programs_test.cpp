@@ -54,9 +54,7 @@ protected:
     RunResult splice(const std::string& archive, const std::string& piece_name) {
         return run_program({.argv = {bin_dir() + "/splice", archive, piece_name}, .env = env(), .merge_stderr = false});
     }
-    void expect_image_unchanged() {
-        EXPECT_TRUE(read_file(image.path()) == text_of(made)) << "the image changed";
-    }
+    void expect_image_unchanged() { EXPECT_TRUE(read_file(image.path()) == text_of(made)) << "the image changed"; }
 
     TempDir dir;
     ToolImage image{dir, "disk1.img"};
@@ -101,8 +99,8 @@ TEST_F(ImagePrograms, DamagedImages) {
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
-        std::string says;                      // for dos; "" when it mounts
-        std::string source = "A:FILE.BIN";     // what is copied
+        std::string says;                   // for dos; "" when it mounts
+        std::string source = "A:FILE.BIN";  // what is copied
     };
     const Case cases[] = {
         {"truncated before its data area", [](auto& i) { i.resize(FLOPPY_DATA_AT - 512); }, "disk.img: "},
@@ -129,12 +127,12 @@ TEST_F(ImagePrograms, DamagedImages) {
         c.damage(bytes);
         write_file(here.at("disk.img"), bytes);
         make_dirs(here.at("c"));
-        write_file(here.at("d/COMMAND.COM"), "MZ", 0644);   // the interpreter beside dos stands in
-        const RunResult dos = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=disk.img", "--mount",
-                                                    "C=" + here.at("c"), "--mount", "D=" + here.at("d"), "--drive",
-                                                    "D", "command", "/c", "copy " + c.source + " C:\\"},
-                                           .cwd = here.path(),
-                                           .merge_stderr = false});
+        write_file(here.at("d/COMMAND.COM"), "MZ", 0644);  // the interpreter beside dos stands in
+        const RunResult dos = run_program(
+            {.argv = {bin_dir() + "/dos", "--mount", "A=disk.img", "--mount", "C=" + here.at("c"), "--mount",
+                      "D=" + here.at("d"), "--drive", "D", "command", "/c", "copy " + c.source + " C:\\"},
+             .cwd = here.path(),
+             .merge_stderr = false});
         if (!c.says.empty()) {
             EXPECT_EQ(dos.status, 2);
             EXPECT_TRUE(dos.err.starts_with("dos: " + c.says)) << dos.err;
@@ -155,19 +153,20 @@ TEST_F(ImagePrograms, DamagedImages) {
 TEST_F(ImagePrograms, BlockDeviceMountsLikeAnImage) {
     const std::string losetup = find_tool("losetup");
     if (losetup.empty()) GTEST_SKIP() << "needs losetup";
-    const RunResult attached = run_program({.argv = {losetup, "-r", "-f", "--show", image.path()}, .merge_stderr = false});
+    const RunResult attached =
+        run_program({.argv = {losetup, "-r", "-f", "--show", image.path()}, .merge_stderr = false});
     if (attached.status != 0 || attached.out.empty())
         GTEST_SKIP() << "no loop device on this machine: " << attached.err;
     const std::string device = attached.out.substr(0, attached.out.find('\n'));
     write_file(dir.at("d/COMMAND.COM"), "MZ", 0644);
-    const RunResult dos = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + device, "--mount",
-                                                "C=" + dir.at("c"), "--mount", "D=" + dir.at("d"), "--drive", "D",
-                                                "command", "/c", "copy A:FILE.BIN C:\\ZARN"},
-                                       .merge_stderr = false});
-    const RunResult onto = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + device, "--mount",
-                                                 "D=" + dir.at("d"), "--drive", "D", "command", "/c",
-                                                 "copy D:COMMAND.COM A:\\"},
-                                        .merge_stderr = false});
+    const RunResult dos =
+        run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + device, "--mount", "C=" + dir.at("c"), "--mount",
+                              "D=" + dir.at("d"), "--drive", "D", "command", "/c", "copy A:FILE.BIN C:\\ZARN"},
+                     .merge_stderr = false});
+    const RunResult onto =
+        run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + device, "--mount", "D=" + dir.at("d"), "--drive",
+                              "D", "command", "/c", "copy D:COMMAND.COM A:\\"},
+                     .merge_stderr = false});
     run_program({.argv = {losetup, "-d", device}});
     EXPECT_EQ(dos.status, 0) << dos.out << dos.err;
     EXPECT_EQ(read_file(dir.at("c/ZARN/FILE.BIN")), text_of(file));

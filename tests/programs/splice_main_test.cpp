@@ -30,7 +30,9 @@ protected:
     RunResult splice(const std::vector<std::string>& args) {
         std::vector<std::string> argv{bin_dir() + "/splice"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_program({.argv = argv, .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)}, .merge_stderr = false});
+        return run_program({.argv = argv,
+                            .env = {std::string(DRIVE_TABLE_VARIABLE) + "=" + encode_drive_table(table)},
+                            .merge_stderr = false});
     }
     RunResult splice_all() {
         RunResult last;
@@ -67,7 +69,7 @@ TEST_F(SpliceTest, FirstPieceStartsAfresh) {
 TEST_F(SpliceTest, MissingPieceIsReportedAndTheArchiveKept) {
     ASSERT_EQ(splice({"_.QX2", "A:_.0XA"}).status, 0);
     for (const char* piece : {"A:_.0XB", "B:_.0XB", "A:\\", "A:_.0XA\\X"}) {
-        const RunResult r = splice({"_.QX2", piece});   // disk 1 is still in the drive
+        const RunResult r = splice({"_.QX2", piece});  // disk 1 is still in the drive
         EXPECT_EQ(r.status, 1) << piece;
         EXPECT_EQ(r.err, std::string("splice: piece not found - ") + piece + "\n");
         EXPECT_EQ(read_file(dir.at("c/ZARN/_.QX2")), std::string("first\0piece|", 12)) << piece;
@@ -139,7 +141,9 @@ TEST_F(SpliceTest, BadUse) {
 }
 
 TEST(SpliceOutsideDos, SaysHowToStartIt) {
-    const RunResult r = run_program({.argv = {bin_dir() + "/splice", "_.QX2", "A:_.0XA"}, .env = {std::string(DRIVE_TABLE_VARIABLE) + "="}, .merge_stderr = false});
+    const RunResult r = run_program({.argv = {bin_dir() + "/splice", "_.QX2", "A:_.0XA"},
+                                     .env = {std::string(DRIVE_TABLE_VARIABLE) + "="},
+                                     .merge_stderr = false});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "splice: start it through dos: dos --mount A=DIR splice ARCHIVE PIECE\n");
 }

@@ -27,9 +27,12 @@ TEST(CellScreen, VideoModeClearsToGreyOnBlack) {
 }
 
 TEST(CellScreen, PositionsAreClampedToTheScreen) {
-    struct Case { int16_t row, column; TextPosition expected; };
+    struct Case {
+        int16_t row, column;
+        TextPosition expected;
+    };
     const Case cases[] = {
-        {1, 1, {1, 1}}, {25, 80, {25, 80}}, {0, 0, {1, 1}}, {-5, 40, {1, 40}},
+        {1, 1, {1, 1}},     {25, 80, {25, 80}},  {0, 0, {1, 1}},           {-5, 40, {1, 40}},
         {26, 81, {25, 80}}, {12, 200, {12, 80}}, {30000, -30000, {25, 1}},
     };
     CellScreen s;
@@ -121,8 +124,8 @@ TEST(CellScreen, ConsoleOutputKeepsTheCellColoursAndScrolls) {
     s.set_video_mode(3);
     s.set_text_color(15);
     s.set_background_color(1);
-    s.clear_screen(0);       // white on blue everywhere, cursor at (1, 1)
-    s.set_text_color(4);     // the text colour does not apply to console output
+    s.clear_screen(0);    // white on blue everywhere, cursor at (1, 1)
+    s.set_text_color(4);  // the text colour does not apply to console output
     s.console_write("ab\ncd");
     EXPECT_EQ(s.cell(1, 1), (Cell{'a', 15, 1}));
     EXPECT_EQ(s.cell(2, 2), (Cell{'d', 15, 1}));

@@ -23,8 +23,8 @@ TEST(Backdrop, BannerShadingAndColours) {
 
     draw_backdrop(screen);
 
-    const std::string banner = run('\xB2', 4) + "Zarn: Errand to Tallowmarsh" + run('\xB2', 5) +
-                               std::string(credit_notice) + run('\xB2', 4);
+    const std::string banner =
+        run('\xB2', 4) + "Zarn: Errand to Tallowmarsh" + run('\xB2', 5) + std::string(credit_notice) + run('\xB2', 4);
     ASSERT_EQ(banner.size(), 80u);
     EXPECT_EQ(screen.row_text(1), banner);
     EXPECT_EQ(screen.row_text(1).substr(4, 27), "Zarn: Errand to Tallowmarsh");

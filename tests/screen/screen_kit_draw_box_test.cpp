@@ -35,28 +35,36 @@ TEST(DrawBox, FrameInteriorAndShadowOverShading) {
     const std::string big_inner_fg = lay(WHITE, 76, "0");
     const std::string pair_inner = lay(SHADE, 29, "\xB3\xB3\xDB");
     const std::vector<BoxCase> cases = {
-        {"opening box (5, 9, 75, 16)", 5, 9, 75, 16, 8,
-         {SHADE,
-          lay(SHADE, 4, "\xDA" + run('\xC4', 70) + "\xBF"),
-          big_inner, big_inner, big_inner, big_inner, big_inner, big_inner,
-          lay(SHADE, 4, "\xC0" + run('\xC4', 70) + "\xD9\xDB"),
-          lay(SHADE, 5, run('\xDB', 72)),
+        {"opening box (5, 9, 75, 16)",
+         5,
+         9,
+         75,
+         16,
+         8,
+         {SHADE, lay(SHADE, 4, "\xDA" + run('\xC4', 70) + "\xBF"), big_inner, big_inner, big_inner, big_inner,
+          big_inner, big_inner, lay(SHADE, 4, "\xC0" + run('\xC4', 70) + "\xD9\xDB"), lay(SHADE, 5, run('\xDB', 72)),
           SHADE},
-         {WHITE, WHITE,
-          big_inner_fg, big_inner_fg, big_inner_fg, big_inner_fg, big_inner_fg, big_inner_fg,
-          big_inner_fg,
-          lay(WHITE, 5, run('0', 72)),
-          WHITE}},
+         {WHITE, WHITE, big_inner_fg, big_inner_fg, big_inner_fg, big_inner_fg, big_inner_fg, big_inner_fg,
+          big_inner_fg, lay(WHITE, 5, run('0', 72)), WHITE}},
         // The bottom corners are drawn last, so they are what shows.
-        {"degenerate box (40, 12, 40, 12)", 40, 12, 40, 12, 11,
+        {"degenerate box (40, 12, 40, 12)",
+         40,
+         12,
+         40,
+         12,
+         11,
          {SHADE, lay(SHADE, 39, "\xC0\xD9\xDB"), lay(SHADE, 40, "\xDB\xDB"), SHADE},
          {WHITE, lay(WHITE, 41, "0"), lay(WHITE, 40, "00"), WHITE}},
         // No interior columns: the two vertical lines stand side by side.
-        {"left = right (30, 5, 30, 8)", 30, 5, 30, 8, 4,
-         {SHADE, lay(SHADE, 29, "\xDA\xBF"), pair_inner, pair_inner,
-          lay(SHADE, 29, "\xC0\xD9\xDB"), lay(SHADE, 30, "\xDB\xDB"), SHADE},
-         {WHITE, WHITE, lay(WHITE, 31, "0"), lay(WHITE, 31, "0"), lay(WHITE, 31, "0"),
-          lay(WHITE, 30, "00"), WHITE}},
+        {"left = right (30, 5, 30, 8)",
+         30,
+         5,
+         30,
+         8,
+         4,
+         {SHADE, lay(SHADE, 29, "\xDA\xBF"), pair_inner, pair_inner, lay(SHADE, 29, "\xC0\xD9\xDB"),
+          lay(SHADE, 30, "\xDB\xDB"), SHADE},
+         {WHITE, WHITE, lay(WHITE, 31, "0"), lay(WHITE, 31, "0"), lay(WHITE, 31, "0"), lay(WHITE, 30, "00"), WHITE}},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,19 +111,18 @@ TEST(DrawBox, IntroTextOverBottomBorderKeepsFrameOnBothSides) {
 
     const std::string inner = lay(SHADE, 4, "\xB3" + run(' ', 70) + "\xB3\xDB");
     EXPECT_EQ(screen.row_text(10), inner);
-    EXPECT_EQ(screen.row_text(11),
-              lay(inner, 6, "Thank you for purchasing Zarn.  Zarn will now be installed to your"));
-    EXPECT_EQ(screen.row_text(12),
-              lay(inner, 6, "hard drive.  You will be prompted to pick the directory which Zarn"));
+    EXPECT_EQ(screen.row_text(11), lay(inner, 6, "Thank you for purchasing Zarn.  Zarn will now be installed to your"));
+    EXPECT_EQ(screen.row_text(12), lay(inner, 6, "hard drive.  You will be prompted to pick the directory which Zarn"));
     EXPECT_EQ(screen.row_text(13),
               lay(inner, 6, "will be copied to.  After the installation is complete, you can then"));
     EXPECT_EQ(screen.row_text(14), lay(inner, 6, "set your sound card before game play."));
     EXPECT_EQ(screen.row_text(15), inner);
     // The last line replaces the frame in columns 6 to 46; columns 4-5 and
     // 47-75 still show it.
-    EXPECT_EQ(screen.row_text(16),
-              lay(SHADE, 4, "\xC0\xC4" "Press any key to continue or ESC to quit." +
-                                run('\xC4', 28) + "\xD9\xDB"));
+    EXPECT_EQ(screen.row_text(16), lay(SHADE, 4,
+                                       "\xC0\xC4"
+                                       "Press any key to continue or ESC to quit." +
+                                           run('\xC4', 28) + "\xD9\xDB"));
     EXPECT_EQ(screen.row_text(17), lay(SHADE, 5, run('\xDB', 72)));
     for (int row = 11; row <= 16; ++row) {
         EXPECT_EQ(text_colors(screen, row), lay(WHITE, 76, "0")) << "row " << row;

@@ -25,7 +25,7 @@ struct Expansion {
     ExpandStatus status;
     std::vector<uint8_t> output;
     std::vector<uint32_t> ticks;
-    long stream_position;   // where the archive stream was left
+    long stream_position;  // where the archive stream was left
 };
 
 // Expands `stream` (the coded bytes after the length field) for `length`.

@@ -40,7 +40,8 @@ void put_probe(const std::string& path) {
 std::string probe_option() { return "--program=DOS_PROBE=" + probe_program(); }
 
 std::string probe_environment() {
-    return std::string(host::USER_PROGRAMS_VARIABLE) + "=" + host::encode_user_programs({{"DOS_PROBE", probe_program()}});
+    return std::string(host::USER_PROGRAMS_VARIABLE) + "=" +
+           host::encode_user_programs({{"DOS_PROBE", probe_program()}});
 }
 
 }  // namespace zarn::test

@@ -22,7 +22,7 @@ RunResult run_expando(const std::string& dir, const std::vector<std::string>& ar
 std::vector<uint8_t> sample_data(size_t size, uint32_t seed) {
     using namespace std::string_view_literals;
     static constexpr std::string_view WORDS[] = {
-        "the "sv, "old "sv, "mill "sv, "stands "sv, "over "sv, "a "sv, "dark "sv, "fen; "sv,
+        "the "sv,  "old "sv,       "mill "sv,        "stands "sv,  "over "sv, "a "sv,  "dark "sv, "fen; "sv,
         "Zarn "sv, "waits.\r\n"sv, "\x00\x01\x02"sv, "\xFF\xFE"sv, "gate "sv, "of "sv, "iron "sv,
     };
     std::vector<uint8_t> data;

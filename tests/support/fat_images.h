@@ -3,11 +3,11 @@
 // skip, saying so, on a machine without them.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/byte_order.h"
@@ -23,8 +23,8 @@ std::string find_tool(const std::string& name);
 // Every tool above is there.
 bool have_fat_tools();
 
-#define SKIP_WITHOUT_FAT_TOOLS()                                                                   \
-    if (!::zarn::test::have_fat_tools())                                                           \
+#define SKIP_WITHOUT_FAT_TOOLS()         \
+    if (!::zarn::test::have_fat_tools()) \
     GTEST_SKIP() << "needs mkfs.fat (dosfstools) and mformat, mcopy, mmd, mdel, mattrib, mdir (mtools)"
 
 // Bytes that differ from file to file and from place to place.
@@ -34,8 +34,7 @@ std::vector<uint8_t> pattern(std::size_t size, uint32_t seed);
 // (and returns false) when its tool fails.
 class ToolImage {
 public:
-    explicit ToolImage(const TempDir& dir, const std::string& name = "disk.img")
-        : dir_(dir), path_(dir.at(name)) {}
+    explicit ToolImage(const TempDir& dir, const std::string& name = "disk.img") : dir_(dir), path_(dir.at(name)) {}
     const std::string& path() const { return path_; }
 
     // mkfs.fat [options...] -C IMAGE SIZE_KB

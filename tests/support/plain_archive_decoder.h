@@ -46,13 +46,12 @@ struct PlainExpansion {
     ExpandStatus status = ExpandStatus::ok;
     std::vector<uint8_t> output;
     std::vector<uint32_t> ticks;
-    uint32_t most_past_end = 0;   // the bytes past the end needed by the last symbol decoded
+    uint32_t most_past_end = 0;  // the bytes past the end needed by the last symbol decoded
 };
 
 class PlainDecoder {
 public:
-    PlainDecoder(std::span<const uint8_t> stream, uint32_t past_end_limit)
-        : stream_(stream), limit_(past_end_limit) {}
+    PlainDecoder(std::span<const uint8_t> stream, uint32_t past_end_limit) : stream_(stream), limit_(past_end_limit) {}
 
     PlainExpansion expand(uint32_t length) {
         PlainExpansion result;

@@ -116,8 +116,7 @@ RunResult run_program(const RunOptions& options) {
     if (started != 0) return result;
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (options.out == Stdout::file) result.out = read_file(io.at("out")).value_or("");
     if (!options.merge_stderr) result.err = read_file(io.at("err")).value_or("");

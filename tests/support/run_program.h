@@ -18,10 +18,10 @@ struct RunOptions {
     // Changes to this process's environment: "NAME=VALUE" in place of NAME,
     // "NAME=" removes NAME.
     std::vector<std::string> env{};
-    std::string input{};            // the bytes on standard input; none: /dev/null
-    std::string cwd{};              // the working directory; "": this process's
+    std::string input{};  // the bytes on standard input; none: /dev/null
+    std::string cwd{};    // the working directory; "": this process's
     Stdout out = Stdout::file;
-    bool merge_stderr = true;       // standard error into standard output, in the order written
+    bool merge_stderr = true;  // standard error into standard output, in the order written
 };
 
 struct RunResult {

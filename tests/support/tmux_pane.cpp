@@ -34,7 +34,8 @@ size_t utf8_length(unsigned char lead) {
 void apply_sgr(std::string_view params, int& fg, int& bg) {
     std::vector<int> numbers;
     std::stringstream fields{std::string(params)};
-    for (std::string field; std::getline(fields, field, ';');) numbers.push_back(field.empty() ? 0 : std::atoi(field.c_str()));
+    for (std::string field; std::getline(fields, field, ';');)
+        numbers.push_back(field.empty() ? 0 : std::atoi(field.c_str()));
     if (numbers.empty()) numbers.push_back(0);
     for (size_t i = 0; i < numbers.size(); ++i) {
         const int n = numbers[i];
@@ -86,7 +87,8 @@ std::vector<std::pair<char, bool>> line_drawing_cells(std::string_view capture, 
             in_set = false;
         } else if (c == '\x1b') {
             // ESC, then parameters up to the final byte (0x40-0x7E, '[' aside).
-            while (i + 1 < capture.size() && !(capture[i + 1] >= 0x40 && capture[i + 1] <= 0x7E && capture[i + 1] != '['))
+            while (i + 1 < capture.size() &&
+                   !(capture[i + 1] >= 0x40 && capture[i + 1] <= 0x7E && capture[i + 1] != '['))
                 ++i;
             ++i;
         } else if (at_row == row) {
@@ -148,10 +150,8 @@ TmuxPane::TmuxPane(const std::string& name, const std::vector<std::string>& comm
                    const PaneOptions& options) {
     static std::atomic<int> serial{0};
     socket_ = "zarn-e2e-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    write_file(notes_.at("run.sh"), "stty -a > '" + notes_.at("before") + "'\n" +
-                                        "\"$@\"\n" +
-                                        "echo $? > '" + notes_.at("status.part") + "'\n" +
-                                        "stty -a > '" + notes_.at("after") + "'\n" +
+    write_file(notes_.at("run.sh"), "stty -a > '" + notes_.at("before") + "'\n" + "\"$@\"\n" + "echo $? > '" +
+                                        notes_.at("status.part") + "'\n" + "stty -a > '" + notes_.at("after") + "'\n" +
                                         "mv '" + notes_.at("status.part") + "' '" + notes_.at("status") + "'\n" +
                                         "exec sleep 600\n");
     std::string line = "sh " + shell_quoted(notes_.at("run.sh"));

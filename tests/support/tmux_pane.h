@@ -93,11 +93,11 @@ public:
     // A tmux format, such as "#{cursor_flag}" or "#{pane_title}".
     std::string display(const std::string& format);
 
-    void send_keys(const std::string& key);     // a tmux key name, such as "Enter" or "C-c"
-    void send_text(const std::string& text);    // literal characters
+    void send_keys(const std::string& key);                // a tmux key name, such as "Enter" or "C-c"
+    void send_text(const std::string& text);               // literal characters
     void send_bytes(const std::vector<std::string>& hex);  // raw bytes, e.g. {"1b", "5b"}
-    void send_ctrl_f4();                        // ESC [ 1 ; 5 S, the disk swap key
-    void send_ctrl_backslash();                 // 0x1C, the second disk swap key
+    void send_ctrl_f4();                                   // ESC [ 1 ; 5 S, the disk swap key
+    void send_ctrl_backslash();                            // 0x1C, the second disk swap key
     // The window (and its pane) made `columns` x `rows`; the program gets
     // SIGWINCH.
     void resize(int columns, int rows);
@@ -115,7 +115,7 @@ public:
 private:
     RunResult tmux(std::vector<std::string> args);
 
-    TempDir notes_;       // the wrapper's own directory
+    TempDir notes_;  // the wrapper's own directory
     std::string socket_;
     std::string socket_path_;
     bool started_ = false;

@@ -48,24 +48,21 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 void put_text(std::vector<uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
 constexpr std::array<std::string_view, 48> NOUNS = {
-    "marsh",   "lamp",    "reed",    "heron",   "lantern", "bridge", "tallow",  "candle",
-    "ferry",   "ferryman", "errand", "parcel",  "mill",    "wheel",  "sluice",  "willow",
-    "boat",    "pole",    "rope",    "gate",    "key",     "toll",   "coin",    "fog",
-    "mud",     "path",    "stone",   "tower",   "bell",    "keeper", "map",     "eel",
-    "basket",  "mist",    "moth",    "wick",    "shore",   "dyke",   "pump",    "barrel",
-    "chest",   "door",    "window",  "cellar",  "ladder",  "stair",  "village", "inn"};
+    "marsh",  "lamp",   "reed",   "heron",  "lantern", "bridge", "tallow",  "candle", "ferry", "ferryman",
+    "errand", "parcel", "mill",   "wheel",  "sluice",  "willow", "boat",    "pole",   "rope",  "gate",
+    "key",    "toll",   "coin",   "fog",    "mud",     "path",   "stone",   "tower",  "bell",  "keeper",
+    "map",    "eel",    "basket", "mist",   "moth",    "wick",   "shore",   "dyke",   "pump",  "barrel",
+    "chest",  "door",   "window", "cellar", "ladder",  "stair",  "village", "inn"};
 constexpr std::array<std::string_view, 24> ADJECTIVES = {
-    "old",   "damp",  "narrow", "crooked", "grey",   "silent", "broken", "rusty",
-    "small", "heavy", "dim",    "wet",     "low",    "bright", "cold",   "sunken",
-    "green", "slow",  "tall",   "empty",   "locked", "leaning", "muddy", "worn"};
+    "old", "damp",   "narrow", "crooked", "grey",  "silent", "broken", "rusty", "small",  "heavy",   "dim",   "wet",
+    "low", "bright", "cold",   "sunken",  "green", "slow",   "tall",   "empty", "locked", "leaning", "muddy", "worn"};
 constexpr std::array<std::string_view, 24> VERBS = {
-    "hides",   "guards",  "leans on", "floats by", "blocks",  "lights",
-    "opens",   "covers",  "waits by", "points to", "holds",   "drips on",
-    "creaks under", "shines on", "leads to", "sinks into", "hangs from", "rests on",
-    "watches", "follows", "crosses", "circles",  "marks",   "hums near"};
+    "hides",      "guards",    "leans on", "floats by", "blocks",       "lights",    "opens",    "covers",
+    "waits by",   "points to", "holds",    "drips on",  "creaks under", "shines on", "leads to", "sinks into",
+    "hangs from", "rests on",  "watches",  "follows",   "crosses",      "circles",   "marks",    "hums near"};
 constexpr std::array<std::string_view, 8> OPENINGS = {
-    "You see", "Beyond the reeds is", "Here lies", "Somewhere near you is",
-    "In the fog you make out", "Before you stands", "Nearby is", "Under the lamp is"};
+    "You see",           "Beyond the reeds is", "Here lies",        "Somewhere near you is", "In the fog you make out",
+    "Before you stands", "Nearby is",           "Under the lamp is"};
 
 std::string_view pick(Random& random, std::span<const std::string_view> words) {
     return words[random.below(static_cast<uint32_t>(words.size()))];
@@ -248,12 +245,12 @@ namespace {
 int wave(uint32_t shape, uint32_t phase, uint32_t period) {
     const int p = static_cast<int>(phase * 256 / period);  // 0 .. 255
     switch (shape) {
-        case 0: return p < 128 ? 64 : -64;                          // square
-        case 1: return p < 128 ? p - 64 : 191 - p;                  // triangle
-        case 2: return p / 2 - 64;                                  // saw
-        default: {                                                  // parabolic sine
-            const int x = p < 128 ? p : p - 128;                    // 0 .. 127
-            const int y = x * (128 - x) / 64;                       // 0 .. 64
+        case 0: return p < 128 ? 64 : -64;          // square
+        case 1: return p < 128 ? p - 64 : 191 - p;  // triangle
+        case 2: return p / 2 - 64;                  // saw
+        default: {                                  // parabolic sine
+            const int x = p < 128 ? p : p - 128;    // 0 .. 127
+            const int y = x * (128 - x) / 64;       // 0 .. 64
             return p < 128 ? y : -y;
         }
     }
@@ -279,9 +276,9 @@ std::vector<uint8_t> demo_sounds() {
     uint32_t count = 0;
     while (out.size() < SOUND_BYTES && count < MAX_SAMPLES) {
         const auto start = static_cast<uint32_t>(out.size());
-        const auto length = static_cast<uint32_t>(
-            std::min<size_t>(SOUND_BYTES - start, 4096 + random.below(28 * 1024)));
-        const uint32_t kind = random.below(4);   // 0-1 tone, 2 sweep, 3 drum
+        const auto length =
+            static_cast<uint32_t>(std::min<size_t>(SOUND_BYTES - start, 4096 + random.below(28 * 1024)));
+        const uint32_t kind = random.below(4);  // 0-1 tone, 2 sweep, 3 drum
         const uint32_t shape = random.below(4);
         uint32_t period = 20 + random.below(180);
         uint32_t phase = 0;

@@ -25,7 +25,16 @@ inline constexpr int DISK_COUNT = 4;
 constexpr uint64_t disk_room(uint64_t bytes) { return (bytes + CLUSTER_BYTES - 1) / CLUSTER_BYTES * CLUSTER_BYTES; }
 
 // Every file of a disk set, in the order it is written.
-enum class DiskFileId { install, expando, splice, first_archive, first_piece, second_piece, third_piece, third_archive };
+enum class DiskFileId {
+    install,
+    expando,
+    splice,
+    first_archive,
+    first_piece,
+    second_piece,
+    third_piece,
+    third_archive
+};
 
 struct DiskFile {
     DiskFileId id;
@@ -68,9 +77,9 @@ enum class LayoutStatus {
 
 struct DiskLayout {
     LayoutStatus status = LayoutStatus::fits;
-    uint64_t disk1_fixed = 0;    // room taken on disk 1 before the first piece
-    uint64_t pieces_room = 0;    // room disks 1 to 3 have for the pieces
-    PieceSizes pieces;           // when status is fits
+    uint64_t disk1_fixed = 0;  // room taken on disk 1 before the first piece
+    uint64_t pieces_room = 0;  // room disks 1 to 3 have for the pieces
+    PieceSizes pieces;         // when status is fits
 };
 
 // Plans a disk set for three programs and three archives (sizes in bytes).

@@ -22,7 +22,8 @@ std::string relative_path(const DiskFile& file) {
 const SetShape& disk_set_shape() {
     static const SetShape shape = [] {
         SetShape made;
-        for (int disk = 1; disk <= DISK_COUNT; ++disk) made.entries.push_back({std::string(disk_directory_name(disk)), true});
+        for (int disk = 1; disk <= DISK_COUNT; ++disk)
+            made.entries.push_back({std::string(disk_directory_name(disk)), true});
         for (const DiskFile& file : DISK_FILES) made.entries.push_back({relative_path(file), false});
         return made;
     }();
@@ -52,8 +53,7 @@ std::string output_dir_refusal(const std::string& outdir) {
     return {};
 }
 
-SetOutcome write_disk_set(const std::string& outdir, const DiskSetContents& contents,
-                          const DiskFileWritten& written) {
+SetOutcome write_disk_set(const std::string& outdir, const DiskSetContents& contents, const DiskFileWritten& written) {
     const OutputDirKind kind = inspect_output_dir(outdir);
     if (kind == OutputDirKind::other) {
         const std::string refusal = output_dir_refusal(outdir);

@@ -31,7 +31,8 @@ constexpr size_t OEM_NAME_AT = 3;
 // A regular file of a floppy's size whose boot sector names mkdisks as its maker.
 bool is_own_image(const std::string& path) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != FLOPPY_IMAGE_BYTES)
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) != FLOPPY_IMAGE_BYTES)
         return false;
     std::array<char, OEM_NAME_AT + FLOPPY_OEM_NAME.size()> head{};
     return read_head(path, head) == static_cast<ssize_t>(head.size()) &&
@@ -70,15 +71,15 @@ std::string image_dir_refusal(const std::string& outdir) {
 const SetShape& image_set_shape() {
     static const SetShape shape = [] {
         SetShape made;
-        for (int disk = 1; disk <= DISK_COUNT; ++disk) made.entries.push_back({std::string(disk_image_name(disk)), false});
+        for (int disk = 1; disk <= DISK_COUNT; ++disk)
+            made.entries.push_back({std::string(disk_image_name(disk)), false});
         made.may_be_written_here = may_be_own_image;
         return made;
     }();
     return shape;
 }
 
-SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& contents,
-                           const DiskFileWritten& written) {
+SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& contents, const DiskFileWritten& written) {
     const OutputDirKind kind = inspect_image_output_dir(outdir);
     if (kind == OutputDirKind::other) return Failure{image_dir_refusal(without_trailing_slashes(outdir))};
     const StagingBegun begun = begin_staging(outdir, image_set_shape());
@@ -95,9 +96,9 @@ SetOutcome write_image_set(const std::string& outdir, const DiskSetContents& con
         }
         const FloppyImage image = make_floppy_image(files, "ZARN DISK " + std::to_string(disk));
         const std::string_view name = disk_image_name(disk);
-        const SetOutcome file = image.ok()
-                                    ? write_staged_file(staging, name, image.value, 0644)
-                                    : SetOutcome(Failure{"cannot make " + staged_path(staging, name) + ": " + image.error});
+        const SetOutcome file =
+            image.ok() ? write_staged_file(staging, name, image.value, 0644)
+                       : SetOutcome(Failure{"cannot make " + staged_path(staging, name) + ": " + image.error});
         if (!file.ok()) {
             drop_staging(staging);
             return file;

@@ -8,18 +8,17 @@
 // disk 1: small DOS stand-ins, or with --programs DIR the files install,
 // expando and splice of DIR. dos never runs a program found on a drive as
 // it is (it runs its own program of that name), so the stand-ins install
-// the game as well as any other bytes. Every disk must fit a 1.44 MB floppy. With --images the disks are floppy images instead,
-// OUTDIR/disk1.img .. disk4.img. Exit status: 0 done, 1 failed (OUTDIR as
-// it was), 2 bad use.
+// the game as well as any other bytes. Every disk must fit a 1.44 MB floppy. With --images the disks are floppy images
+// instead, OUTDIR/disk1.img .. disk4.img. Exit status: 0 done, 1 failed (OUTDIR as it was), 2 bad use.
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,9 +182,9 @@ int main(int argc, char** argv) {
         archives[i] = pack_archive(data.value);
     }
 
-    const DiskLayout layout = plan_disk_layout({programs[0].bytes.size(), programs[1].bytes.size(),
-                                                programs[2].bytes.size()},
-                                               archives[0].size(), archives[1].size(), archives[2].size());
+    const DiskLayout layout =
+        plan_disk_layout({programs[0].bytes.size(), programs[1].bytes.size(), programs[2].bytes.size()},
+                         archives[0].size(), archives[1].size(), archives[2].size());
     if (layout.status != LayoutStatus::fits) return failure(layout_failure(layout, archives));
 
     const std::span<const uint8_t> second(archives[1]);
@@ -218,8 +217,8 @@ int main(int argc, char** argv) {
             used += disk_room(contents[i].bytes.size());
         }
         const std::string_view disk_name = images ? disk_image_name(disk) : disk_directory_name(disk);
-        std::printf("%s/%s:%s (%s of %s bytes)\n", out_dir.c_str(), std::string(disk_name).c_str(),
-                    names.c_str(), grouped_digits(used).c_str(), grouped_digits(DISK_ROOM_BYTES).c_str());
+        std::printf("%s/%s:%s (%s of %s bytes)\n", out_dir.c_str(), std::string(disk_name).c_str(), names.c_str(),
+                    grouped_digits(used).c_str(), grouped_digits(DISK_ROOM_BYTES).c_str());
     }
     return 0;
 }

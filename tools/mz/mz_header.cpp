@@ -20,7 +20,7 @@ void write_mz_header(std::span<uint8_t, MZ_HEADER_BYTES> out, const MzLayout& la
     store_le16(h + 0x14, layout.ip);
     store_le16(h + 0x16, layout.cs);
     store_le16(h + 0x18, static_cast<uint16_t>(MZ_HEADER_BYTES));  // relocation table offset
-    store_le16(h + 0x1A, 0);  // overlay
+    store_le16(h + 0x1A, 0);                                       // overlay
 }
 
 }  // namespace zarn

@@ -21,7 +21,7 @@ struct MzLayout {
     uint16_t max_extra_paragraphs = 0;  // memory it would take past its image
     uint16_t ss = 0;                    // the stack, relative to the image's start
     uint16_t sp = 0;
-    uint16_t cs = 0;                    // the entry point, relative to the image's start
+    uint16_t cs = 0;  // the entry point, relative to the image's start
     uint16_t ip = 0;
 };
 

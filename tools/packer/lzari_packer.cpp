@@ -36,7 +36,8 @@ class Packer {
 public:
     explicit Packer(ByteSource& source, ByteSink& sink) : source_(source), finder_(buffer_), encoder_(sink) {
         const auto window = initial_window();
-        for (int age = 0; age < WINDOW_SIZE; ++age) buffer_[to_index(age)] = window[to_index((WINDOW_START + age) & WINDOW_MASK)];
+        for (int age = 0; age < WINDOW_SIZE; ++age)
+            buffer_[to_index(age)] = window[to_index((WINDOW_START + age) & WINDOW_MASK)];
         end_ = WINDOW_SIZE;
     }
 
@@ -48,15 +49,15 @@ private:
     // the source has left; p moves when the buffer does.
     // False on a read error.
     bool fill(int& p);
-    void add_up_to(int p);   // puts positions up to p - 1 in the finder
+    void add_up_to(int p);  // puts positions up to p - 1 in the finder
     Match usable_match(int p);
 
     ByteSource& source_;
     std::array<uint8_t, BUFFER_SIZE> buffer_{};
-    int end_ = 0;            // bytes in the buffer
-    int added_ = 0;          // positions below this are in the finder
+    int end_ = 0;    // bytes in the buffer
+    int added_ = 0;  // positions below this are in the finder
     bool source_ended_ = false;
-    uint64_t coded_ = 0;     // data bytes coded so far
+    uint64_t coded_ = 0;  // data bytes coded so far
     MatchFinder finder_;
     SymbolEncoder encoder_;
 };
@@ -106,7 +107,7 @@ PackResult Packer::run() {
     for (;;) {
         const int before = p;
         if (!fill(p)) return {PackStatus::read_failed, coded_};
-        if (have_next) next.position -= before - p;   // the bytes moved down with p
+        if (have_next) next.position -= before - p;  // the bytes moved down with p
         if (p == end_) break;
         add_up_to(p);
         const Match match = have_next ? next : usable_match(p);
@@ -144,7 +145,7 @@ PackResult Packer::run() {
 }  // namespace
 
 PackResult pack_stream(ByteSource& source, ByteSink& sink) {
-    const auto packer = std::make_unique<Packer>(source, sink);   // large: not on the stack
+    const auto packer = std::make_unique<Packer>(source, sink);  // large: not on the stack
     return packer->run();
 }
 

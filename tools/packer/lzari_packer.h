@@ -27,7 +27,7 @@ enum class PackStatus { ok, read_failed, write_failed };
 
 struct PackResult {
     PackStatus status = PackStatus::ok;
-    uint64_t length = 0;   // bytes read from the source and coded
+    uint64_t length = 0;  // bytes read from the source and coded
 };
 
 // Codes everything `source` holds, to its end, into `sink`: the coded stream

@@ -64,7 +64,8 @@ void MatchFinder::slide(int shift) {
     // A chain entry belongs to a position's slot, q mod WINDOW_SIZE: the
     // slots must move too unless the shift is a whole number of windows.
     std::array<int32_t, WINDOW_SIZE> slid;
-    for (int slot = 0; slot < WINDOW_SIZE; ++slot) slid[to_index((slot - shift) & WINDOW_MASK)] = moved(chain_[to_index(slot)]);
+    for (int slot = 0; slot < WINDOW_SIZE; ++slot)
+        slid[to_index((slot - shift) & WINDOW_MASK)] = moved(chain_[to_index(slot)]);
     chain_ = slid;
 }
 

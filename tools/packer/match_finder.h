@@ -21,8 +21,8 @@
 namespace zarn {
 
 struct Match {
-    int length = 0;     // below MIN_MATCH when there is no match of MIN_MATCH bytes or more
-    int position = 0;   // where the match starts in the buffer
+    int length = 0;    // below MIN_MATCH when there is no match of MIN_MATCH bytes or more
+    int position = 0;  // where the match starts in the buffer
 };
 
 class MatchFinder {
@@ -48,7 +48,7 @@ public:
 
 private:
     static constexpr int HASH_BITS = 14;
-    static constexpr int32_t NONE = INT32_MIN / 2;   // below every window, and stays below when slid
+    static constexpr int32_t NONE = INT32_MIN / 2;  // below every window, and stays below when slid
 
     size_t hash_of(int p) const {
         const uint8_t* bytes = &buffer_[to_index(p)];
@@ -57,8 +57,8 @@ private:
     }
 
     std::span<const uint8_t> buffer_;
-    std::array<int32_t, 1 << HASH_BITS> heads_;     // newest position of each hash
-    std::array<int32_t, WINDOW_SIZE> chain_;        // for position q, at q mod WINDOW_SIZE: the one before it
+    std::array<int32_t, 1 << HASH_BITS> heads_;  // newest position of each hash
+    std::array<int32_t, WINDOW_SIZE> chain_;     // for position q, at q mod WINDOW_SIZE: the one before it
 };
 
 }  // namespace zarn

@@ -10,7 +10,8 @@ namespace zarn {
 
 SymbolEncoder::SymbolEncoder(ByteSink& sink) : sink_(sink), upper_(WHOLE) {
     codes_.reset();
-    for (int rank = 1; rank <= CODE_COUNT; ++rank) rank_of_code_[codes_.code_at_rank[to_index(rank)]] = static_cast<uint16_t>(rank);
+    for (int rank = 1; rank <= CODE_COUNT; ++rank)
+        rank_of_code_[codes_.code_at_rank[to_index(rank)]] = static_cast<uint16_t>(rank);
     offsets_.reset();
 }
 
@@ -69,7 +70,7 @@ bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) cons
 //   THREE_QUARTERS, the middle half is doubled and a bit is owed.
 // - Otherwise the interval is more than a quarter: done.
 void SymbolEncoder::renormalise() {
-    constexpr int BITS = 17;   // lower and upper - 1 are below WHOLE
+    constexpr int BITS = 17;  // lower and upper - 1 are below WHOLE
     uint32_t low = lower_;
     uint32_t high = upper_ - 1;
     const uint32_t differ = low ^ high;

@@ -39,18 +39,18 @@ private:
     void put_code(int code);
     void renormalise();
     void emit(unsigned bit);
-    void put_bits(uint32_t bits, int count);   // count <= 32, the last bit lowest
+    void put_bits(uint32_t bits, int count);  // count <= 32, the last bit lowest
     void flush();
 
     ByteSink& sink_;
     bool failed_ = false;
     FastCodeModel codes_;
-    std::array<uint16_t, CODE_COUNT> rank_of_code_;   // the inverse of codes_.code_at_rank
+    std::array<uint16_t, CODE_COUNT> rank_of_code_;  // the inverse of codes_.code_at_rank
     OffsetModel offsets_;
     uint32_t lower_ = 0;
     uint32_t upper_;
-    uint32_t pending_ = 0;   // bits owed after the next one, each its opposite
-    uint64_t bits_ = 0;      // the low `bit_count_` bits wait to fill a byte
+    uint32_t pending_ = 0;  // bits owed after the next one, each its opposite
+    uint64_t bits_ = 0;     // the low `bit_count_` bits wait to fill a byte
     int bit_count_ = 0;
     int used_ = 0;
     std::array<uint8_t, BUFFER_SIZE> buffer_;

@@ -25,9 +25,7 @@ namespace {
 
 using namespace zarn::host;
 
-bool have(const std::string& tool) {
-    return run_program({.argv = {"sh", "-c", "command -v " + tool}}).status == 0;
-}
+bool have(const std::string& tool) { return run_program({.argv = {"sh", "-c", "command -v " + tool}}).status == 0; }
 
 #define SKIP_WITHOUT_ARCHIVERS() \
     if (!have("zip") || !have("7z") || !have("tar")) GTEST_SKIP() << "needs zip, 7z (p7zip-full) and tar"
@@ -73,7 +71,8 @@ protected:
 // files make one disk, subdirectories included; long names are left out.
 TEST_F(ArchiveDrive, FoldersAndPlainFilesFromEachTool) {
     for (const std::string folder : {"disk10", "Disk2", "disk1"})
-        write_file(dir.at("folders/" + folder + "/_.qx1"), text_of(pattern(3000, static_cast<uint32_t>(folder.size()))));
+        write_file(dir.at("folders/" + folder + "/_.qx1"),
+                   text_of(pattern(3000, static_cast<uint32_t>(folder.size()))));
     write_file(dir.at("folders/disk1/SUB/inner.dat"), text_of(pattern(70000, 7)));
     write_file(dir.at("plain/INSTALL.EXE"), text_of(pattern(5000, 1)));
     write_file(dir.at("plain/sub/INNER.DAT"), text_of(pattern(1500, 2)));
@@ -175,13 +174,15 @@ TEST_F(ArchiveDrive, AutoSwapPutsInTheDiskThatHoldsTheFile) {
         HostDos dos(table, console);
         struct Step {
             std::string path;
-            int disk_after;    // from 1
+            int disk_after;  // from 1
             bool opens;
         };
-        const std::vector<Step> steps =
-            auto_swap ? std::vector<Step>{{"TWO.TXT", 3, true}, {"ONE.TXT", 1, true}, {"TWO.TXT", 2, true},
-                                          {"NONE.TXT", 2, false}, {"three.txt", 3, true}}
-                      : std::vector<Step>{{"ONE.TXT", 3, false}, {"THREE.TXT", 3, true}};
+        const std::vector<Step> steps = auto_swap ? std::vector<Step>{{"TWO.TXT", 3, true},
+                                                                      {"ONE.TXT", 1, true},
+                                                                      {"TWO.TXT", 2, true},
+                                                                      {"NONE.TXT", 2, false},
+                                                                      {"three.txt", 3, true}}
+                                                  : std::vector<Step>{{"ONE.TXT", 3, false}, {"THREE.TXT", 3, true}};
         for (const Step& s : steps) {
             int16_t handle = 0;
             EXPECT_EQ(dos.open_for_reading("A:" + s.path, handle) == 0, s.opens) << s.path;
@@ -209,13 +210,13 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     const std::vector<uint8_t> good = *read_bytes(dir.at("good.zip"));
     struct Case {
         std::string name;
-        std::vector<std::string> make;   // run in dir; "" when the bytes below are the archive
+        std::vector<std::string> make;  // run in dir; "" when the bytes below are the archive
         std::vector<uint8_t> bytes;
-        std::string error;               // in the mount's line; "" when it mounts
+        std::string error;  // in the mount's line; "" when it mounts
     };
     std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     std::vector<uint8_t> corrupt = good;
-    for (size_t i = 100000; i < 100400; ++i) corrupt[i] ^= 0x5A;   // inside BIG.DAT's deflated data
+    for (size_t i = 100000; i < 100400; ++i) corrupt[i] ^= 0x5A;  // inside BIG.DAT's deflated data
     make_dirs(dir.at("bomb"));
     const std::vector<Case> cases = {
         {"random.zip", {}, pattern(5000, 9), "random.zip"},
@@ -223,11 +224,14 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
         {"dotdot.tar", {"tar", "-P", "-cf", "dotdot.tar", "good/../outside.txt"}, {}, "leads out of the archive"},
         {"absolute.tar", {"tar", "-P", "-cf", "absolute.tar", outside}, {}, "has an absolute name"},
         {"noname.tar", {"tar", "-cf", "noname.tar", "--transform=s|.*|.|", "good/SMALL.TXT"}, {}, "has no name"},
-        {"link.zip", {"sh", "-c", "ln -s /etc/passwd good/LINK && zip -qy link.zip good/LINK good/SMALL.TXT"}, {},
+        {"link.zip",
+         {"sh", "-c", "ln -s /etc/passwd good/LINK && zip -qy link.zip good/LINK good/SMALL.TXT"},
+         {},
          "is a symbolic link"},
         {"secret.zip", {"zip", "-q", "-P", "secret", "secret.zip", "good/SMALL.TXT"}, {}, "is encrypted"},
         {"bomb.zip",
-         {"sh", "-c", "head -c 100000000 /dev/zero > bomb/ZERO.DAT && zip -qj bomb.zip bomb/ZERO.DAT && rm bomb/ZERO.DAT"},
+         {"sh", "-c",
+          "head -c 100000000 /dev/zero > bomb/ZERO.DAT && zip -qj bomb.zip bomb/ZERO.DAT && rm bomb/ZERO.DAT"},
          {},
          "more than the 64 MiB a member may hold"},
         {"corrupt.zip", {}, corrupt, ""},
@@ -251,9 +255,9 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
         ASSERT_EQ(error, "");
         EXPECT_EQ(read_drive_file(resolve_drive_path(table, "A:SMALL.TXT")), "small");
         make_dirs(dir.at("c"));
-        const RunResult r = run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + archive, "--mount",
-                                                  "C=" + dir.at("c"), "--drive", "C", "command", "/c", "copy",
-                                                  "A:BIG.DAT", "C:BIG.DAT"}});
+        const RunResult r =
+            run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + archive, "--mount", "C=" + dir.at("c"),
+                                  "--drive", "C", "command", "/c", "copy", "A:BIG.DAT", "C:BIG.DAT"}});
         EXPECT_NE(r.out.find("Data error reading drive A"), std::string::npos) << r.status << ": " << r.out;
         EXPECT_EQ(names_in(dir.at("c")), std::set<std::string>{}) << "nothing half-copied";
         EXPECT_EQ(read_file(outside), "outside");

@@ -89,7 +89,7 @@ TEST(CopyDriveFile, SaysWhichSideFailed) {
         const int out = open(dir.at("to").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(in, 0);
         ASSERT_GE(out, 0);
-        DescriptorSource source(in, 0);   // fails at its first read
+        DescriptorSource source(in, 0);  // fails at its first read
         const CopyOutcome outcome = copy_drive_file(source, *host_writer(out));
         EXPECT_TRUE(outcome.read_failed);
         EXPECT_EQ(outcome.write_error, 0);

@@ -1,10 +1,10 @@
+#include "platform/dos/dos_path_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/dos/dos_path_parser.h"
 
 namespace zarn::test {
 namespace {
@@ -32,22 +32,22 @@ TEST(DosPathParser, DriveAndNamesBelowTheRoot) {
     };
     const Case cases[] = {
         {"A:\\SPLICE.EXE", 1, {"SPLICE.EXE"}},
-        {"a:\\splice.exe", 1, {"splice.exe"}},                  // spelling kept as given
-        {"A:SPLICE.EXE", 1, {"Games", "Sub", "SPLICE.EXE"}},    // relative to A's current directory
-        {"A:", 1, {"Games", "Sub"}},                            // the drive's current directory
+        {"a:\\splice.exe", 1, {"splice.exe"}},                // spelling kept as given
+        {"A:SPLICE.EXE", 1, {"Games", "Sub", "SPLICE.EXE"}},  // relative to A's current directory
+        {"A:", 1, {"Games", "Sub"}},                          // the drive's current directory
         {"A:\\", 1, {}},
-        {"\\X", 3, {"X"}},                                      // the current drive
+        {"\\X", 3, {"X"}},  // the current drive
         {"X", 3, {"X"}},
         {"C:", 3, {}},
         {"A:..", 1, {"Games"}},
         {"A:..\\Other\\.\\F", 1, {"Games", "Other", "F"}},
-        {"A:..\\..\\..\\..\\F", 1, {"F"}},                      // ".." stops at the root
+        {"A:..\\..\\..\\..\\F", 1, {"F"}},  // ".." stops at the root
         {"\\..\\..", 3, {}},
         {".\\.", 3, {}},
         {"A:\\.\\X\\.", 1, {"X"}},
-        {"A:/games//sub/", 1, {"games", "sub"}},                 // "/" separates too
+        {"A:/games//sub/", 1, {"games", "sub"}},  // "/" separates too
         {"A:\\Long Name\\File Name.Text", 1, {"Long Name", "File Name.Text"}},
-        {"\\...", 3, {"..."}},                                  // only "." and ".." are special
+        {"\\...", 3, {"..."}},  // only "." and ".." are special
     };
     const DriveTable table = table_of_names();
     for (const Case& c : cases) {
@@ -65,16 +65,11 @@ TEST(DosPathParser, BadNamesAndUnmountedDrives) {
     };
     using namespace std::string_view_literals;
     const Case cases[] = {
-        {"", PathStatus::bad_name},
-        {"1:X", PathStatus::bad_name},            // no drive letter
-        {"[:X", PathStatus::bad_name},
-        {"A:B:C", PathStatus::bad_name},          // a second ":"
-        {"X:Y:", PathStatus::bad_name},           // bad before unmounted
-        {"\\DIR\\F:", PathStatus::bad_name},
-        {"\\X\0Y"sv, PathStatus::bad_name},
-        {"B:X", PathStatus::no_drive},
-        {"Z:", PathStatus::no_drive},
-        {"b:\\", PathStatus::no_drive},
+        {"", PathStatus::bad_name},          {"1:X", PathStatus::bad_name},    // no drive letter
+        {"[:X", PathStatus::bad_name},       {"A:B:C", PathStatus::bad_name},  // a second ":"
+        {"X:Y:", PathStatus::bad_name},                                        // bad before unmounted
+        {"\\DIR\\F:", PathStatus::bad_name}, {"\\X\0Y"sv, PathStatus::bad_name}, {"B:X", PathStatus::no_drive},
+        {"Z:", PathStatus::no_drive},        {"b:\\", PathStatus::no_drive},
     };
     const DriveTable table = table_of_names();
     for (const Case& c : cases) EXPECT_EQ(parse_dos_path(table, c.path).status, c.status) << c.path;
@@ -92,12 +87,8 @@ TEST(DosPathParser, DriveNamedOrCurrentWhateverTheStatus) {
         PathStatus status;
     };
     const Case cases[] = {
-        {"A:X", 1, PathStatus::no_drive},
-        {"f:", 6, PathStatus::no_drive},
-        {"X", 3, PathStatus::no_drive},
-        {"\\X:", 3, PathStatus::bad_name},
-        {"", 3, PathStatus::bad_name},
-        {"1:X", 0, PathStatus::bad_name},
+        {"A:X", 1, PathStatus::no_drive},  {"f:", 6, PathStatus::no_drive}, {"X", 3, PathStatus::no_drive},
+        {"\\X:", 3, PathStatus::bad_name}, {"", 3, PathStatus::bad_name},   {"1:X", 0, PathStatus::bad_name},
     };
     DriveTable table;
     table.current_drive = 3;
@@ -116,8 +107,12 @@ TEST(DosPathParser, TakingPathsApartAndBuildingThem) {
         std::string_view name;
     };
     const Last lasts[] = {
-        {"A:\\GAMES\\ZARN.EXE", "ZARN.EXE"}, {"A:ZARN", "ZARN"}, {"games/zarn", "zarn"},
-        {"ZARN", "ZARN"}, {"A:", ""}, {"GAMES\\", ""},
+        {"A:\\GAMES\\ZARN.EXE", "ZARN.EXE"},
+        {"A:ZARN", "ZARN"},
+        {"games/zarn", "zarn"},
+        {"ZARN", "ZARN"},
+        {"A:", ""},
+        {"GAMES\\", ""},
     };
     for (const Last& c : lasts) EXPECT_EQ(last_path_name(c.path), c.name) << c.path;
     struct In {
@@ -126,8 +121,8 @@ TEST(DosPathParser, TakingPathsApartAndBuildingThem) {
         std::string_view path;
     };
     const In ins[] = {
-        {"A:", "F", "A:F"},          {"A:\\", "F", "A:\\F"}, {"A:\\GAMES", "F", "A:\\GAMES\\F"},
-        {"games/", "F", "games/F"}, {"GAMES", "", "GAMES\\"},  {"", "F", "F"},
+        {"A:", "F", "A:F"},         {"A:\\", "F", "A:\\F"},   {"A:\\GAMES", "F", "A:\\GAMES\\F"},
+        {"games/", "F", "games/F"}, {"GAMES", "", "GAMES\\"}, {"", "F", "F"},
     };
     for (const In& c : ins) EXPECT_EQ(path_in(c.dir, c.name), c.path) << c.dir << " " << c.name;
 }
@@ -139,9 +134,14 @@ TEST(DosPathParser, NamesCompareIgnoringAsciiCase) {
         bool same;
     };
     const Case cases[] = {
-        {"SPLICE.EXE", "splice.exe", true}, {"Dup", "DUP", true},   {"", "", true},
-        {"A", "B", false},                  {"AB", "A", false},     {"@", "`", false},   // not letters
-        {"[", "{", false},                  {"\xc4", "\xe4", false},                     // not ASCII
+        {"SPLICE.EXE", "splice.exe", true},
+        {"Dup", "DUP", true},
+        {"", "", true},
+        {"A", "B", false},
+        {"AB", "A", false},
+        {"@", "`", false},  // not letters
+        {"[", "{", false},
+        {"\xc4", "\xe4", false},  // not ASCII
     };
     for (const Case& c : cases) EXPECT_EQ(same_name_ignoring_case(c.a, c.b), c.same) << c.a << " " << c.b;
 }

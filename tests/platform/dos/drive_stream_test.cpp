@@ -1,5 +1,7 @@
 // C streams over drive files: a writer that fails mid-way makes the stream's
 // writes fail, however large and however many, and the close says so.
+#include "platform/dos/drive_stream.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <span>
-
-#include "platform/dos/drive_stream.h"
 
 namespace zarn::test {
 namespace {

@@ -1,10 +1,11 @@
+#include "platform/dos/drive_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/dos/disk_mount.h"
-#include "platform/dos/drive_table.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/temp_dir.h"
@@ -35,10 +36,8 @@ void expect_second_mount(const SecondMount& c, RefusalAt at) {
         return;
     }
     EXPECT_FALSE(second.ok()) << c.second;
-    if (at == RefusalAt::start)
-        EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
-    else
-        EXPECT_NE(second.error.find(c.refusal), std::string::npos) << c.second << ": " << second.error;
+    if (at == RefusalAt::start) EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
+    else EXPECT_NE(second.error.find(c.refusal), std::string::npos) << c.second << ": " << second.error;
     EXPECT_EQ(second.error.find('\n'), std::string::npos);
     EXPECT_EQ(table.drive(3), nullptr) << c.second;
 }
@@ -53,10 +52,14 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
         std::string reason_part;
     };
     const Case cases[] = {
-        {"1=" + d1, "bad mount"},           {"AA=" + d1, "bad mount"},
-        {"A", "bad mount"},                 {"A=", "bad mount"},
-        {"A:" + d1, "bad mount"},           {"A=" + d1 + ",", "empty disk name"},
-        {"A=," + d1, "empty disk name"},    {"A=" + d1 + ",,," , "empty disk name"},
+        {"1=" + d1, "bad mount"},
+        {"AA=" + d1, "bad mount"},
+        {"A", "bad mount"},
+        {"A=", "bad mount"},
+        {"A:" + d1, "bad mount"},
+        {"A=" + d1 + ",", "empty disk name"},
+        {"A=," + d1, "empty disk name"},
+        {"A=" + d1 + ",,,", "empty disk name"},
         {"A=" + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
         // A file is taken for an image, and this one is none.
         {"A=" + dir.at("plain.txt"), dir.at("plain.txt") + ": too small for a boot sector"},
@@ -108,12 +111,12 @@ TEST(DriveTableMount, DrivesMayNotShareADirectory) {
         {all, all, "drives A: and C: share a directory: " + all + " is the same as " + all},
         {all, all + "/sub", "drives A: and C: share a directory: " + all + "/sub lies inside " + all},
         {all + "/sub", all, "drives A: and C: share a directory: " + all + "/sub lies inside " + all},
-        {all, dir.at("link"), "the same as"},                       // found through a link
-        {dir.at("d1") + "," + all, all + "/sub", "lies inside"},    // a changer's other disk
+        {all, dir.at("link"), "the same as"},                     // found through a link
+        {dir.at("d1") + "," + all, all + "/sub", "lies inside"},  // a changer's other disk
         {dir.at("d1"), dir.at("d2") + "," + dir.at("d1"), "the same as"},
         {"/", all, "lies inside /"},
-        {dir.at("a"), dir.at("ab"), ""},                            // a name's prefix is no parent
-        {dir.at("d1") + "," + dir.at("d1"), dir.at("d2"), ""},      // one disk twice in a changer
+        {dir.at("a"), dir.at("ab"), ""},                        // a name's prefix is no parent
+        {dir.at("d1") + "," + dir.at("d1"), dir.at("d2"), ""},  // one disk twice in a changer
         {dir.at("d1"), dir.at("d2") + "," + dir.at("d2"), ""},
     };
     for (const SecondMount& c : cases) expect_second_mount(c, RefusalAt::anywhere);
@@ -137,7 +140,8 @@ TEST(DriveTableMount, AnImageMayBeSharedButNotLieInsideADirectory) {
         {img, dir.at("c"), ""},
         {img, disks, "drives A: and C: share a directory: the image " + img + " lies inside " + disks},
         {disks, img, "drives A: and C: share a directory: the image " + img + " lies inside " + disks},
-        {dir.at("c") + "," + img, disks, "drives A: and C: share a directory: the image " + img},   // a changer's other disk
+        {dir.at("c") + "," + img, disks,
+         "drives A: and C: share a directory: the image " + img},  // a changer's other disk
         {img, "/", "drives A: and C: share a directory: the image " + img + " lies inside /"},
     };
     for (const SecondMount& c : cases) expect_second_mount(c, RefusalAt::start);
@@ -150,7 +154,8 @@ TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {
     make_dirs(dir.at("d,"));
     make_dirs(dir.at("d2"));
     DriveTable table;
-    const MountResult mounted = add_mount(table, "A=" + dir.at("with,,comma") + "," + dir.at("d,,") + "," + dir.at("d2"));
+    const MountResult mounted =
+        add_mount(table, "A=" + dir.at("with,,comma") + "," + dir.at("d,,") + "," + dir.at("d2"));
     ASSERT_TRUE(mounted.ok()) << mounted.error;
     EXPECT_EQ(table.drive(1)->disks, (std::vector<std::string>{dir.at("with,comma"), dir.at("d,"), dir.at("d2")}));
 
@@ -191,7 +196,8 @@ TEST(DriveTableMount, LimitsOfADriveAndOfTheTable) {
     // Each disk's path is in the table: 600 paths of 200-odd bytes do not fit.
     const MountResult too_long = add_mount(table, changer(dir.at(long_name), 600));
     EXPECT_FALSE(too_long.ok());
-    EXPECT_TRUE(too_long.error.starts_with("drive A: does not fit the drive table that programs get: ")) << too_long.error;
+    EXPECT_TRUE(too_long.error.starts_with("drive A: does not fit the drive table that programs get: "))
+        << too_long.error;
     EXPECT_NE(too_long.error.find("at most 102,400 bytes"), std::string::npos) << too_long.error;
     EXPECT_EQ(table.drive(1), nullptr);
     // The table a program gets, with room for every drive's current
@@ -202,8 +208,7 @@ TEST(DriveTableMount, LimitsOfADriveAndOfTheTable) {
 TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {
     TempDir dir;
     for (const char* d : {"d1", "d2", "d3", "hd"}) make_dirs(dir.at(d));
-    DriveTable table = make_table(
-        {{'A', {dir.at("d1"), dir.at("d2"), dir.at("d3")}}, {'C', {dir.at("hd")}}});
+    DriveTable table = make_table({{'A', {dir.at("d1"), dir.at("d2"), dir.at("d3")}}, {'C', {dir.at("hd")}}});
     table.drive(1)->current_dir = "SUB";
     EXPECT_EQ(swap_disk(table, 1), 1);
     EXPECT_EQ(table.drive(1)->root(), dir.at("d2"));
@@ -213,18 +218,17 @@ TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {
     EXPECT_EQ(table.drive(1)->root(), dir.at("d1"));
 
     table.drive(3)->current_dir = "GAMES";
-    EXPECT_EQ(swap_disk(table, 3), -1);   // one disk: nothing to change
+    EXPECT_EQ(swap_disk(table, 3), -1);  // one disk: nothing to change
     EXPECT_EQ(table.drive(3)->current_dir, "GAMES");
-    EXPECT_EQ(swap_disk(table, 2), -1);   // not mounted
+    EXPECT_EQ(swap_disk(table, 2), -1);  // not mounted
 }
 
 TEST(DriveTableSwap, FirstChangerIsTheLowestLetterWithSeveralDisks) {
     TempDir dir;
     for (const char* d : {"d1", "d2", "d3", "d4", "hd"}) make_dirs(dir.at(d));
     EXPECT_EQ(first_changer(make_table({{'C', {dir.at("hd")}}})), 0);
-    EXPECT_EQ(first_changer(make_table({{'C', {dir.at("hd")}},
-                                                 {'E', {dir.at("d1"), dir.at("d2")}},
-                                                 {'B', {dir.at("d3"), dir.at("d4")}}})),
+    EXPECT_EQ(first_changer(make_table(
+                  {{'C', {dir.at("hd")}}, {'E', {dir.at("d1"), dir.at("d2")}}, {'B', {dir.at("d3"), dir.at("d4")}}})),
               2);
 }
 
@@ -267,26 +271,25 @@ TEST(DriveTableEncoding, EveryCutOrDamageIsRefused) {
     const auto refused = [](const std::string& damaged) { return !decode_drive_table(damaged).has_value(); };
     // No proper prefix decodes: lengths and separators are checked, and the
     // current drive (Z, the last) must be there.
-    for (size_t cut = 0; cut < text.size(); ++cut)
-        EXPECT_TRUE(refused(text.substr(0, cut))) << "cut at " << cut;
+    for (size_t cut = 0; cut < text.size(); ++cut) EXPECT_TRUE(refused(text.substr(0, cut))) << "cut at " << cut;
     const std::string hd = dir.at("hd");
     const std::string l = std::to_string(hd.size()) + ":" + hd;
     const std::string damaged[] = {
         "",
-        "ZD2;C;C0,1," + l + ",0:;",          // unknown version
-        "ZD1;B;C0,1," + l + ",0:;",          // current drive not mounted
-        "ZD1;-;C0,1," + l + ",0:;",          // drives but none current
-        "ZD1;C;C1,1," + l + ",0:;",          // disk index past the disks
-        "ZD1;C;C0,0,0:;",                    // a drive with no disk
-        "ZD1;C;C0,1,4:hd/x,0:;",             // a relative directory
-        "ZD1;C;C0,1," + l + ",2:..;",        // ".." in the current directory
-        "ZD1;C;C0,1," + l + ",4:\\GAM;",     // a leading backslash
-        "ZD1;C;C0,1," + l + ",3:A/B;",       // a host separator
+        "ZD2;C;C0,1," + l + ",0:;",                    // unknown version
+        "ZD1;B;C0,1," + l + ",0:;",                    // current drive not mounted
+        "ZD1;-;C0,1," + l + ",0:;",                    // drives but none current
+        "ZD1;C;C1,1," + l + ",0:;",                    // disk index past the disks
+        "ZD1;C;C0,0,0:;",                              // a drive with no disk
+        "ZD1;C;C0,1,4:hd/x,0:;",                       // a relative directory
+        "ZD1;C;C0,1," + l + ",2:..;",                  // ".." in the current directory
+        "ZD1;C;C0,1," + l + ",4:\\GAM;",               // a leading backslash
+        "ZD1;C;C0,1," + l + ",3:A/B;",                 // a host separator
         "ZD1;C;C0,1," + l + ",0:;C0,1," + l + ",0:;",  // a letter twice
         "ZD1;D;D0,1," + l + ",0:;C0,1," + l + ",0:;",  // letters out of order
-        "ZD1;C;C00,1," + l + ",0:;",         // leading zero
+        "ZD1;C;C00,1," + l + ",0:;",                   // leading zero
         "ZD1;C;C0,1," + l + ",0:;junk",
-        "ZD1;C;c0,1," + l + ",0:;",          // lower-case letter
+        "ZD1;C;c0,1," + l + ",0:;",  // lower-case letter
     };
     for (const std::string& d : damaged) EXPECT_TRUE(refused(d)) << d;
     const std::optional<DriveTable> good = decode_drive_table("ZD1;C;C0,1," + l + ",0:;");
@@ -322,10 +325,10 @@ TEST(DriveTableEnvironment, ChildEnvironmentHoldsTheTableOnce) {
     const Case cases[] = {
         {{}, {entry}},
         {{"PATH=/bin", "HOME=/h"}, {"PATH=/bin", "HOME=/h", entry}},
-        {{"PATH=/bin", "ZARN_DRIVES=old", "HOME=/h"}, {"PATH=/bin", "HOME=/h", entry}},   // replaced
-        {{"ZARN_DRIVES=a", "ZARN_DRIVES=b"}, {entry}},                                    // once
+        {{"PATH=/bin", "ZARN_DRIVES=old", "HOME=/h"}, {"PATH=/bin", "HOME=/h", entry}},  // replaced
+        {{"ZARN_DRIVES=a", "ZARN_DRIVES=b"}, {entry}},                                   // once
         {{"ZARN_DRIVES=", "X=1"}, {"X=1", entry}},
-        {{"ZARN_DRIVESX=1", "ZARN_DRIVES", "zarn_drives=x"},                               // other names
+        {{"ZARN_DRIVESX=1", "ZARN_DRIVES", "zarn_drives=x"},  // other names
          {"ZARN_DRIVESX=1", "ZARN_DRIVES", "zarn_drives=x", entry}},
     };
     for (const Case& c : cases) {

@@ -160,7 +160,7 @@ TEST_F(FloppyTree, PathsResolveWithoutRegardToCase) {
         {{"Sub", "Inner.Dat"}, FatStatus::ok, "INNER.DAT"},
         {{"SUB", "DEEP", "x.bin"}, FatStatus::ok, "X.BIN"},
         {{"longfi~1.txt"}, FatStatus::ok, "LONGFI~1.TXT"},
-        {{"Long File Name.txt"}, FatStatus::not_found, ""},   // DOS sees the short name only
+        {{"Long File Name.txt"}, FatStatus::not_found, ""},  // DOS sees the short name only
         {{"GONE.DAT"}, FatStatus::not_found, ""},
         {{"SUB", "NOPE"}, FatStatus::not_found, ""},
         {{"README"}, FatStatus::not_found, ""},
@@ -188,11 +188,14 @@ TEST_F(FloppyTree, NamesAsTheEntrySpellsThem) {
     const std::size_t readme = 19 * 512 + 32;
     ASSERT_EQ(std::string(made->begin() + readme, made->begin() + readme + 11), "README  TXT");
     struct Case {
-        std::string_view raw;   // 11 bytes
-        std::string_view listed;   // "" for none
+        std::string_view raw;     // 11 bytes
+        std::string_view listed;  // "" for none
     };
     const Case cases[] = {
-        {"\x05" "EADME  TXT", "\xE5" "EADME.TXT"},
+        {"\x05"
+         "EADME  TXT",
+         "\xE5"
+         "EADME.TXT"},
         {"readme  txt", "readme.txt"},
         {"RE ADME TXT", "RE ADME.TXT"},
         {"NOEXT      ", "NOEXT"},
@@ -201,7 +204,9 @@ TEST_F(FloppyTree, NamesAsTheEntrySpellsThem) {
         {"A\\B     TXT", ""},
         {"A.B     TXT", ""},
         {"README  T?T", ""},
-        {"\x01" "EADME  TXT", ""},
+        {"\x01"
+         "EADME  TXT",
+         ""},
         {"        TXT", ""},
     };
     for (const Case& c : cases) {
@@ -331,7 +336,7 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
     TempDir dir;
     ToolImage image(dir);
     ASSERT_TRUE(image.format(1440));
-    ASSERT_TRUE(image.copy_in("FILE.BIN", pattern(5000, 1)));   // ten clusters
+    ASSERT_TRUE(image.copy_in("FILE.BIN", pattern(5000, 1)));  // ten clusters
     ASSERT_TRUE(image.make_dir("SUB"));
     for (const char* name : {"SUB/A", "SUB/B", "SUB/C"}) ASSERT_TRUE(image.copy_in(name, pattern(100, 2)));
     // One file to the last cluster, so that a short image cuts it off.
@@ -365,9 +370,15 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
         {"intact last file", nothing, Op::read, {"BIG.BIN"}, FatStatus::ok},
         {"random bytes", [](auto& i) { i = pattern(i.size(), 9); }, Op::mount, {}, FatStatus::not_fat},
         {"shorter than a boot sector", [](auto& i) { i.resize(100); }, Op::mount, {}, FatStatus::not_fat},
-        {"ends before the first cluster", [](auto& i) { i.resize(FLOPPY_DATA_AT + 511); }, Op::mount, {},
+        {"ends before the first cluster",
+         [](auto& i) { i.resize(FLOPPY_DATA_AT + 511); },
+         Op::mount,
+         {},
          FatStatus::truncated},
-        {"ends before the root directory", [](auto& i) { i.resize(FLOPPY_ROOT_AT); }, Op::mount, {},
+        {"ends before the root directory",
+         [](auto& i) { i.resize(FLOPPY_ROOT_AT); },
+         Op::mount,
+         {},
          FatStatus::truncated},
         {"zero sector size", [](auto& i) { put16(i, 11, 0); }, Op::mount, {}, FatStatus::bad_geometry},
         {"sector size 768", [](auto& i) { put16(i, 11, 768); }, Op::mount, {}, FatStatus::bad_geometry},
@@ -376,36 +387,70 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
         {"no FATs", [](auto& i) { i[16] = 0; }, Op::mount, {}, FatStatus::bad_geometry},
         {"no root entries", [](auto& i) { put16(i, 17, 0); }, Op::mount, {}, FatStatus::bad_geometry},
         {"FAT too small for the clusters", [](auto& i) { put16(i, 22, 1); }, Op::mount, {}, FatStatus::bad_geometry},
-        {"more sectors than the image", [](auto& i) { put16(i, 19, 2980); }, Op::read,
-         {"FILE.BIN"}, FatStatus::ok},
-        {"chain loops", [&](auto& i) { set_fat12(i, file + 5u, file + 2u); }, Op::read, {"FILE.BIN"},
+        {"more sectors than the image", [](auto& i) { put16(i, 19, 2980); }, Op::read, {"FILE.BIN"}, FatStatus::ok},
+        {"chain loops",
+         [&](auto& i) { set_fat12(i, file + 5u, file + 2u); },
+         Op::read,
+         {"FILE.BIN"},
          FatStatus::bad_chain},
-        {"chain loops on itself", [&](auto& i) { set_fat12(i, file, file); }, Op::read_head, {"FILE.BIN"},
+        {"chain loops on itself",
+         [&](auto& i) { set_fat12(i, file, file); },
+         Op::read_head,
+         {"FILE.BIN"},
          FatStatus::bad_chain},
-        {"chain ends early", [&](auto& i) { set_fat12(i, file + 4u, 0xFFF); }, Op::read, {"FILE.BIN"},
+        {"chain ends early",
+         [&](auto& i) { set_fat12(i, file + 4u, 0xFFF); },
+         Op::read,
+         {"FILE.BIN"},
          FatStatus::bad_chain},
-        {"size beyond the chain", [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 28, 5000 + 512); },
-         Op::read_head, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"size beyond the volume", [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 28, ~0u); },
-         Op::read_head, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"start cluster past the end", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 2849); },
-         Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
+        {"size beyond the chain",
+         [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 28, 5000 + 512); },
+         Op::read_head,
+         {"FILE.BIN"},
+         FatStatus::bad_chain},
+        {"size beyond the volume",
+         [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 28, ~0u); },
+         Op::read_head,
+         {"FILE.BIN"},
+         FatStatus::bad_chain},
+        {"start cluster past the end",
+         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 2849); },
+         Op::read,
+         {"FILE.BIN"},
+         FatStatus::bad_chain},
         {"start cluster one past the last, bytes after the volume",
          [&](auto& i) {
              spare_bytes_after(i);
              put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, past_last);
-             set_fat12(i, past_last, file + 1u);   // and on into the file's own last nine clusters
+             set_fat12(i, past_last, file + 1u);  // and on into the file's own last nine clusters
          },
-         Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"start cluster 1", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 1); }, Op::read,
-         {"FILE.BIN"}, FatStatus::bad_chain},
-        {"data without a start cluster", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 0); },
-         Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"free cluster in the chain", [&](auto& i) { set_fat12(i, file + 2u, 0); }, Op::read, {"FILE.BIN"},
+         Op::read,
+         {"FILE.BIN"},
          FatStatus::bad_chain},
-        {"bad cluster in the chain", [&](auto& i) { set_fat12(i, file + 2u, 0xFF7); }, Op::read, {"FILE.BIN"},
+        {"start cluster 1",
+         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 1); },
+         Op::read,
+         {"FILE.BIN"},
          FatStatus::bad_chain},
-        {"next cluster past the end", [&](auto& i) { set_fat12(i, file + 2u, 0xFF0); }, Op::read, {"FILE.BIN"},
+        {"data without a start cluster",
+         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 26, 0); },
+         Op::read,
+         {"FILE.BIN"},
+         FatStatus::bad_chain},
+        {"free cluster in the chain",
+         [&](auto& i) { set_fat12(i, file + 2u, 0); },
+         Op::read,
+         {"FILE.BIN"},
+         FatStatus::bad_chain},
+        {"bad cluster in the chain",
+         [&](auto& i) { set_fat12(i, file + 2u, 0xFF7); },
+         Op::read,
+         {"FILE.BIN"},
+         FatStatus::bad_chain},
+        {"next cluster past the end",
+         [&](auto& i) { set_fat12(i, file + 2u, 0xFF0); },
+         Op::read,
+         {"FILE.BIN"},
          FatStatus::bad_chain},
         {"next cluster one past the last, bytes after the volume",
          [&](auto& i) {
@@ -413,8 +458,13 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
              set_fat12(i, file + 8u, past_last);
              set_fat12(i, past_last, 0xFFF);
          },
-         Op::read, {"FILE.BIN"}, FatStatus::bad_chain},
-        {"last cluster marked free", [&](auto& i) { set_fat12(i, file + 9u, 0); }, Op::read, {"FILE.BIN"},
+         Op::read,
+         {"FILE.BIN"},
+         FatStatus::bad_chain},
+        {"last cluster marked free",
+         [&](auto& i) { set_fat12(i, file + 9u, 0); },
+         Op::read,
+         {"FILE.BIN"},
          FatStatus::bad_chain},
         {"directory loops",
          [&](auto& i) {
@@ -424,20 +474,39 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
              }
              set_fat12(i, sub, sub);
          },
-         Op::list, {"SUB"}, FatStatus::bad_chain},
-        {"directory start past the end", [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "SUB        ") + 26, 4000); },
-         Op::list, {"SUB"}, FatStatus::bad_chain},
-        {"path through a damaged directory",
-         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "SUB        ") + 26, 4000); }, Op::read, {"SUB", "A"},
+         Op::list,
+         {"SUB"},
          FatStatus::bad_chain},
-        {"tail clusters cut off", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read, {"BIG.BIN"},
+        {"directory start past the end",
+         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "SUB        ") + 26, 4000); },
+         Op::list,
+         {"SUB"},
+         FatStatus::bad_chain},
+        {"path through a damaged directory",
+         [&](auto& i) { put16(i, entry_at(i, FLOPPY_ROOT_AT, "SUB        ") + 26, 4000); },
+         Op::read,
+         {"SUB", "A"},
+         FatStatus::bad_chain},
+        {"tail clusters cut off",
+         [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); },
+         Op::read,
+         {"BIG.BIN"},
          FatStatus::beyond_image},
-        {"last cluster cut in half", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 256); }, Op::read, {"BIG.BIN"},
+        {"last cluster cut in half",
+         [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 256); },
+         Op::read,
+         {"BIG.BIN"},
          FatStatus::beyond_image},
-        {"directory cluster cut off", [&](auto& i) { i.resize(cluster_at(sub)); }, Op::list, {"SUB"},
+        {"directory cluster cut off",
+         [&](auto& i) { i.resize(cluster_at(sub)); },
+         Op::list,
+         {"SUB"},
          FatStatus::beyond_image},
-        {"tail clusters cut off, head still there", [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); }, Op::read_head,
-         {"BIG.BIN"}, FatStatus::ok},
+        {"tail clusters cut off, head still there",
+         [](auto& i) { i.resize(FLOPPY_IMAGE_SIZE - 10 * 1024); },
+         Op::read_head,
+         {"BIG.BIN"},
+         FatStatus::ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,7 +542,8 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
         if (c.status == FatStatus::ok) {
             EXPECT_EQ(r.count, buffer.size());
             const std::size_t start = cluster_at(found.entry.first_cluster);
-            EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 64, base.begin() + static_cast<std::ptrdiff_t>(start)));
+            EXPECT_TRUE(
+                std::equal(buffer.begin(), buffer.begin() + 64, base.begin() + static_cast<std::ptrdiff_t>(start)));
         } else {
             EXPECT_EQ(r.count, 0u);
         }

@@ -1,9 +1,10 @@
+#include "platform/dos/free_space.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/dos/free_space.h"
 #include "platform/dos/host_dos.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/support/drive_test_support.h"
@@ -41,17 +42,16 @@ TEST(FreeSpace, HostBytesBecomeWholeClustersOfALargeDisk) {
         {uint64_t{65535} * 32768, uint64_t{65535} * 32768, 65535, 65535},
         {uint64_t{65536} * 32768, 4000000 * MIB, 65535, 65535},
         {uint64_t{1} << 50, uint64_t{1} << 51, 65535, 65535},
-        {20 * MIB, 10 * MIB, 640, 640},   // never less total than free
+        {20 * MIB, 10 * MIB, 640, 640},  // never less total than free
     };
     for (const Case& c : cases) {
         FakeConsole console;
         std::string asked;
-        HostDos dos(make_table({{'C', {dir.at("c")}}}), console,
-                    [&](const std::string& host_dir, HostSpace& space) {
-                        asked = host_dir;
-                        space = {c.available, c.total};
-                        return true;
-                    });
+        HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [&](const std::string& host_dir, HostSpace& space) {
+            asked = host_dir;
+            space = {c.available, c.total};
+            return true;
+        });
         disk_free_info info{};
         ASSERT_EQ(dos.get_disk_free(3, info), 0) << c.available;
         EXPECT_EQ(asked, dir.at("c"));
@@ -74,14 +74,14 @@ TEST(FreeSpace, MissingDrivesAndFailedQueriesFail) {
     make_dirs(dir.at("c"));
     FakeConsole console;
     bool answer = true;
-    HostDos dos(make_table({{'C', {dir.at("c")}}}), console,
-                [&](const std::string&, HostSpace& space) {
-                    space = {50 * MIB, 100 * MIB};
-                    return answer;
-                });
+    HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [&](const std::string&, HostSpace& space) {
+        space = {50 * MIB, 100 * MIB};
+        return answer;
+    });
     disk_free_info info{};
-    for (const int16_t drive : std::initializer_list<int16_t>{1, 2, 4, 26, 27, -1}) EXPECT_NE(dos.get_disk_free(drive, info), 0) << drive;
-    EXPECT_EQ(dos.get_disk_free(0, info), 0);   // the current drive, C
+    for (const int16_t drive : std::initializer_list<int16_t>{1, 2, 4, 26, 27, -1})
+        EXPECT_NE(dos.get_disk_free(drive, info), 0) << drive;
+    EXPECT_EQ(dos.get_disk_free(0, info), 0);  // the current drive, C
     EXPECT_EQ(info.free_clusters, 1600);
     answer = false;
     EXPECT_NE(dos.get_disk_free(3, info), 0);
@@ -128,8 +128,7 @@ TEST(FreeSpace, RealQuerySaysWhenTheDirectoryCannotBeWritten) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
         HostSpace locked;
         HostSpace open;
-        if (!query_host_free_space(dir.at("locked"), locked) || !query_host_free_space(dir.at("open"), open))
-            _exit(11);
+        if (!query_host_free_space(dir.at("locked"), locked) || !query_host_free_space(dir.at("open"), open)) _exit(11);
         if (locked.writable) _exit(12);
         if (!open.writable) _exit(13);
         if (dos_disk_free(locked).free_clusters != 0) _exit(14);

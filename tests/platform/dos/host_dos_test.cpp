@@ -1,3 +1,5 @@
+#include "platform/dos/host_dos.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/dos/host_dos.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -46,8 +47,7 @@ protected:
         unsetenv("COMSPEC");
     }
     DriveTable table() {
-        DriveTable t = make_table(
-            {{'C', {dir.at("c")}}, {'A', {dir.at("d1"), dir.at("d2")}}, {'E', {dir.at("e")}}});
+        DriveTable t = make_table({{'C', {dir.at("c")}}, {'A', {dir.at("d1"), dir.at("d2")}}, {'E', {dir.at("e")}}});
         return t;
     }
 
@@ -64,10 +64,10 @@ TEST_F(HostDosTest, DrivesHaveTheirOwnCurrentDirectories) {
     EXPECT_EQ(dos.change_directory("games"), 0);
     EXPECT_EQ(dos.table().drive(3)->current_dir, "GAMES");
     EXPECT_EQ(dos.change_directory("E:\\"), 0);
-    EXPECT_EQ(dos.get_current_drive(), 3);               // never the current drive
+    EXPECT_EQ(dos.get_current_drive(), 3);  // never the current drive
     dos.set_current_drive(5);
     EXPECT_EQ(dos.get_current_drive(), 5);
-    dos.set_current_drive(2);                           // not mounted: nothing happens
+    dos.set_current_drive(2);  // not mounted: nothing happens
     dos.set_current_drive(0);
     dos.set_current_drive(30);
     EXPECT_EQ(dos.get_current_drive(), 5);
@@ -89,7 +89,7 @@ TEST_F(HostDosTest, MakeAndDeleteReportZeroOrMinusOne) {
     HostDos dos(table(), console);
     EXPECT_EQ(dos.make_directory("C:\\ZARN"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir.at("c/ZARN")));
-    EXPECT_EQ(dos.make_directory("zarn"), -1);           // exists, whatever the case
+    EXPECT_EQ(dos.make_directory("zarn"), -1);  // exists, whatever the case
     EXPECT_EQ(dos.make_directory("C:\\NOPE\\DEEPER"), -1);
     EXPECT_EQ(dos.make_directory("B:\\X"), -1);
     ASSERT_EQ(dos.change_directory("ZARN"), 0);
@@ -111,17 +111,17 @@ TEST_F(HostDosTest, OpenForReadingGivesDosErrorCodes) {
         const char* path;
         int16_t code;
     };
-    const bool root = geteuid() == 0;   // root reads files without permission
+    const bool root = geteuid() == 0;  // root reads files without permission
     const Case cases[] = {
         {"A:SETUP.DAT", 0},
         {"a:\\setup.dat", 0},
-        {"A:_.0XB", DOS_FILE_NOT_FOUND},         // on the other disk
+        {"A:_.0XB", DOS_FILE_NOT_FOUND},  // on the other disk
         {"C:\\NODIR\\X", DOS_PATH_NOT_FOUND},
         {"C:\\GAMES\\README.TXT\\X", DOS_PATH_NOT_FOUND},
-        {"C:\\GAMES", DOS_ACCESS_DENIED},          // a directory
+        {"C:\\GAMES", DOS_ACCESS_DENIED},  // a directory
         {"B:X", DOS_INVALID_DRIVE},
-        {"1:X", DOS_INVALID_DRIVE},                // no drive letter: no drive, before a bad name
-        {"A:B:C", DOS_PATH_NOT_FOUND},             // a bad name on a drive that is there
+        {"1:X", DOS_INVALID_DRIVE},     // no drive letter: no drive, before a bad name
+        {"A:B:C", DOS_PATH_NOT_FOUND},  // a bad name on a drive that is there
         {"C:\\SECRET", root ? int16_t{0} : DOS_ACCESS_DENIED},
     };
     for (const Case& c : cases) {
@@ -167,13 +167,13 @@ TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2"}));
     ASSERT_EQ(dos.open_for_reading("A:_.0XB", handle), 0);
     EXPECT_EQ(dos.close_handle(handle), 0);
-    EXPECT_EQ(dos.run_command("x"), 0);           // children see disk 2
+    EXPECT_EQ(dos.run_command("x"), 0);  // children see disk 2
     ASSERT_EQ(console.runs.size(), 1u);
     const std::optional<DriveTable> seen = decode_drive_table(console.runs[0].drive_table);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->drive(1)->disk_in_drive, 1);
 
-    EXPECT_EQ(dos.read_key(), 13);               // two swaps: round to disk 2 again
+    EXPECT_EQ(dos.read_key(), 13);  // two swaps: round to disk 2 again
     EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2", "A 1/2", "A 2/2"}));
     EXPECT_EQ(dos.table().drive(1)->disk_in_drive, 1);
 }
@@ -196,7 +196,7 @@ TEST_F(HostDosTest, PauseFlushesTheScreenFirst) {
 // The handler is a plain function: its script lives here.
 std::vector<int> handler_answers;
 std::vector<uint16_t> handler_words;
-std::string restore_on_call;   // when set, the first call makes this directory again
+std::string restore_on_call;  // when set, the first call makes this directory again
 
 int scripted_handler(uint16_t device_error, uint16_t error_code, const void*) {
     handler_words.push_back(device_error);
@@ -214,7 +214,7 @@ TEST_F(HostDosTest, UnreachableDriveAsksTheCriticalErrorHandler) {
     struct Case {
         const char* name;
         std::vector<int> answers;
-        bool comes_back;        // the disk is back when the handler is first asked
+        bool comes_back;  // the disk is back when the handler is first asked
         size_t expected_calls;
         bool succeeds;
     };
@@ -239,19 +239,18 @@ TEST_F(HostDosTest, UnreachableDriveAsksTheCriticalErrorHandler) {
         EXPECT_EQ(dos.make_directory("B:\\GAME") == 0, c.succeeds) << c.name;
         EXPECT_EQ(handler_words.size(), c.expected_calls) << c.name;
         ASSERT_FALSE(handler_words.empty());
-        EXPECT_EQ(handler_words[0] & 0xFF, 1) << c.name;   // drive B, counted from 0
-        EXPECT_EQ(handler_words[0] & 0x0100, 0x0100) << c.name;   // a write
+        EXPECT_EQ(handler_words[0] & 0xFF, 1) << c.name;         // drive B, counted from 0
+        EXPECT_EQ(handler_words[0] & 0x0100, 0x0100) << c.name;  // a write
     }
 }
 
 TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
     const std::string root = dir.at("floppy");
     make_dirs(root);
-    HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console,
-                [](const std::string&, HostSpace& space) {
-                    space = {1u << 30, 1u << 30};
-                    return true;
-                });
+    HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console, [](const std::string&, HostSpace& space) {
+        space = {1u << 30, 1u << 30};
+        return true;
+    });
     dos.set_critical_error_handler(scripted_handler);
     ASSERT_EQ(rmdir(root.c_str()), 0);
     handler_answers = {CRITICAL_FAIL};
@@ -263,7 +262,7 @@ TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
     EXPECT_EQ(dos.delete_file("B:X"), -1);
     EXPECT_EQ(dos.open_for_reading("B:X", handle), DOS_DRIVE_NOT_READY);
     EXPECT_EQ(handler_words.size(), 4u);
-    EXPECT_EQ(handler_words[0] & 0x0100, 0);   // reads
+    EXPECT_EQ(handler_words[0] & 0x0100, 0);  // reads
     // No handler: the call simply fails.
     HostDos bare(make_table({{'C', {dir.at("c")}}, {'B', {dir.at("e")}}}), console);
     ASSERT_EQ(rmdir(dir.at("e").c_str()), 0);
@@ -298,11 +297,11 @@ TEST_F(HostDosTest, HandlerAnsweringEndEndsTheProgram) {
     end_statuses.clear();
     console_at_end = &console;
     dos.set_program_end(recording_end);
-    EXPECT_EQ(dos.make_directory("B:\\X"), -1);   // only a test's end function comes back
+    EXPECT_EQ(dos.make_directory("B:\\X"), -1);  // only a test's end function comes back
     EXPECT_EQ(end_statuses, (std::vector<int>{CRITICAL_END_STATUS}));
-    EXPECT_EQ(handler_words.size(), 2u);           // asked once, not again after "end"
+    EXPECT_EQ(handler_words.size(), 2u);  // asked once, not again after "end"
     EXPECT_EQ(console.printed, "\nDrive B: is not ready; program ended.\n");
-    EXPECT_EQ(flushes_at_end, console.flushes);    // the message was flushed before the end
+    EXPECT_EQ(flushes_at_end, console.flushes);  // the message was flushed before the end
     EXPECT_GE(flushes_at_end, 1);
 }
 
@@ -316,7 +315,7 @@ TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
     const ProgramRun& run = console.runs[0];
     EXPECT_EQ(run.host_path, "/opt/dos/command");
     EXPECT_EQ(run.argv, (std::vector<std::string>{"/opt/dos/command", "/c", "copy A:splice.exe"}));
-    EXPECT_EQ(run.cwd, dir.at("c/GAMES"));   // the child works in the current directory
+    EXPECT_EQ(run.cwd, dir.at("c/GAMES"));  // the child works in the current directory
     const std::optional<DriveTable> seen = decode_drive_table(run.drive_table);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->current_drive, 3);
@@ -327,13 +326,13 @@ TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
 TEST_F(HostDosTest, RunCommandWithoutComspecLooksForCommandCom) {
     write_file(dir.at("bin/command"), "#!/bin/true\n", 0755);
     HostDos dos(table(), console, query_host_free_space, StandIns{dir.at("bin")});
-    EXPECT_EQ(dos.run_command("subst A: /d"), -1);   // none anywhere
+    EXPECT_EQ(dos.run_command("subst A: /d"), -1);  // none anywhere
     EXPECT_TRUE(console.runs.empty());
     write_file(dir.at("c/bin/command.com"), "#!/bin/true\n", 0755);
     setenv("PATH", "C:\\BIN", 1);
     EXPECT_EQ(dos.run_command("subst A: /d"), 0);
     ASSERT_EQ(console.runs.size(), 1u);
-    EXPECT_EQ(console.runs[0].host_path, dir.at("bin/command"));   // the drive's file only names it
+    EXPECT_EQ(console.runs[0].host_path, dir.at("bin/command"));  // the drive's file only names it
     EXPECT_EQ(console.runs[0].argv, (std::vector<std::string>{"COMMAND.COM", "/c", "subst A: /d"}));
 }
 
@@ -341,17 +340,17 @@ TEST_F(HostDosTest, RunCommandWithoutComspecLooksForCommandCom) {
 // system's program of its name, or the user's; a host executable of any
 // other name is refused.
 TEST_F(HostDosTest, StartProgramRunsWhatTheSearchFinds) {
-    write_file(dir.at("c/GAMES/expando.exe"), "MZ\x90", 0644);   // a DOS executable
+    write_file(dir.at("c/GAMES/expando.exe"), "MZ\x90", 0644);  // a DOS executable
     write_file(dir.at("bin/expando"), "#!/bin/true\n", 0755);
-    write_file(dir.at("c/GAMES/HOSTPROG.COM"), "#!/bin/true\n", 0755);   // the host could run it
+    write_file(dir.at("c/GAMES/HOSTPROG.COM"), "#!/bin/true\n", 0755);  // the host could run it
     write_file(dir.at("c/GAMES/PROBE.COM"), "#!/bin/true\n", 0755);
     write_file(dir.at("c/GAMES/SETUP.BAT"), "REM\n");
-    write_file(dir.at("c/GAMES/OLD.EXE"), "MZ", 0644);   // nothing stands in for it
+    write_file(dir.at("c/GAMES/OLD.EXE"), "MZ", 0644);  // nothing stands in for it
     setenv("COMSPEC", "/opt/dos/command", 1);
     console.program_status = 9;
     HostDos dos(table(), console, query_host_free_space, StandIns{dir.at("bin"), {{"PROBE", "/opt/probe"}}});
     ASSERT_EQ(dos.change_directory("GAMES"), 0);
-    dos.set_current_drive(1);   // the program searched on the current drive: A has none of them
+    dos.set_current_drive(1);  // the program searched on the current drive: A has none of them
     const std::string_view args[] = {"_.QX1", "zarn.exe", "TOKEN"};
     EXPECT_EQ(dos.start_program("expando", args), -1);
     dos.set_current_drive(3);
@@ -367,8 +366,7 @@ TEST_F(HostDosTest, StartProgramRunsWhatTheSearchFinds) {
     EXPECT_EQ(console.runs[1].host_path, "/opt/probe");
     EXPECT_EQ(console.runs[1].argv, (std::vector<std::string>{"probe", "_.QX1"}));
     EXPECT_EQ(console.runs[2].host_path, "/opt/dos/command");
-    EXPECT_EQ(console.runs[2].argv,
-              (std::vector<std::string>{"/opt/dos/command", "/c", "C:\\GAMES\\SETUP.BAT _.QX1"}));
+    EXPECT_EQ(console.runs[2].argv, (std::vector<std::string>{"/opt/dos/command", "/c", "C:\\GAMES\\SETUP.BAT _.QX1"}));
 }
 
 TEST_F(HostDosTest, ChildSeesTheStateAsItIsWhenStarted) {

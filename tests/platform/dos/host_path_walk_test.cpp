@@ -1,7 +1,8 @@
+#include "platform/dos/host_path_walk.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/dos/host_path_walk.h"
 #include "platform/dos/drive_files.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -44,26 +45,25 @@ TEST_F(HostPathWalkTest, ResolvesInsideTheDrive) {
         bool parent_exists;
     };
     const Case cases[] = {
-        {"A:\\SPLICE.EXE", 1, "splice.exe", true},     // case ignored, host spelling kept
+        {"A:\\SPLICE.EXE", 1, "splice.exe", true},  // case ignored, host spelling kept
         {"a:\\splice.EXE", 1, "splice.exe", true},
         {"\\Splice.Exe", 1, "splice.exe", true},       // current drive
         {"SUB\\X.DAT", 1, "Games\\Sub\\x.dat", true},  // relative to A's current directory
         {"A:SUB", 1, "Games\\Sub", true},
-        {"A:", 1, "Games", true},                      // the drive's current directory
+        {"A:", 1, "Games", true},  // the drive's current directory
         {"C:", 3, "", true},
         {"C:\\", 3, "", true},
         {"..\\..\\..\\SPLICE.EXE", 1, "splice.exe", true},  // ".." stops at the root
         {"\\..\\..", 1, "", true},
         {".\\SUB\\.\\..\\SUB", 1, "Games\\Sub", true},
         {"/games/sub//X.DAT", 1, "Games\\Sub\\x.dat", true},  // "/" separates too
-        {"\\A VERY LONG DIRECTORY NAME\\FILE NAME.TEXT", 1, "A Very Long Directory Name\\File Name.Text",
-         true},
+        {"\\A VERY LONG DIRECTORY NAME\\FILE NAME.TEXT", 1, "A Very Long Directory Name\\File Name.Text", true},
         {"C:\\NEW\\New.Txt", 3, "NEW\\New.Txt", false},  // new names keep the name as given
         {"C:NewFile.TXT", 3, "NewFile.TXT", true},
         {"\\SPLICE.EXE\\INSIDE", 1, "splice.exe\\INSIDE", false},  // below a file
-        {"\\Dup", 1, "Dup", true},                      // the exact name first
-        {"\\dup", 1, "DUP", true},                      // else the first in byte order
-        {"\\INLINK\\X.DAT", 1, "inlink\\x.dat", true},  // a link that stays inside
+        {"\\Dup", 1, "Dup", true},                                 // the exact name first
+        {"\\dup", 1, "DUP", true},                                 // else the first in byte order
+        {"\\INLINK\\X.DAT", 1, "inlink\\x.dat", true},             // a link that stays inside
     };
     for (const Case& c : cases) {
         const DrivePath r = resolve_drive_path(table, c.path);
@@ -84,9 +84,12 @@ TEST_F(HostPathWalkTest, RefusesWhatLiesOutsideOrIsNoPath) {
         PathStatus status;
     };
     const Case cases[] = {
-        {"B:X", PathStatus::no_drive},          {"Z:", PathStatus::no_drive},
-        {"", PathStatus::bad_name},             {"1:X", PathStatus::bad_name},
-        {"A:B:C", PathStatus::bad_name},        {"X:Y:", PathStatus::bad_name},
+        {"B:X", PathStatus::no_drive},
+        {"Z:", PathStatus::no_drive},
+        {"", PathStatus::bad_name},
+        {"1:X", PathStatus::bad_name},
+        {"A:B:C", PathStatus::bad_name},
+        {"X:Y:", PathStatus::bad_name},
         {"\\OUTLINK\\F", PathStatus::outside_mount},
         {"\\OUTLINK", PathStatus::outside_mount},
         {"UPLINK", PathStatus::outside_mount},  // relative link climbing out

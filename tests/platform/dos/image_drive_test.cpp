@@ -1,8 +1,8 @@
 // Drives over FAT images made by mkfs.fat and mtools: the two back ends
 // answering alike, and the DOS services, `copy`, the interpreter and program
 // search on an image drive beside a host directory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -304,7 +304,7 @@ TEST_F(ImageDrive, CopyFromTheImageAndNotOntoIt) {
     EXPECT_EQ(copy_command(table, from, console), 0);
     EXPECT_EQ(console.printed, "        1 file(s) copied\n");
     EXPECT_EQ(read_file(dir.at("c/GAMES/_.QX1")), text_of(archive));
-    const std::string_view inner[] = {"a:\\sub\\inner.dat"};   // into C's current directory
+    const std::string_view inner[] = {"a:\\sub\\inner.dat"};  // into C's current directory
     EXPECT_EQ(copy_command(table, inner, console), 0);
     EXPECT_EQ(read_file(dir.at("c/INNER.DAT")), text_of(pattern(1500, 3)));
 
@@ -341,7 +341,7 @@ TEST_F(ImageDrive, ProgramsOnTheImage) {
     };
     const Case cases[] = {
         {"INSTALL", ProgramKind::stand_in, "A:\\INSTALL.EXE", dir.at("bin/install")},
-        {"a:tool", ProgramKind::cannot_run, "A:\\TOOL.COM", ""},   // bin/tool is there, and no stand-in
+        {"a:tool", ProgramKind::cannot_run, "A:\\TOOL.COM", ""},  // bin/tool is there, and no stand-in
         {"setup", ProgramKind::batch, "A:\\SETUP.BAT", ""},
         {"OLD", ProgramKind::cannot_run, "A:\\OLD.EXE", ""},
     };
@@ -356,7 +356,8 @@ TEST_F(ImageDrive, ProgramsOnTheImage) {
     }
     // On the DOS path from drive C.
     table.current_drive = 3;
-    const std::optional<FoundProgram> on_path = find_program(table, "INSTALL", "C:\\GAMES;A:\\", StandIns{dir.at("bin")});
+    const std::optional<FoundProgram> on_path =
+        find_program(table, "INSTALL", "C:\\GAMES;A:\\", StandIns{dir.at("bin")});
     ASSERT_TRUE(on_path);
     EXPECT_EQ(on_path->kind, ProgramKind::stand_in);
     EXPECT_FALSE(find_program(table, "NOPE", "A:\\", StandIns{dir.at("bin")}));

@@ -1,6 +1,7 @@
+#include "platform/dos/program_search.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/dos/program_search.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -14,9 +15,9 @@ constexpr char HOST_PROGRAM[] = "#!/bin/true\n";
 
 struct SearchCase {
     const char* name;
-    std::vector<std::string> files;   // below the temporary directory: a/ is A:, c/ is C:
+    std::vector<std::string> files;  // below the temporary directory: a/ is A:, c/ is C:
     const char* path_variable;
-    const char* expected;             // the DOS path found, "" for none
+    const char* expected;  // the DOS path found, "" for none
 };
 
 // A is current with current directory "CUR"; C holds "BIN" and "TOOLS".
@@ -25,14 +26,14 @@ TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
         {"X", {"a/CUR/X.COM", "a/CUR/X.EXE", "a/CUR/X.BAT"}, "", "A:\\CUR\\X.COM"},
         {"X", {"a/CUR/x.exe", "a/CUR/X.BAT"}, "", "A:\\CUR\\x.exe"},
         {"x", {"a/CUR/X.BAT", "c/BIN/X.COM"}, "C:\\BIN", "A:\\CUR\\X.BAT"},
-        {"X", {"a/CUR/X", "a/CUR/X.TXT"}, "", ""},                       // no program extension
+        {"X", {"a/CUR/X", "a/CUR/X.TXT"}, "", ""},  // no program extension
         {"X", {"c/BIN/X.EXE"}, "C:\\BIN", "C:\\BIN\\X.EXE"},
         {"X", {"c/BIN/X.EXE", "c/TOOLS/X.COM"}, "C:\\TOOLS;C:\\BIN", "C:\\TOOLS\\X.COM"},
-        {"x", {"c/BIN/X.BAT", "c/BIN/X.EXE", "c/BIN/X.COM"}, "C:\\BIN", "C:\\BIN\\X.COM"},   // in a PATH directory too
+        {"x", {"c/BIN/X.BAT", "c/BIN/X.EXE", "c/BIN/X.COM"}, "C:\\BIN", "C:\\BIN\\X.COM"},  // in a PATH directory too
         {"X", {"c/TOOLS/X.COM"}, ";;C:\\NOPE;1:\\BAD;/usr/bin:/bin;C:\\TOOLS\\", "C:\\TOOLS\\X.COM"},
         {"X", {"c/X.EXE"}, "C:", "C:\\X.EXE"},
-        {"C:X", {"c/BIN/X.EXE"}, "C:\\BIN", ""},                          // names a drive: no PATH
-        {"\\X", {"c/BIN/X.EXE"}, "C:\\BIN", ""},                          // from the root: no PATH
+        {"C:X", {"c/BIN/X.EXE"}, "C:\\BIN", ""},  // names a drive: no PATH
+        {"\\X", {"c/BIN/X.EXE"}, "C:\\BIN", ""},  // from the root: no PATH
         {"\\X", {"a/X.EXE"}, "C:\\BIN", "A:\\X.EXE"},
         {"C:\\BIN\\X", {"c/BIN/X.BAT"}, "", "C:\\BIN\\X.BAT"},
         {"X.EXE", {"a/CUR/X.COM", "a/CUR/X.EXE"}, "", "A:\\CUR\\X.EXE"},  // an extension is used as given
@@ -47,10 +48,8 @@ TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
         make_dirs(dir.at("c/BIN"));
         make_dirs(dir.at("c/TOOLS"));
         for (const std::string& file : c.files) {
-            if (file.back() == '/')
-                make_dirs(dir.at(file));
-            else
-                write_file(dir.at(file), HOST_PROGRAM, 0755);
+            if (file.back() == '/') make_dirs(dir.at(file));
+            else write_file(dir.at(file), HOST_PROGRAM, 0755);
         }
         DriveTable table = make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
         table.drive(1)->current_dir = "CUR";
@@ -70,21 +69,25 @@ TEST(ProgramSearch, OnlyTheStandInOfItsNameRunsForAFileFound) {
         ProgramKind kind;
     };
     const Case cases[] = {
-        {HOST_PROGRAM, 0755, true, ProgramKind::stand_in},     // a script the host could run
-        {"\x7f" "ELF\x02\x01\x01"sv, 0755, true, ProgramKind::stand_in},
+        {HOST_PROGRAM, 0755, true, ProgramKind::stand_in},  // a script the host could run
+        {"\x7f"
+         "ELF\x02\x01\x01"sv,
+         0755, true, ProgramKind::stand_in},
         {"MZ\x90\x00"sv, 0755, true, ProgramKind::stand_in},
         {"MZ\x90\x00"sv, 0644, true, ProgramKind::stand_in},
         {HOST_PROGRAM, 0644, true, ProgramKind::stand_in},
         {"M", 0755, true, ProgramKind::stand_in},
         {HOST_PROGRAM, 0755, false, ProgramKind::cannot_run},
-        {"\x7f" "ELF\x02\x01\x01"sv, 0755, false, ProgramKind::cannot_run},
+        {"\x7f"
+         "ELF\x02\x01\x01"sv,
+         0755, false, ProgramKind::cannot_run},
         {"MZ\x90\x00"sv, 0644, false, ProgramKind::cannot_run},
     };
     for (const Case& c : cases) {
         TempDir dir;
         write_file(dir.at("a/SPLICE.EXE"), c.file_content, c.mode);
         if (c.stand_in_present) write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
-        write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);   // only the lower-case name counts
+        write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);  // only the lower-case name counts
         const DriveTable table = make_table({{'A', {dir.at("a")}}});
         const std::optional<FoundProgram> found = find_program(table, "splice", "", StandIns{dir.at("bin")});
         ASSERT_TRUE(found);
@@ -109,7 +112,7 @@ TEST(ProgramSearch, TheUsersStandInsGoFirstByName) {
     const DriveTable table = make_table({{'A', {dir.at("a")}}});
     struct Case {
         const char* name;
-        std::string runs;   // "" for cannot_run
+        std::string runs;  // "" for cannot_run
     };
     const Case cases[] = {
         {"probe", "/opt/probe"},
@@ -155,16 +158,29 @@ TEST(ProgramSearch, BuiltinNamesAreThisSystemsPrograms) {
     write_file(dir.at("bin/Other"), HOST_PROGRAM, 0755);
     struct Case {
         const char* name;
-        const char* runs;   // below bin/; "" for none
+        const char* runs;  // below bin/; "" for none
     };
     const Case cases[] = {
-        {"command", "command"},   {"COMMAND.COM", "command"}, {"Install", "install"},
-        {"install.exe", "install"}, {"EXPANDO.EXE", "expando"}, {"splice.Com", "splice"},
-        {"splice.bat", ""},       {"splice.exe.exe", ""},     {"splice.", ""},
-        {".exe", ""},             {"", ""},                   {"A:SPLICE", ""},
-        {"\\SPLICE.EXE", ""},      {"BIN\\SPLICE", ""},        {"bin/splice", ""},
-        {"dos", ""},              {"mkdisks", ""},            {"other", ""},
-        {"commander", ""},        {"splic", ""},
+        {"command", "command"},
+        {"COMMAND.COM", "command"},
+        {"Install", "install"},
+        {"install.exe", "install"},
+        {"EXPANDO.EXE", "expando"},
+        {"splice.Com", "splice"},
+        {"splice.bat", ""},
+        {"splice.exe.exe", ""},
+        {"splice.", ""},
+        {".exe", ""},
+        {"", ""},
+        {"A:SPLICE", ""},
+        {"\\SPLICE.EXE", ""},
+        {"BIN\\SPLICE", ""},
+        {"bin/splice", ""},
+        {"dos", ""},
+        {"mkdisks", ""},
+        {"other", ""},
+        {"commander", ""},
+        {"splic", ""},
     };
     for (const Case& c : cases) {
         const std::optional<FoundProgram> found = find_builtin(c.name, StandIns{dir.at("bin")});
@@ -173,10 +189,10 @@ TEST(ProgramSearch, BuiltinNamesAreThisSystemsPrograms) {
             EXPECT_EQ(found->kind, ProgramKind::stand_in) << c.name;
         }
     }
-    EXPECT_FALSE(find_builtin("splice", StandIns{}));   // the host did not say where the programs are
+    EXPECT_FALSE(find_builtin("splice", StandIns{}));  // the host did not say where the programs are
     EXPECT_FALSE(find_builtin("splice", StandIns{dir.at("none")}));
     write_file(dir.at("bin/splice"), HOST_PROGRAM, 0644);
-    EXPECT_FALSE(find_builtin("splice", StandIns{dir.at("bin")}));   // not executable
+    EXPECT_FALSE(find_builtin("splice", StandIns{dir.at("bin")}));  // not executable
 }
 
 // An installed tree has the programs in the directory the relative path

@@ -1,7 +1,8 @@
+#include "platform/dos/user_programs.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/dos/user_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -19,8 +20,8 @@ TEST(UserPrograms, TheOptionNamesAnExecutableFile) {
     ASSERT_EQ(symlink(dir.at("tools/probe").c_str(), dir.at("link").c_str()), 0);
     struct Case {
         std::string option;
-        std::string host_path;   // "" when refused
-        const char* says;        // in the error when refused
+        std::string host_path;  // "" when refused
+        const char* says;       // in the error when refused
     };
     const std::string probe = dir.at("tools/probe");
     const Case cases[] = {

@@ -1,8 +1,7 @@
 #include "platform/files/posix_files.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,12 +70,8 @@ TEST(PosixFiles, SameFileIsTheSameDeviceAndInode) {
         bool same;
     };
     const Case cases[] = {
-        {dir.at("file"), true},
-        {dir.at("hard"), true},
-        {dir.at("soft"), true},
-        {dir.path() + "/./file", true},
-        {dir.at("copy"), false},
-        {dir.at("missing"), false},
+        {dir.at("file"), true},         {dir.at("hard"), true},  {dir.at("soft"), true},
+        {dir.path() + "/./file", true}, {dir.at("copy"), false}, {dir.at("missing"), false},
     };
     const int fd = open(dir.at("file").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -185,8 +180,13 @@ TEST(PosixFiles, InheritedFdIsAnOpenDescriptorNamedByTheVariable) {
         int fd;
     };
     const Case cases[] = {
-        {std::to_string(open_fd), open_fd}, {std::to_string(closed_fd), -1}, {"", -1}, {"x", -1},
-        {std::to_string(open_fd) + "x", -1}, {"-1", -1}, {"99999999999999999999", -1},
+        {std::to_string(open_fd), open_fd},
+        {std::to_string(closed_fd), -1},
+        {"", -1},
+        {"x", -1},
+        {std::to_string(open_fd) + "x", -1},
+        {"-1", -1},
+        {"99999999999999999999", -1},
     };
     for (const Case& c : cases) {
         setenv("ZARN_TEST_FD", c.value.c_str(), 1);

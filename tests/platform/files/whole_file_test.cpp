@@ -1,7 +1,6 @@
 #include "platform/files/whole_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,11 +79,8 @@ TEST(WholeFile, AFinalNameThatIsNoRegularFileIsRefused) {
         int error;
     };
     const Case cases[] = {
-        {dir.at("dir"), EISDIR},
-        {dir.at("fifo"), EACCES},
-        {"/dev/null", EACCES},
-        {dir.at("missing/out"), ENOENT},
-        {dir.at("file/out"), ENOTDIR},
+        {dir.at("dir"), EISDIR},         {dir.at("fifo"), EACCES},      {"/dev/null", EACCES},
+        {dir.at("missing/out"), ENOENT}, {dir.at("file/out"), ENOTDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.final_name);

@@ -1,16 +1,15 @@
 #include "platform/process/child_process.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,7 +56,7 @@ TEST(ChildProcess, ChildGetsTheEnvironmentGivenWhole) {
     EXPECT_EQ(ran.output, "A=1\nB=two words\nZARN_DRIVES=ZD1;-;\n" + parent);
 
     const std::vector<std::string> none;
-    const Ran empty = run_child({"/usr/bin/env"}, &none);   // empty is empty, not this process's
+    const Ran empty = run_child({"/usr/bin/env"}, &none);  // empty is empty, not this process's
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.output, parent);
 }
@@ -76,7 +75,7 @@ TEST(ChildProcess, AFailedStartLeavesItsReasonInErrno) {
     const ChildSetup plain;
     const TempDir dir;
     const std::string not_executable = dir.at("not-executable");
-    write_file(not_executable, "", 0600);   // no one may run it
+    write_file(not_executable, "", 0600);  // no one may run it
     const Case cases[] = {
         {"/usr/bin/env", &big, E2BIG},
         {"/nonexistent/program", &plain, ENOENT},
@@ -149,7 +148,7 @@ TEST(ChildProcess, WaitStatusAndExitStatus) {
         const pid_t again = start_child("/bin/sh", {"sh", "-c", c.script}, ChildSetup{});
         ASSERT_GT(again, 0);
         const int waited = wait_for_child(again);
-        EXPECT_EQ(waited, wait_status) << c.script;   // the same wait status either way
+        EXPECT_EQ(waited, wait_status) << c.script;  // the same wait status either way
         EXPECT_EQ(exit_status_of(waited), c.exit_status) << c.script;
     }
     EXPECT_EQ(exit_status_of(CHILD_LOST), -1);

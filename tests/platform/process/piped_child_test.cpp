@@ -1,8 +1,7 @@
 #include "platform/process/piped_child.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -49,7 +48,7 @@ TEST(PipedChild, OutputComesWholeAndInOrderAndTheStatusBack) {
     const Case cases[] = {
         {"printf 'out\\n'; printf 'err' >&2; printf '\\n2'; exit 7", "out\nerr\n2", 7},
         {"head -c 300000 /dev/zero | tr '\\0' x", std::string(300000, 'x'), 0},
-        {"cat; printf 'after stdin'", "after stdin", 0},   // stdin is /dev/null
+        {"cat; printf 'after stdin'", "after stdin", 0},  // stdin is /dev/null
         {"printf 'x'; kill -TERM $$", "x", 128 + SIGTERM},
     };
     for (const Case& c : cases) {

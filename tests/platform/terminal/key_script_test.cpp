@@ -31,13 +31,12 @@ TEST(KeyScript, EveryNamedKeyIsTheKeyTheTerminalGivesForIt) {
         std::string terminal_bytes;
     };
     const Case cases[] = {
-        {"Enter", "\r"},         {"Esc", "\x1b"},         {"Backspace", "\x7f"},   {"Tab", "\t"},
-        {"F1", "\x1bOP"},        {"F2", "\x1bOQ"},        {"F3", "\x1bOR"},        {"F4", "\x1bOS"},
-        {"F5", "\x1b[15~"},      {"F6", "\x1b[17~"},      {"F7", "\x1b[18~"},      {"F8", "\x1b[19~"},
-        {"F9", "\x1b[20~"},      {"F10", "\x1b[21~"},     {"F11", "\x1b[23~"},     {"F12", "\x1b[24~"},
-        {"Up", "\x1b[A"},        {"Down", "\x1b[B"},      {"Right", "\x1b[C"},     {"Left", "\x1b[D"},
-        {"Home", "\x1b[H"},      {"End", "\x1b[F"},       {"PgUp", "\x1b[5~"},     {"PgDn", "\x1b[6~"},
-        {"Ins", "\x1b[2~"},      {"Del", "\x1b[3~"},      {"Ctrl-C", "\x03"},      {"Swap", "\x1b[1;5S"},
+        {"Enter", "\r"},     {"Esc", "\x1b"},    {"Backspace", "\x7f"}, {"Tab", "\t"},       {"F1", "\x1bOP"},
+        {"F2", "\x1bOQ"},    {"F3", "\x1bOR"},   {"F4", "\x1bOS"},      {"F5", "\x1b[15~"},  {"F6", "\x1b[17~"},
+        {"F7", "\x1b[18~"},  {"F8", "\x1b[19~"}, {"F9", "\x1b[20~"},    {"F10", "\x1b[21~"}, {"F11", "\x1b[23~"},
+        {"F12", "\x1b[24~"}, {"Up", "\x1b[A"},   {"Down", "\x1b[B"},    {"Right", "\x1b[C"}, {"Left", "\x1b[D"},
+        {"Home", "\x1b[H"},  {"End", "\x1b[F"},  {"PgUp", "\x1b[5~"},   {"PgDn", "\x1b[6~"}, {"Ins", "\x1b[2~"},
+        {"Del", "\x1b[3~"},  {"Ctrl-C", "\x03"}, {"Swap", "\x1b[1;5S"},
     };
     std::set<std::string> tested;
     for (const Case& c : cases) {
@@ -60,13 +59,13 @@ TEST(KeyScript, ScriptsGiveTheirKeysInOrder) {
         {"", {}},
         {"xcZARN{Enter}y", {'x', 'c', 'Z', 'A', 'R', 'N', 13, 'y'}},
         {"C:\\Games 1~", {'C', ':', '\\', 'G', 'a', 'm', 'e', 's', ' ', '1', '~'}},
-        {"{enter}{ESC}{ctrl-c}{swap}", {13, 27, 3, KEY_SWAP_DISK}},   // names without regard to case
+        {"{enter}{ESC}{ctrl-c}{swap}", {13, 27, 3, KEY_SWAP_DISK}},  // names without regard to case
         {"{{", {'{'}},
         {"{{Enter}", {'{', 'E', 'n', 't', 'e', 'r', '}'}},
         {"{{{Enter}", {'{', 13}},
         {"}", {'}'}},
         {"a}b", {'a', '}', 'b'}},
-        {"x\ny\r\n{Enter}\n", {'x', 'y', 13}},   // line breaks are left out
+        {"x\ny\r\n{Enter}\n", {'x', 'y', 13}},  // line breaks are left out
     };
     for (const Case& c : cases) {
         const KeyScript script = parse_key_script(c.script);

@@ -116,7 +116,10 @@ const Case CASES[] = {
     {"ctrl F4 old xterm ss3", "\x1bO5S", {KEY_SWAP_DISK}},
     {"ctrl F4 ss3 with 1;5", "\x1bO1;5S", {KEY_SWAP_DISK}},
     {"ctrl backslash", "\x1c", {KEY_SWAP_DISK}},
-    {"ctrl backslash between letters", "a\x1c\x1c" "b", {'a', KEY_SWAP_DISK, KEY_SWAP_DISK, 'b'}},
+    {"ctrl backslash between letters",
+     "a\x1c\x1c"
+     "b",
+     {'a', KEY_SWAP_DISK, KEY_SWAP_DISK, 'b'}},
     {"ctrl backslash after a lone ESC", "\x1b\x1c", {KEY_ESC, KEY_SWAP_DISK}},
     {"ctrl ] and ctrl ^ stay themselves", "\x1d\x1e", {0x1D, 0x1E}},
     {"ctrl F4 rxvt", "\x1b[14^", {KEY_SWAP_DISK}},
@@ -144,7 +147,8 @@ const Case CASES[] = {
     {"escape then arrow", "\x1b\x1b[A", {KEY_ESC, ext(0x48)}},
     {"escape then letter (alt)", "\x1bx", {KEY_ESC, 'x'}},
     // Typed ahead: several keys in one read.
-    {"typed ahead", "ab\x1b[Ac\x1bOS\x1b[1;5S\x7f\r",
+    {"typed ahead",
+     "ab\x1b[Ac\x1bOS\x1b[1;5S\x7f\r",
      {'a', 'b', ext(0x48), 'c', ext(0x3E), KEY_SWAP_DISK, KEY_BACKSPACE, KEY_ENTER}},
 };
 
@@ -165,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyDecoding, ::testing::ValuesIn(CASES), case_na
 TEST(KeyDecodingWait, WaitsOnlyForWhatMayStillGrow) {
     struct Partial {
         std::string bytes;
-        DecodeStatus busy;   // input still coming
-        DecodeStatus idle;   // input gone quiet
+        DecodeStatus busy;  // input still coming
+        DecodeStatus idle;  // input gone quiet
         int idle_key;
     };
     const Partial partials[] = {

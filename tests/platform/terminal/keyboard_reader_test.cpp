@@ -1,9 +1,9 @@
 #include "platform/terminal/keyboard_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
-#include <unistd.h>
 
 #include "platform/console/console.h"
 #include "platform/terminal/keyboard_decoder.h"
@@ -62,8 +62,10 @@ TEST_F(KeyPipe, EndOfInputAfterTheLastKeys) {
 // the buffer is lost rather than written past it.
 TEST_F(KeyPipe, TakeAvailableInputCountsCtrlCAndKeepsTheRest) {
     KeyReader keys(input());
-    EXPECT_EQ(keys.take_available_input(), 0);   // nothing there: returns at once
-    type("a\x03" "b\x03");
+    EXPECT_EQ(keys.take_available_input(), 0);  // nothing there: returns at once
+    type(
+        "a\x03"
+        "b\x03");
     EXPECT_EQ(keys.take_available_input(), 2);
     type(std::string(300, 'k') + "\x03");
     EXPECT_EQ(keys.take_available_input(), 1);
@@ -84,16 +86,20 @@ TEST_F(KeyPipe, DroppingInputTakesNoKeyButTellsCtrlCAndTheEnd) {
     InputPipe wake;
     keys.wake_on(wake.fd());
     type("x\x1b[A");
-    EXPECT_EQ(keys.read_key(), 'x');   // the arrow waits in the buffer
+    EXPECT_EQ(keys.read_key(), 'x');  // the arrow waits in the buffer
     wake.type("w");
     EXPECT_EQ(keys.drop_input_until_woken(), KEY_WOKEN);
     type("c\x1b[1;5S\r");
     EXPECT_EQ(keys.drop_input_until_woken(), KEY_WOKEN);
     type("y");
     EXPECT_EQ(keys.read_key(), 'y');
-    type("a\x03" "b");
+    type(
+        "a\x03"
+        "b");
     EXPECT_EQ(keys.drop_input_until_woken(), KEY_CTRL_C);
-    type("z\x03" "\x03");
+    type(
+        "z\x03"
+        "\x03");
     EXPECT_EQ(keys.read_key(), 'z');
     EXPECT_EQ(keys.drop_buffered_input(), 2);
     EXPECT_EQ(keys.drop_buffered_input(), 0);

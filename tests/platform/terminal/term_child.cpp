@@ -7,12 +7,13 @@
 //   term_child stdin                "eof" when stdin is at its end, else "data"
 //   term_child sleep SECONDS        sleeps, then exit status 0
 //   term_child signal N             ends itself with signal N
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace zarn::test {
 namespace {

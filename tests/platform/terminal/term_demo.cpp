@@ -7,14 +7,14 @@
 //
 // Row 1: the code page 437 test row. Row 3: "WHITE ON BLUE" in colour 15
 // on 1. Rows 21 and 25: "ROW 21", "ROW 25 \xc4\xcd\xb3" in colour 14 on 4.
-// --changer: the disk changer's state is "A: disk 2 of 4". From row 5 on, console output: "running child" and "child status N"
-// around the child, "ready" before the key wait, "key N" after it. Row 24:
-// "drawn at exit", put there just before the end and never flushed by hand:
-// the session's end flushes it.
+// --changer: the disk changer's state is "A: disk 2 of 4". From row 5 on, console output: "running child" and "child
+// status N" around the child, "ready" before the key wait, "key N" after it. Row 24: "drawn at exit", put there just
+// before the end and never flushed by hand: the session's end flushes it.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/parent_link.h"

@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <csignal>
-#include <optional>
-
 #include "platform/terminal/cp437_narrow.h"
 #include "platform/terminal/cp437_unicode.h"
 #include "platform/terminal/terminal_capabilities.h"
-#include "platform/terminal/terminal_resize.h"
 #include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal/terminal_resize.h"
 #include "platform/terminal/terminal_style.h"
 #include "tests/support/recording_sink.h"
 
@@ -92,9 +91,9 @@ private:
     void apply_sgr(const std::vector<int>& n) {
         static const std::map<int, int> vga_of_ansi = {{0, 0}, {4, 1}, {2, 2}, {6, 3}, {1, 4}, {5, 5}, {3, 6}, {7, 7}};
         static const std::map<std::array<int, 3>, int> vga_of_rgb = {
-            {{0, 0, 0}, 0}, {{0, 0, 170}, 1}, {{0, 170, 0}, 2}, {{0, 170, 170}, 3},
-            {{170, 0, 0}, 4}, {{170, 0, 170}, 5}, {{170, 85, 0}, 6}, {{170, 170, 170}, 7},
-            {{85, 85, 85}, 8}, {{85, 85, 255}, 9}, {{85, 255, 85}, 10}, {{85, 255, 255}, 11},
+            {{0, 0, 0}, 0},      {{0, 0, 170}, 1},     {{0, 170, 0}, 2},     {{0, 170, 170}, 3},
+            {{170, 0, 0}, 4},    {{170, 0, 170}, 5},   {{170, 85, 0}, 6},    {{170, 170, 170}, 7},
+            {{85, 85, 85}, 8},   {{85, 85, 255}, 9},   {{85, 255, 85}, 10},  {{85, 255, 255}, 11},
             {{255, 85, 85}, 12}, {{255, 85, 255}, 13}, {{255, 255, 85}, 14}, {{255, 255, 255}, 15}};
         for (std::size_t k = 0; k < n.size(); ++k) {
             const int v = n[k];
@@ -134,10 +133,11 @@ private:
         EXPECT_TRUE(row >= 1 && row <= 25 && column >= 1 && column <= 80) << "glyph off the screen";
         EXPECT_TRUE(glyph_byte_.count(c)) << "not a code page 437 glyph: " << int(c);
         if (row >= 1 && row <= 25 && column >= 1 && column <= 80) {
-            cells_[cell_index(row, column)] = Cell{glyph_byte_[c], static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+            cells_[cell_index(row, column)] =
+                Cell{glyph_byte_[c], static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
         }
         if (column < 80) ++column;
-        else column = 0;   // waiting to wrap: the screen must position before the next glyph
+        else column = 0;  // waiting to wrap: the screen must position before the next glyph
         return i + length;
     }
 
@@ -152,7 +152,7 @@ void expect_model_shows(const TerminalModel& model, const CellScreen& cells) {
     for (int r = 1; r <= 25; ++r) {
         for (int c = 1; c <= 80; ++c) {
             Cell expected = cells.cell(r, c);
-            if (expected.ch == 0) expected.ch = ' ';   // byte 0 is a blank glyph
+            if (expected.ch == 0) expected.ch = ' ';  // byte 0 is a blank glyph
             ASSERT_EQ(model.cell(r, c), expected) << "cell " << r << "," << c;
         }
     }
@@ -192,7 +192,7 @@ TEST_F(ScreenFlush, FirstFlushSendsEverythingInOneWriteAndAnUnchangedScreenNothi
         sink.writes.clear();
         TerminalScreen screen(sink, TerminalStyle{true, true_color});
         EXPECT_EQ(screen.set_video_mode(3), 25);
-        ASSERT_EQ(sink.writes.size(), 1u);   // clear, scroll region 1-25, home
+        ASSERT_EQ(sink.writes.size(), 1u);  // clear, scroll region 1-25, home
         EXPECT_NE(sink.writes[0].find("\x1b[2J"), std::string::npos);
         EXPECT_NE(sink.writes[0].find("\x1b[1;25r"), std::string::npos);
         screen.set_text_color(15);
@@ -219,29 +219,41 @@ TEST_F(ScreenFlush, ChangedCellsOnly) {
     };
     const Step steps[] = {
         {"one cell; the cursor is already behind it",
-         [](TerminalScreen& s) { s.set_text_position(5, 10); s.put_text("A"); },
+         [](TerminalScreen& s) {
+             s.set_text_position(5, 10);
+             s.put_text("A");
+         },
          "\x1b[5;10HA"},
         {"the same cell again with the same byte: no change",
-         [](TerminalScreen& s) { s.set_text_position(5, 10); s.put_text("A"); },
+         [](TerminalScreen& s) {
+             s.set_text_position(5, 10);
+             s.put_text("A");
+         },
          ""},
         {"new colours",
-         [](TerminalScreen& s) { s.set_text_color(15); s.set_background_color(1); s.set_text_position(1, 1); s.put_text("B"); },
+         [](TerminalScreen& s) {
+             s.set_text_color(15);
+             s.set_background_color(1);
+             s.set_text_position(1, 1);
+             s.put_text("B");
+         },
          "\x1b[1;1H\x1b[97;44mB"},
         {"two neighbouring cells: one position",
-         [](TerminalScreen& s) { s.set_text_position(2, 79); s.put_text("CD"); },
+         [](TerminalScreen& s) {
+             s.set_text_position(2, 79);
+             s.put_text("CD");
+         },
          "\x1b[2;79HCD\x1b[3;1H"},
-        {"only the cursor moves",
-         [](TerminalScreen& s) { s.set_text_position(20, 40); },
-         "\x1b[20;40H"},
-        {"cursor hidden",
-         [](TerminalScreen& s) { s.show_cursor(0); },
-         "\x1b[?25l"},
+        {"only the cursor moves", [](TerminalScreen& s) { s.set_text_position(20, 40); }, "\x1b[20;40H"},
+        {"cursor hidden", [](TerminalScreen& s) { s.show_cursor(0); }, "\x1b[?25l"},
         {"hidden cursor is not moved",
-         [](TerminalScreen& s) { s.set_text_position(7, 7); s.put_text("E"); },
+         [](TerminalScreen& s) {
+             s.set_text_position(7, 7);
+             s.put_text("E");
+         },
          "\x1b[7;7HE"},
-        {"cursor shown again at the text position",
-         [](TerminalScreen& s) { s.show_cursor(1); },
-         "\x1b[?25h"},   // the glyph already left the terminal's cursor there
+        {"cursor shown again at the text position", [](TerminalScreen& s) { s.show_cursor(1); },
+         "\x1b[?25h"},  // the glyph already left the terminal's cursor there
     };
     TerminalScreen screen(sink, TerminalStyle{true, false});
     start(screen);
@@ -265,7 +277,8 @@ TEST(ColorSequence, SixteenColorsInVgaOrder) {
         for (int bg = 0; bg < 8; ++bg) {
             const std::string expected =
                 "\x1b[" + std::to_string(fg_codes[fg]) + ";" + std::to_string(bg_codes[bg]) + "m";
-            EXPECT_EQ(color_sequence(static_cast<uint8_t>(fg), static_cast<uint8_t>(bg), false, false), expected) << fg << " on " << bg;
+            EXPECT_EQ(color_sequence(static_cast<uint8_t>(fg), static_cast<uint8_t>(bg), false, false), expected)
+                << fg << " on " << bg;
         }
     }
     EXPECT_EQ(color_sequence(7, 0, false, true), "\x1b[0;37;40m");
@@ -277,12 +290,9 @@ TEST(ColorSequence, TrueColorUsesTheVgaPalette) {
         const char* sent;
     };
     const Case cases[] = {
-        {15, 1, "\x1b[38;2;255;255;255;48;2;0;0;170m"},
-        {0, 7, "\x1b[38;2;0;0;0;48;2;170;170;170m"},
-        {6, 4, "\x1b[38;2;170;85;0;48;2;170;0;0m"},
-        {8, 3, "\x1b[38;2;85;85;85;48;2;0;170;170m"},
-        {14, 5, "\x1b[38;2;255;255;85;48;2;170;0;170m"},
-        {9, 2, "\x1b[38;2;85;85;255;48;2;0;170;0m"},
+        {15, 1, "\x1b[38;2;255;255;255;48;2;0;0;170m"},  {0, 7, "\x1b[38;2;0;0;0;48;2;170;170;170m"},
+        {6, 4, "\x1b[38;2;170;85;0;48;2;170;0;0m"},      {8, 3, "\x1b[38;2;85;85;85;48;2;0;170;170m"},
+        {14, 5, "\x1b[38;2;255;255;85;48;2;170;0;170m"}, {9, 2, "\x1b[38;2;85;85;255;48;2;0;170;0m"},
     };
     for (const Case& c : cases) EXPECT_EQ(color_sequence(c.fg, c.bg, true, false), c.sent);
 }
@@ -296,29 +306,20 @@ TEST_F(ScreenFlush, GlyphsAsUtf8OrRawBytes) {
         const char* raw;
     };
     const Case cases[] = {
-        {'A', "A", "A"},
-        {0x00, " ", " "},
-        {0x01, "\u263A", "?"},
-        {0x08, "\u25D8", "?"},
-        {0x1B, "\u2190", "?"},
-        {0x7F, "\u2302", "?"},
-        {0x80, "\u00C7", "?"},
-        {0x9B, "\u00A2", "?"},
-        {0xB0, "\u2591", "\xb0"},
-        {0xC9, "\u2554", "\xc9"},
-        {0xDB, "\u2588", "\xdb"},
-        {0xE1, "\u00DF", "\xe1"},
+        {'A', "A", "A"},          {0x00, " ", " "},         {0x01, "\u263A", "?"},    {0x08, "\u25D8", "?"},
+        {0x1B, "\u2190", "?"},    {0x7F, "\u2302", "?"},    {0x80, "\u00C7", "?"},    {0x9B, "\u00A2", "?"},
+        {0xB0, "\u2591", "\xb0"}, {0xC9, "\u2554", "\xc9"}, {0xDB, "\u2588", "\xdb"}, {0xE1, "\u00DF", "\xe1"},
         {0xFF, "\u00A0", "\xff"},
     };
     for (bool utf8 : {true, false}) {
         TerminalScreen screen(sink, TerminalStyle{utf8, false});
         start(screen);
         for (const Case& c : cases) {
-            screen.set_text_position(9, 9);   // the terminal's cursor away from (1, 1)
+            screen.set_text_position(9, 9);  // the terminal's cursor away from (1, 1)
             screen.flush();
             sink.writes.clear();
             screen.set_text_position(1, 1);
-            screen.put_text(std::string(1, static_cast<char>(c.byte)) + "\n");   // text position moves to row 2
+            screen.put_text(std::string(1, static_cast<char>(c.byte)) + "\n");  // text position moves to row 2
             screen.flush();
             ASSERT_EQ(sink.writes.size(), 1u);
             EXPECT_EQ(sink.writes[0], std::string("\x1b[1;1H") + (utf8 ? c.utf8 : c.raw) + "\x1b[2;1H")
@@ -344,26 +345,25 @@ TEST_F(ScreenFlush, RandomChangesAlwaysLeaveTheTerminalShowingTheCells) {
             const int changes = pick(1, 4);
             for (int k = 0; k < changes; ++k) {
                 switch (pick(0, 4)) {
-                case 0: {
-                    std::string text;
-                    for (int n = pick(1, 90); n > 0; --n) text += static_cast<char>(pick(0, 255));
-                    screen.set_text_position(pick16(1, 25), pick16(1, 80));
-                    screen.put_text(text);
-                    break;
-                }
-                case 1:
-                    screen.console_write(std::string(pick_count(0, 30), 'x') + "\n" + std::string(pick_count(0, 100), '\xdb'));
-                    break;
-                case 2:
-                    screen.set_text_color(pick16(0, 15));
-                    screen.set_background_color(pick(0, 7));
-                    break;
-                case 3:
-                    screen.show_cursor(pick16(0, 1));
-                    break;
-                default:
-                    if (pick(0, 20) == 0) screen.clear_screen(0);
-                    screen.set_text_position(pick16(0, 30), pick16(0, 90));
+                    case 0: {
+                        std::string text;
+                        for (int n = pick(1, 90); n > 0; --n) text += static_cast<char>(pick(0, 255));
+                        screen.set_text_position(pick16(1, 25), pick16(1, 80));
+                        screen.put_text(text);
+                        break;
+                    }
+                    case 1:
+                        screen.console_write(std::string(pick_count(0, 30), 'x') + "\n" +
+                                             std::string(pick_count(0, 100), '\xdb'));
+                        break;
+                    case 2:
+                        screen.set_text_color(pick16(0, 15));
+                        screen.set_background_color(pick(0, 7));
+                        break;
+                    case 3: screen.show_cursor(pick16(0, 1)); break;
+                    default:
+                        if (pick(0, 20) == 0) screen.clear_screen(0);
+                        screen.set_text_position(pick16(0, 30), pick16(0, 90));
                 }
             }
             const std::size_t before = sink.writes.size();
@@ -401,22 +401,18 @@ TEST(NarrowGlyphs, NearestLineDrawingAndAsciiCharacters) {
         char ascii;
     };
     const Case cases[] = {
-        {0xC4, 'q', '-'}, {0xCD, 'q', '='}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'},
-        {0xDA, 'l', '+'}, {0xC9, 'l', '+'}, {0xD5, 'l', '+'}, {0xD6, 'l', '+'},
-        {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xB7, 'k', '+'}, {0xB8, 'k', '+'},
-        {0xC0, 'm', '+'}, {0xC8, 'm', '+'}, {0xD3, 'm', '+'}, {0xD4, 'm', '+'},
-        {0xD9, 'j', '+'}, {0xBC, 'j', '+'}, {0xBD, 'j', '+'}, {0xBE, 'j', '+'},
-        {0xC3, 't', '+'}, {0xCC, 't', '+'}, {0xC6, 't', '+'}, {0xC7, 't', '+'},
-        {0xB4, 'u', '+'}, {0xB9, 'u', '+'}, {0xB5, 'u', '+'}, {0xB6, 'u', '+'},
-        {0xC1, 'v', '+'}, {0xCA, 'v', '+'}, {0xCF, 'v', '+'}, {0xD0, 'v', '+'},
-        {0xC2, 'w', '+'}, {0xCB, 'w', '+'}, {0xD1, 'w', '+'}, {0xD2, 'w', '+'},
-        {0xC5, 'n', '+'}, {0xCE, 'n', '+'}, {0xD7, 'n', '+'}, {0xD8, 'n', '+'},
-        {0xB0, 'a', '.'}, {0xB1, 'a', ':'}, {0xB2, 'a', '#'},
-        {0xDB, '0', '#'}, {0xDC, '0', '#'}, {0xDD, '0', '#'}, {0xDE, '0', '#'}, {0xDF, '0', '#'},
-        {0x00, 0, ' '}, {0xFF, 0, ' '}, {0x80, 0, 'C'}, {0x82, 0, 'e'}, {0x9A, 0, 'U'}, {0xA4, 0, 'n'},
-        {0xF8, 'f', 'o'}, {0xF1, 'g', '+'}, {0xF3, 'y', '<'}, {0xF2, 'z', '>'}, {0x9C, '}', 'L'},
-        {0x18, '-', '^'}, {0x19, '.', 'v'}, {0x1A, '+', '>'}, {0x1B, ',', '<'}, {0x04, '`', '*'},
-        {0x01, 0, '?'}, {0x7F, 0, '?'}, {0xE2, 0, '?'}, {0xEC, 0, '?'},
+        {0xC4, 'q', '-'}, {0xCD, 'q', '='}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'}, {0xC9, 'l', '+'},
+        {0xD5, 'l', '+'}, {0xD6, 'l', '+'}, {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xB7, 'k', '+'}, {0xB8, 'k', '+'},
+        {0xC0, 'm', '+'}, {0xC8, 'm', '+'}, {0xD3, 'm', '+'}, {0xD4, 'm', '+'}, {0xD9, 'j', '+'}, {0xBC, 'j', '+'},
+        {0xBD, 'j', '+'}, {0xBE, 'j', '+'}, {0xC3, 't', '+'}, {0xCC, 't', '+'}, {0xC6, 't', '+'}, {0xC7, 't', '+'},
+        {0xB4, 'u', '+'}, {0xB9, 'u', '+'}, {0xB5, 'u', '+'}, {0xB6, 'u', '+'}, {0xC1, 'v', '+'}, {0xCA, 'v', '+'},
+        {0xCF, 'v', '+'}, {0xD0, 'v', '+'}, {0xC2, 'w', '+'}, {0xCB, 'w', '+'}, {0xD1, 'w', '+'}, {0xD2, 'w', '+'},
+        {0xC5, 'n', '+'}, {0xCE, 'n', '+'}, {0xD7, 'n', '+'}, {0xD8, 'n', '+'}, {0xB0, 'a', '.'}, {0xB1, 'a', ':'},
+        {0xB2, 'a', '#'}, {0xDB, '0', '#'}, {0xDC, '0', '#'}, {0xDD, '0', '#'}, {0xDE, '0', '#'}, {0xDF, '0', '#'},
+        {0x00, 0, ' '},   {0xFF, 0, ' '},   {0x80, 0, 'C'},   {0x82, 0, 'e'},   {0x9A, 0, 'U'},   {0xA4, 0, 'n'},
+        {0xF8, 'f', 'o'}, {0xF1, 'g', '+'}, {0xF3, 'y', '<'}, {0xF2, 'z', '>'}, {0x9C, '}', 'L'}, {0x18, '-', '^'},
+        {0x19, '.', 'v'}, {0x1A, '+', '>'}, {0x1B, ',', '<'}, {0x04, '`', '*'}, {0x01, 0, '?'},   {0x7F, 0, '?'},
+        {0xE2, 0, '?'},   {0xEC, 0, '?'},
     };
     for (const Case& c : cases) {
         const NarrowGlyph g = narrow_glyph(c.byte);
@@ -436,9 +432,7 @@ TEST(NarrowGlyphs, NearestLineDrawingAndAsciiCharacters) {
 
 // A line-drawing set as terminfo gives xterm's ("acsc" pairs, enable,
 // switch in, switch out), but without the checkerboard.
-LineDrawingSet xterm_like_set() {
-    return line_drawing_set("``jjkkllmmnnqqttuuvvwwxx00", "\x1b)0", "\x1b(0", "\x1b(B");
-}
+LineDrawingSet xterm_like_set() { return line_drawing_set("``jjkkllmmnnqqttuuvvwwxx00", "\x1b)0", "\x1b(0", "\x1b(B"); }
 
 // Without UTF-8: boxes in the line-drawing set (switched in once for a run
 // of them, enabled once), everything else as ASCII outside it, and every
@@ -449,13 +443,17 @@ TEST_F(ScreenFlush, NarrowGlyphsUseTheLineDrawingSetOrAscii) {
         LineDrawingSet set;
         std::string text;
         std::string first_flush;
-        std::string second_flush;   // the same text again, one row down
+        std::string second_flush;  // the same text again, one row down
     };
     const Case cases[] = {
-        {"boxes in the set", xterm_like_set(), "\xc9\xcd\xbb-Z\xb3\xb0",
-         "\x1b)0\x1b(0lqk\x1b(B-Z\x1b(0x\x1b(B.", "\x1b(0lqk\x1b(B-Z\x1b(0x\x1b(B."},
+        {"boxes in the set", xterm_like_set(), "\xc9\xcd\xbb-Z\xb3\xb0", "\x1b)0\x1b(0lqk\x1b(B-Z\x1b(0x\x1b(B.",
+         "\x1b(0lqk\x1b(B-Z\x1b(0x\x1b(B."},
         {"no set: ASCII", LineDrawingSet{}, "\xc9\xcd\xbb-Z\xb3\xb0", "+=+-Z|.", "+=+-Z|."},
-        {"accents and the rest", xterm_like_set(), "\x82\x01\xdb", "e?\x1b)0\x1b(0" "0\x1b(B", "e?\x1b(0" "0\x1b(B"},
+        {"accents and the rest", xterm_like_set(), "\x82\x01\xdb",
+         "e?\x1b)0\x1b(0"
+         "0\x1b(B",
+         "e?\x1b(0"
+         "0\x1b(B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -484,7 +482,7 @@ TEST(LineDrawingSetFromTerminfo, PairsAndSequences) {
     const LineDrawingSet set = line_drawing_set("qqxxa#", nullptr, "\x0e", "\x0f");
     EXPECT_TRUE(set.has('q'));
     EXPECT_TRUE(set.has('a'));
-    EXPECT_EQ(set.chars['a'], '#');   // this terminal's byte for the checkerboard
+    EXPECT_EQ(set.chars['a'], '#');  // this terminal's byte for the checkerboard
     EXPECT_FALSE(set.has('l'));
     EXPECT_EQ(set.enable, "");
     // No way to switch in or out, or no pairs: no set at all.
@@ -537,9 +535,8 @@ TEST(ColorSequence, EightColorsMakeBrightBold) {
         const char* sent;
     };
     const Case cases[] = {
-        {15, 1, "\x1b[0;1;37;44m"}, {7, 1, "\x1b[0;37;44m"}, {0, 7, "\x1b[0;30;47m"},
-        {8, 0, "\x1b[0;1;30;40m"},  {14, 4, "\x1b[0;1;33;41m"}, {6, 4, "\x1b[0;33;41m"},
-        {9, 2, "\x1b[0;1;34;42m"},  {12, 3, "\x1b[0;1;31;46m"},
+        {15, 1, "\x1b[0;1;37;44m"}, {7, 1, "\x1b[0;37;44m"}, {0, 7, "\x1b[0;30;47m"},   {8, 0, "\x1b[0;1;30;40m"},
+        {14, 4, "\x1b[0;1;33;41m"}, {6, 4, "\x1b[0;33;41m"}, {9, 2, "\x1b[0;1;34;42m"}, {12, 3, "\x1b[0;1;31;46m"},
     };
     for (const Case& c : cases) EXPECT_EQ(eight_color_sequence(c.fg, c.bg), c.sent) << int(c.fg) << " on " << int(c.bg);
 }
@@ -630,12 +627,18 @@ TEST(ScreenResize, RedrawsForTheNewSizeAndAsksToEnlargeBelow80x25) {
         const char* what;
         TerminalSize size;
         bool resized;
-        std::string starts;   // the first write of the flush; "" none
+        std::string starts;  // the first write of the flush; "" none
     };
     const Step steps[] = {
-        {"narrower", {60, 20}, true, "\x1b[0m\x1b[r\x1b[2J\x1b[HPlease enlarge the terminal to at least 80x25 (now 60x20)"},
+        {"narrower",
+         {60, 20},
+         true,
+         "\x1b[0m\x1b[r\x1b[2J\x1b[HPlease enlarge the terminal to at least 80x25 (now 60x20)"},
         {"still small, nothing new", {60, 20}, false, ""},
-        {"one row short", {80, 24}, true, "\x1b[0m\x1b[r\x1b[2J\x1b[HPlease enlarge the terminal to at least 80x25 (now 80x24)"},
+        {"one row short",
+         {80, 24},
+         true,
+         "\x1b[0m\x1b[r\x1b[2J\x1b[HPlease enlarge the terminal to at least 80x25 (now 80x24)"},
         {"big enough, no row below", {80, 25}, true, SETUP},
         {"taller: the row below again", {100, 26}, true, SETUP},
     };

@@ -1,18 +1,17 @@
 // The screen program in a real terminal emulator: term_demo runs in a tmux
 // pane; the tests read the pane (text, colours, cursor, scroll region) and
 // check that the terminal is restored however the program ends.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <optional>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,9 +19,9 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/support/tmux_pane.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tmux_pane.h"
 
 namespace zarn::test {
 namespace {
@@ -35,7 +34,6 @@ const std::string DOS = DOS_PATH;
 const std::string CP437_TEST_ROW_GLYPHS =
     "\u263A\u263B\u2665\u2666\u2663\u2660\u266B\u25BA\u25C4\u2191\u2193\u25B2\u25BC\u2302"
     "\u00C7\u00E9\u00A2\u2591\u2592\u2593\u2588\u2554\u2550\u2557\u2500\u2502\u00DF\u03C0\u00B0\u221A\u25A0";
-
 
 // The SGR numbers set just before `text` on its line of `capture` (tmux
 // writes each attribute as an escape sequence before the cells that have it).
@@ -57,9 +55,7 @@ std::set<std::string> sgr_before(const std::string& capture, const std::string& 
 }
 
 // The pid a program wrote into `path`; 0 when there is none.
-pid_t read_pid(const std::string& path) {
-    return static_cast<pid_t>(std::atoi(read_file(path).value_or("").c_str()));
-}
+pid_t read_pid(const std::string& path) { return static_cast<pid_t>(std::atoi(read_file(path).value_or("").c_str())); }
 
 // A pane of `columns` x `rows`, announcing true colour or not.
 PaneOptions pane_size(int columns, int rows, bool true_color = false) {
@@ -93,7 +89,8 @@ protected:
 TEST_F(TerminalEmulator, DrawsTheScreenAndRestoresTheTerminalAtANormalEnd) {
     for (bool true_color : {false, true}) {
         SCOPED_TRACE(true_color ? "true colour" : "16 colours");
-        TmuxPane pane(test_name() + (true_color ? "-rgb" : "-ansi"), {DEMO}, work_.path(), pane_size(80, 30, true_color));
+        TmuxPane pane(test_name() + (true_color ? "-rgb" : "-ansi"), {DEMO}, work_.path(),
+                      pane_size(80, 30, true_color));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
         std::stringstream rows(pane.capture());
@@ -153,7 +150,8 @@ TEST_F(TerminalEmulator, SignalsRestoreAndStillEndTheProgram) {
 // wait for the next key read, and Ctrl-C ends the child, not the program.
 TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
     {
-        TmuxPane pane(test_name() + "-output", {DEMO, "--child", CHILD, "write", "child says hi\\n", "", "4"}, work_.path(), pane_size(80, 25));
+        TmuxPane pane(test_name() + "-output", {DEMO, "--child", CHILD, "write", "child says hi\\n", "", "4"},
+                      work_.path(), pane_size(80, 25));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
         const std::string screen = pane.capture();
@@ -162,7 +160,8 @@ TEST_F(TerminalEmulator, ChildProgramsWriteIntoTheScreenAndCtrlCEndsOnlyThem) {
         EXPECT_EQ(pane.wait_for_status(), 0);
     }
     {
-        TmuxPane pane(test_name() + "-interrupt", {DEMO, "--child", CHILD, "sleep", "60"}, work_.path(), pane_size(80, 25));
+        TmuxPane pane(test_name() + "-interrupt", {DEMO, "--child", CHILD, "sleep", "60"}, work_.path(),
+                      pane_size(80, 25));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("running child")) << pane.capture();
         pane.send_keys("q");
@@ -183,20 +182,35 @@ TEST_F(TerminalEmulator, UnusableTerminalGetsOneLineWhyAndStatus1) {
     struct Case {
         const char* what;
         int columns, rows;
-        std::vector<std::string> env;   // given to env before the program; none: the program alone
+        std::vector<std::string> env;  // given to env before the program; none: the program alone
         const char* says;
     };
     const Case cases[] = {
-        {"60x20", 60, 20, {},
+        {"60x20",
+         60,
+         20,
+         {},
          "term_demo: needs a terminal of at least 80x25, this one is 60x20: enlarge the window and start again"},
-        {"80x24", 80, 24, {},
+        {"80x24",
+         80,
+         24,
+         {},
          "term_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
-        {"dumb", 80, 25, {"TERM=dumb"},
+        {"dumb",
+         80,
+         25,
+         {"TERM=dumb"},
          "term_demo: TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
-        {"unknown", 80, 25, {"TERM=no-such-terminal-type"},
+        {"unknown",
+         80,
+         25,
+         {"TERM=no-such-terminal-type"},
          "term_demo: TERM=no-such-terminal-type is a terminal type terminfo does not know; run it in a terminal such "
          "as xterm"},
-        {"unset", 80, 25, {"-u", "TERM"},
+        {"unset",
+         80,
+         25,
+         {"-u", "TERM"},
          "term_demo: TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
     };
     for (const Case& c : cases) {
@@ -232,11 +246,12 @@ TEST_F(TerminalEmulator, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
     const std::string capture = pane.capture_with_escapes();
-    EXPECT_EQ(line_drawing_cells(capture, 1), cells_of("???`???+,-.-.?Cecaaa0lqkqxB{f?#",
-                                                       "   ^   ^^^^^^    ^^^^^^^^^ ^^  "))
+    EXPECT_EQ(line_drawing_cells(capture, 1),
+              cells_of("???`???+,-.-.?Cecaaa0lqkqxB{f?#", "   ^   ^^^^^^    ^^^^^^^^^ ^^  "))
         << capture;
     EXPECT_EQ(line_drawing_cells(capture, 25), cells_of("ROW 25 qqx", "       ^^^")) << capture;
-    const auto high = std::find_if(capture.begin(), capture.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const auto high =
+        std::find_if(capture.begin(), capture.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     EXPECT_EQ(high, capture.end()) << "a byte above 127 on the terminal";
     pane.send_keys("x");
     EXPECT_EQ(pane.wait_for_status(), 0);
@@ -282,7 +297,7 @@ TEST_F(TerminalEmulator, ResizeBelow80x25AsksToEnlargeAndBackRedrawsEverything) 
     const PaneScreen screen(after);
     EXPECT_EQ(screen.text(21, 1, 6), "ROW 21");
     EXPECT_EQ(screen.text(25, 1, 10), "ROW 25 \u2500\u2550\u2502");
-    EXPECT_EQ(screen.at(25, 1).bg, 1);   // VGA background 4 is red, ANSI 1
+    EXPECT_EQ(screen.at(25, 1).bg, 1);  // VGA background 4 is red, ANSI 1
     EXPECT_EQ(pane.display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
 
     pane.send_keys("x");
@@ -371,7 +386,8 @@ std::vector<std::string> with_title_before(std::vector<std::string> command) {
 // window title says which disk is in while the program runs and is the one
 // from before after it.
 TEST_F(TerminalEmulator, ChangerLineBelowTheScreenAndTheTitlePutBack) {
-    TmuxPane pane(test_name(), with_title_before({DEMO, "--changer", "--child", CHILD, "lines", "40"}), work_.path(), pane_size(80, 30));
+    TmuxPane pane(test_name(), with_title_before({DEMO, "--changer", "--child", CHILD, "lines", "40"}), work_.path(),
+                  pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
     const PaneScreen screen = pane.screen();
@@ -430,8 +446,9 @@ pid_t parent_of(pid_t pid) { return state_and_parent_of(pid).second; }
 // The process has ended within 5 s: no longer there, or a zombie that the
 // process it was handed to has not reaped yet.
 bool gone(pid_t pid) {
-    return TmuxPane::poll([&] { return (kill(pid, 0) != 0 && errno == ESRCH) || state_and_parent_of(pid).first == "Z"; },
-                          std::chrono::seconds(5));
+    return TmuxPane::poll(
+        [&] { return (kill(pid, 0) != 0 && errno == ESRCH) || state_and_parent_of(pid).first == "Z"; },
+        std::chrono::seconds(5));
 }
 
 // dos ended by a signal while its program runs: the program gets the signal
@@ -440,7 +457,7 @@ bool gone(pid_t pid) {
 TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
     struct Case {
         const char* what;
-        int sig;            // sent to dos; 0: timeout sends SIGTERM
+        int sig;  // sent to dos; 0: timeout sends SIGTERM
         int status;
     };
     const Case cases[] = {
@@ -453,9 +470,11 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
         SCOPED_TRACE(c.what);
         DemoDisk disk;
         TempDir files;
-        std::vector<std::string> command = {DOS, disk.program(), "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")};
+        std::vector<std::string> command = {DOS,    disk.program(), "--mount",      disk.mount(),
+                                            "demo", "--pid-file",   files.at("pid")};
         if (c.sig == 0) command.insert(command.begin(), {"timeout", "--foreground", "2"});
-        TmuxPane pane(test_name() + "-" + std::to_string(c.sig), with_title_before(command), work_.path(), pane_size(80, 30));
+        TmuxPane pane(test_name() + "-" + std::to_string(c.sig), with_title_before(command), work_.path(),
+                      pane_size(80, 30));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
         const pid_t demo = read_pid(files.at("pid"));
@@ -478,8 +497,8 @@ TEST_F(TerminalEmulator, DosPassesSignalsOnToItsProgramAndLeavesNothingBehind) {
 TEST_F(TerminalEmulator, DosKilledOutrightTakesItsProgramWithIt) {
     DemoDisk disk;
     TempDir files;
-    TmuxPane pane(test_name(), {DOS, disk.program(), "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")}, work_.path(),
-                  pane_size(80, 30));
+    TmuxPane pane(test_name(), {DOS, disk.program(), "--mount", disk.mount(), "demo", "--pid-file", files.at("pid")},
+                  work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();
     const pid_t demo = read_pid(files.at("pid"));
@@ -493,7 +512,8 @@ TEST_F(TerminalEmulator, DosKilledOutrightTakesItsProgramWithIt) {
     const std::string tty = pane.display("#{pane_tty}");
     const auto modes_now = [&] { return run_program({.argv = {"stty", "-a", "-F", tty}, .merge_stderr = false}).out; };
     EXPECT_TRUE(TmuxPane::poll([&] { return modes_now() == pane.stty_before(); }, std::chrono::seconds(5)))
-        << modes_now() << "\nbefore:\n" << pane.stty_before();
+        << modes_now() << "\nbefore:\n"
+        << pane.stty_before();
     EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
 }
 
@@ -533,8 +553,8 @@ TEST_F(TerminalEmulator, DosRepairsTheTerminalAfterItsProgramIsKilled) {
     DemoDisk disk;
     TempDir files;
     TmuxPane pane(test_name(),
-                  with_title_before(then_after(
-                      {DOS, disk.program(), "--mount", disk.mount(), "demo", "--changer", "--pid-file", files.at("pid")})),
+                  with_title_before(then_after({DOS, disk.program(), "--mount", disk.mount(), "demo", "--changer",
+                                                "--pid-file", files.at("pid")})),
                   work_.path(), pane_size(80, 30));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("ready")) << pane.capture();

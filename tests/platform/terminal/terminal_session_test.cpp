@@ -1,21 +1,21 @@
 #include "platform/terminal/terminal_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/terminal/terminal_screen.h"
 
@@ -136,7 +136,7 @@ TEST(TerminalSession, DoesNotStartWithoutATerminalOfAtLeast80x25AndChangesNothin
         int columns, rows;
         const char* term;
         SessionStart result;
-        const char* sent;   // to the terminal: only the request to resize, when it has a size
+        const char* sent;  // to the terminal: only the request to resize, when it has a size
     };
     const Case cases[] = {
         {"a pipe", pipe_end, 0, 0, TEST_TERM, SessionStart::not_a_terminal, ""},
@@ -170,7 +170,7 @@ TEST(TerminalSession, DoesNotStartWithoutATerminalOfAtLeast80x25AndChangesNothin
         const termios before = keys.modes();
         EXPECT_EQ(start_terminal_session(keys.slave(), out, flush_screen), c.result);
         EXPECT_TRUE(same_modes(keys.modes(), before)) << "key input changed";
-        end_terminal_session();   // no session: no restore to write
+        end_terminal_session();  // no session: no restore to write
         restore_terminal();
         if (c.output == pipe_end) {
             close(fds[1]);
@@ -221,8 +221,7 @@ TEST(TerminalSession, SizeUnreportedComesFromLinesAndColumns) {
         {"0x0, LINES=24 COLUMNS=80: too small, and not asked to resize", 0, 0, "24", "80", SessionStart::too_small, ""},
         {"0x0, only LINES", 0, 0, "25", nullptr, SessionStart::size_unknown, ""},
         {"0x0, LINES not a number", 0, 0, "25x", "80", SessionStart::size_unknown, ""},
-        {"80x24 reported: LINES=25 does not overrule it", 80, 24, "25", "80", SessionStart::too_small,
-         "\x1b[8;25;80t"},
+        {"80x24 reported: LINES=25 does not overrule it", 80, 24, "25", "80", SessionStart::too_small, "\x1b[8;25;80t"},
     };
     ScopedTerm term(TEST_TERM);
     for (const Case& c : cases) {
@@ -270,7 +269,8 @@ TEST(TerminalSession, RefusalsSayWhatIsWrongInOneLine) {
     };
     const Case cases[] = {
         {SessionStart::not_a_terminal, "xterm", 0, 0, "standard output is not a terminal"},
-        {SessionStart::no_cursor_motion, "dumb", 80, 25, "TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
+        {SessionStart::no_cursor_motion, "dumb", 80, 25,
+         "TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
         {SessionStart::unknown_terminal, "vt999", 80, 25,
          "TERM=vt999 is a terminal type terminfo does not know; run it in a terminal such as xterm"},
         {SessionStart::unknown_terminal, nullptr, 80, 25,
@@ -310,7 +310,7 @@ TEST(TerminalSession, RawKeysWhileOnAndTheRestoreAfterTheLastFlushAtTheEnd) {
         screen.flush();
         EXPECT_EQ(terminal.output().rfind(SCREEN_SETUP, 0), 0u);
         screen.set_text_position(12, 30);
-        screen.put_text("LAST");   // not flushed by hand
+        screen.put_text("LAST");  // not flushed by hand
 
         end_terminal_session();
         EXPECT_TRUE(same_modes(terminal.modes(), before));
@@ -373,7 +373,8 @@ TEST(TerminalSessionDeathTest, EveryWayOutRestoresTheTerminal) {
         const std::string shown = terminal.output();
         EXPECT_EQ(shown.rfind(TITLE_SAVE + SCREEN_SETUP, 0), 0u);
         ASSERT_GE(shown.size(), TITLE_RESTORE.size() + SCREEN_RESET.size());
-        EXPECT_EQ(shown.substr(shown.size() - SCREEN_RESET.size() - TITLE_RESTORE.size()), TITLE_RESTORE + SCREEN_RESET);
+        EXPECT_EQ(shown.substr(shown.size() - SCREEN_RESET.size() - TITLE_RESTORE.size()),
+                  TITLE_RESTORE + SCREEN_RESET);
         EXPECT_EQ(shown.find("unflushed") != std::string::npos, c.last_flush) << shown;
     }
 }
@@ -407,7 +408,7 @@ DemoRun run_demo(int columns, int rows, const std::string& prompt, const std::st
         if (poll(&p, 1, 100) <= 0) continue;
         char chunk[4096];
         const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n <= 0) break;   // EIO once the program's side is closed
+        if (n <= 0) break;  // EIO once the program's side is closed
         run.shown.append(chunk, static_cast<size_t>(n));
         if (!typed && run.shown.find(prompt) != std::string::npos) {
             typed = write(master, key.data(), key.size()) == static_cast<ssize_t>(key.size());

@@ -7,8 +7,11 @@
 // cells, a frame wherever that one has a frame, and no cell that is not a
 // readable glyph (no stray escape, padding or byte of another encoding).
 #include <gtest/gtest.h>
-
+#include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <cctype>
@@ -17,11 +20,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <tuple>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/to_index.h"
@@ -132,8 +131,8 @@ public:
         }
         env.push_back("TERM=" + term);
         env.push_back("LC_ALL=" + locale);
-        const std::vector<std::string> argv = {DOS,        "--mount", "A=" + drives.at("a"), "--mount",
-                                               "C=" + drives.at("c"), "--drive", "A",       "install"};
+        const std::vector<std::string> argv = {
+            DOS, "--mount", "A=" + drives.at("a"), "--mount", "C=" + drives.at("c"), "--drive", "A", "install"};
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -183,8 +182,7 @@ public:
     // Reads until the program has closed the terminal, then its status.
     int wait_for_end() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end && read_some(100) != closed) {
-        }
+        while (std::chrono::steady_clock::now() < end && read_some(100) != closed) {}
         int status = 0;
         if (waitpid(pid_, &status, 0) != pid_) return -1;
         pid_ = -1;
@@ -303,7 +301,7 @@ TEST_P(TerminalTypeAndLocale, OpeningAndDriveScreensReadAsOnTheReference) {
     const Screens& ref = reference();
     ASSERT_FALSE(ref.opening.empty());
     const Screens screens = screens_of(term, locale);
-    if (screens.opening.empty() || screens.drives.empty()) return;   // already failed
+    if (screens.opening.empty() || screens.drives.empty()) return;  // already failed
     const std::string what = "TERM=" + term + " LC_ALL=" + locale;
     expect_same_screen(screens.opening, ref.opening, what + ", opening screen");
     expect_same_screen(screens.drives, ref.drives, what + ", drive screen");
@@ -318,14 +316,13 @@ std::string case_name(const ::testing::TestParamInfo<TerminalTypeAndLocale::Para
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, TerminalTypeAndLocale,
-                         ::testing::Combine(::testing::Values(std::string("xterm"), std::string("xterm-256color"),
-                                                              std::string("screen"), std::string("tmux-256color"),
-                                                              std::string("linux"), std::string("vt100"),
-                                                              std::string("vt220"), std::string("rxvt-unicode"),
-                                                              std::string("wsvt25")),
-                                            ::testing::Values(std::string("C.UTF-8"), std::string("C"))),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, TerminalTypeAndLocale,
+    ::testing::Combine(::testing::Values(std::string("xterm"), std::string("xterm-256color"), std::string("screen"),
+                                         std::string("tmux-256color"), std::string("linux"), std::string("vt100"),
+                                         std::string("vt220"), std::string("rxvt-unicode"), std::string("wsvt25")),
+                       ::testing::Values(std::string("C.UTF-8"), std::string("C"))),
+    case_name);
 
 }  // namespace
 }  // namespace zarn::test

@@ -1,6 +1,8 @@
 // The demo game: the same bytes on every run, shaped like the files it
 // stands for, and big enough that its second archive spans three disks
 // while every disk still fits a floppy.
+#include "tools/demo_game/demo_game.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "base/byte_order.h"
-#include "tools/demo_game/demo_game.h"
 #include "tools/disks/disk_layout.h"
 
 namespace zarn::test {

@@ -1,8 +1,8 @@
 // The plan of a disk set: room in whole clusters, the three pieces of the
 // second archive, and every way a game can fail to fit.
-#include <gtest/gtest.h>
-
 #include "tools/disks/disk_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace zarn::test {
 namespace {
@@ -36,20 +36,41 @@ constexpr std::array<uint64_t, 3> PROGRAMS = {100'000, 20'000, 60'000};
 const LayoutCase LAYOUT_CASES[] = {
     {"tiny game: one byte each for the last two pieces", {1000, 2000, 3000}, 100, 10, 50, LayoutStatus::fits, 8, 1, 1},
     {"smallest second archive", {1000, 2000, 3000}, 100, 3, 50, LayoutStatus::fits, 1, 1, 1},
-    {"fills disk 1, then disk 2, the rest on disk 3", PROGRAMS, 200'000, 3'000'000, 500'000, LayoutStatus::fits,
-     ROOM1, DISK_ROOM_BYTES, 3'000'000 - ROOM1 - DISK_ROOM_BYTES},
+    {"fills disk 1, then disk 2, the rest on disk 3", PROGRAMS, 200'000, 3'000'000, 500'000, LayoutStatus::fits, ROOM1,
+     DISK_ROOM_BYTES, 3'000'000 - ROOM1 - DISK_ROOM_BYTES},
     {"between disk 1 and disk 2: one byte left for disk 3", PROGRAMS, 200'000, ROOM1 + 1000, 500'000,
      LayoutStatus::fits, ROOM1, 999, 1},
-    {"all three disks exactly full", PROGRAMS, 200'000, ROOM1 + 2 * DISK_ROOM_BYTES, 500'000, LayoutStatus::fits,
-     ROOM1, DISK_ROOM_BYTES, DISK_ROOM_BYTES},
+    {"all three disks exactly full", PROGRAMS, 200'000, ROOM1 + 2 * DISK_ROOM_BYTES, 500'000, LayoutStatus::fits, ROOM1,
+     DISK_ROOM_BYTES, DISK_ROOM_BYTES},
     {"one byte too many for disks 1 to 3", PROGRAMS, 200'000, ROOM1 + 2 * DISK_ROOM_BYTES + 1, 500'000,
      LayoutStatus::second_archive_too_big, 0, 0, 0},
-    {"disk 1 with one cluster left", {DISK_ROOM_BYTES - 4 * CLUSTER_BYTES, 1, 1}, 1, 5000, 10, LayoutStatus::fits,
-     CLUSTER_BYTES, 4487, 1},
-    {"disk 1 full: no room for the first piece", {DISK_ROOM_BYTES - 3 * CLUSTER_BYTES, 1, 1}, 1, 5000, 10,
-     LayoutStatus::first_disk_full, 0, 0, 0},
-    {"a program byte over a cluster takes a second one", {DISK_ROOM_BYTES - 4 * CLUSTER_BYTES + 1, 1, 1}, 1, 5000, 10,
-     LayoutStatus::first_disk_full, 0, 0, 0},
+    {"disk 1 with one cluster left",
+     {DISK_ROOM_BYTES - 4 * CLUSTER_BYTES, 1, 1},
+     1,
+     5000,
+     10,
+     LayoutStatus::fits,
+     CLUSTER_BYTES,
+     4487,
+     1},
+    {"disk 1 full: no room for the first piece",
+     {DISK_ROOM_BYTES - 3 * CLUSTER_BYTES, 1, 1},
+     1,
+     5000,
+     10,
+     LayoutStatus::first_disk_full,
+     0,
+     0,
+     0},
+    {"a program byte over a cluster takes a second one",
+     {DISK_ROOM_BYTES - 4 * CLUSTER_BYTES + 1, 1, 1},
+     1,
+     5000,
+     10,
+     LayoutStatus::first_disk_full,
+     0,
+     0,
+     0},
     {"third archive exactly a disk", PROGRAMS, 200'000, 10'000, DISK_ROOM_BYTES, LayoutStatus::fits, 9'998, 1, 1},
     {"third archive one byte more than a disk", PROGRAMS, 200'000, 10'000, DISK_ROOM_BYTES + 1,
      LayoutStatus::third_archive_too_big, 0, 0, 0},

@@ -23,8 +23,8 @@
 #include "platform/dos/ascii_case.h"
 #include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
-#include "tests/tools/disks/mkdisks_games.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/disks/mkdisks_games.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/fat_image_writer.h"
 #include "tools/disks/image_set_writer.h"
@@ -73,8 +73,8 @@ protected:
             for (const std::string& name : names_in(dir)) {
                 const fs::path copy = scratch_ / "copied";
                 fs::remove(copy);
-                const RunResult got =
-                    run_program({.argv = {mcopy, "-i", image, "::" + host::to_ascii_upper(name), copy}, .env = MTOOLS_ENV});
+                const RunResult got = run_program(
+                    {.argv = {mcopy, "-i", image, "::" + host::to_ascii_upper(name), copy}, .env = MTOOLS_ENV});
                 ASSERT_EQ(got.status, 0) << got.out;
                 EXPECT_TRUE(read_bytes(copy) == read_bytes(dir / name)) << name;
                 fs::remove(copy);
@@ -117,9 +117,13 @@ TEST_F(MkdisksImages, AGameTooBigFailsAsForTheDirectorySet) {
         const char* message;
     };
     const TooBig cases[] = {
-        {"programs fill disk 1", {1'450'000, 20'000, 60'000}, {text(3000, 1), text(10'000, 2), text(10, 3)},
+        {"programs fill disk 1",
+         {1'450'000, 20'000, 60'000},
+         {text(3000, 1), text(10'000, 2), text(10, 3)},
          "leave no room for _.0XA"},
-        {"third archive beyond a disk", {2000, 1000, 1500}, {text(3000, 1), text(10'000, 2), noise(1'500'000, 3)},
+        {"third archive beyond a disk",
+         {2000, 1000, 1500},
+         {text(3000, 1), text(10'000, 2), noise(1'500'000, 3)},
          "_.QX3 (zarn.fsd packed) is"},
     };
     for (const TooBig& c : cases) {
@@ -190,8 +194,8 @@ TEST_F(MkdisksImages, UsesOnlyAMissingEmptyOrEarlierImageDirectory) {
         ASSERT_EQ(run.status, 0) << run.out;
         expect_images_of(scratch_ / "partial", reference_a);
     }
-    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game-a", "game-b", "programs", "reference-a",
-                                                         "reference-b", "new", "empty", "partial"}));
+    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game-a", "game-b", "programs", "reference-a", "reference-b",
+                                                         "new", "empty", "partial"}));
 
     struct Refused {
         const char* what;
@@ -297,8 +301,7 @@ TEST_F(MkdisksImages, ASignalWhileWritingLeavesNothingBehind) {
         const char* out;  // below scratch_
     };
     const Case cases[] = {
-        {SIGINT, 1, "new"},     {SIGTERM, 4, "new"},     {SIGHUP, 2, "new"},
-        {SIGINT, 2, "earlier"}, {SIGTERM, 4, "earlier"},
+        {SIGINT, 1, "new"}, {SIGTERM, 4, "new"}, {SIGHUP, 2, "new"}, {SIGINT, 2, "earlier"}, {SIGTERM, 4, "earlier"},
     };
     const std::set<std::string> before = names_in(scratch_);
     for (const Case& c : cases) {
@@ -308,7 +311,8 @@ TEST_F(MkdisksImages, ASignalWhileWritingLeavesNothingBehind) {
         EXPECT_EQ(names_in(scratch_), before);
         EXPECT_EQ(names_in(scratch_ / "earlier"), IMAGE_NAMES);
         for (int disk = 1; disk <= DISK_COUNT; ++disk)
-            EXPECT_TRUE(read_bytes(scratch_ / "earlier" / disk_image_name(disk)) == earlier[static_cast<size_t>(disk - 1)])
+            EXPECT_TRUE(read_bytes(scratch_ / "earlier" / disk_image_name(disk)) ==
+                        earlier[static_cast<size_t>(disk - 1)])
                 << disk;
     }
 }
@@ -342,11 +346,13 @@ TEST_F(MkdisksImages, ClearsStaleStagingFoldersOfImagesAndDirectories) {
         {"out.mkdisks-Cut002", {{"disk3.img", name_cut}, {"disk4.img", {}}}, true},
         {"out.mkdisks-Dir001", {{"disk1/", {}}, {"disk1/_.QX1", text(10, 1)}}, true},
         {"out.mkdisks-Alien1", {{"disk1.img", noise(1000, 5)}}, false},
-        {"out.mkdisks-Large1", {{"disk2.img", [&] {
-                                     Bytes large = image;
-                                     large.push_back(0);
-                                     return large;
-                                 }()}},
+        {"out.mkdisks-Large1",
+         {{"disk2.img",
+           [&] {
+               Bytes large = image;
+               large.push_back(0);
+               return large;
+           }()}},
          false},
         {"out.mkdisks-Extra1", {{"disk1.img", image}, {"notes.txt", text(10, 2)}}, false},
         {"out.mkdisks-Mixed1", {{"disk1.img", image}, {"disk2/", {}}}, false},

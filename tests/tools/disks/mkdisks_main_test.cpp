@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -20,8 +19,8 @@
 #include "archive/archive_decoder.h"
 #include "tests/support/archive_test_support.h"
 #include "tests/support/run_program.h"
-#include "tests/tools/disks/mkdisks_games.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/disks/mkdisks_games.h"
 #include "tools/disks/disk_layout.h"
 #include "tools/disks/disk_writer.h"
 #include "tools/packer/lzari_packer.h"
@@ -31,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using zarn::DISK_ROOM_BYTES;
-
 
 // What the decoder makes of a whole archive (length field included).
 Bytes expand(const Bytes& archive) {
@@ -132,7 +130,11 @@ struct TooBigCase {
 
 const TooBigCase TOO_BIG_CASES[] = {
     {"programs fill disk 1", {1'450'000, 20'000, 60'000}, false, 10'000, 10'000, "leave no room for _.0XA"},
-    {"second archive beyond disks 1 to 3", {1'300'000, 20'000, 60'000}, true, 3'000'000, 10'000,
+    {"second archive beyond disks 1 to 3",
+     {1'300'000, 20'000, 60'000},
+     true,
+     3'000'000,
+     10'000,
      "_.QX2 (zarn.dat packed) is"},
     {"third archive beyond a disk", {2000, 1000, 1500}, false, 10'000, 1'500'000, "_.QX3 (zarn.fsd packed) is"},
 };
@@ -241,7 +243,7 @@ TEST_F(Mkdisks, ClearsItsOwnStaleStagingFolders) {
     const fs::path game = make_game("game", {text(3000, 1), text(5000, 2), text(700, 3)});
     const fs::path programs = make_programs("programs", {2000, 1000, 1500});
     fs::create_directories(scratch_ / "out.mkdisks-AbC123" / "disk1");
-    write_file(scratch_ / "out.mkdisks-AbC123" / "disk1" / "_.QX1", text(10, 1));   // cut short
+    write_file(scratch_ / "out.mkdisks-AbC123" / "disk1" / "_.QX1", text(10, 1));  // cut short
     fs::create_directories(scratch_ / "out.mkdisks-Zz9999" / "disk3");
     fs::create_directory(scratch_ / "out.mkdisks-000000");
     fs::create_directory(scratch_ / "out.mkdisks-keep01");
@@ -252,9 +254,9 @@ TEST_F(Mkdisks, ClearsItsOwnStaleStagingFolders) {
     const RunResult run = mkdisks({"--programs", programs.string(), game.string(), (scratch_ / "out").string()});
     ASSERT_EQ(run.status, 0) << run.out;
     expect_layout(scratch_ / "out");
-    EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game", "programs", "out", "out.mkdisks-keep01",
-                                                         "out.mkdisks-longer1", "other.mkdisks-AbC123",
-                                                         "out.mkdisks-file01"}));
+    EXPECT_EQ(names_in(scratch_),
+              (std::set<std::string>{"game", "programs", "out", "out.mkdisks-keep01", "out.mkdisks-longer1",
+                                     "other.mkdisks-AbC123", "out.mkdisks-file01"}));
     EXPECT_EQ(names_in(scratch_ / "out.mkdisks-keep01"), std::set<std::string>{"notes.txt"});
 }
 
@@ -271,7 +273,7 @@ TEST_F(Mkdisks, ASignalWhileWritingLeavesNothingBehind) {
     struct Case {
         int sig;
         int after_files;
-        const char* out;   // below scratch_
+        const char* out;  // below scratch_
     };
     const Case cases[] = {
         {SIGINT, 1, "new"}, {SIGTERM, 8, "new"}, {SIGHUP, 4, "new"}, {SIGINT, 3, "earlier"}, {SIGINT, 8, "earlier"},
@@ -312,11 +314,15 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
         {{"--frobnicate", game.string(), out}, 2, "unrecognized option '--frobnicate'"},
         {{game.string(), out, "--programs"}, 2, "option '--programs' requires an argument"},
         {{"--programs=", game.string(), out}, 2, "--programs needs a directory"},
-        {{"--stand-ins", "--programs", programs.string(), game.string(), out}, 2, "--programs and --stand-ins exclude each other"},
+        {{"--stand-ins", "--programs", programs.string(), game.string(), out},
+         2,
+         "--programs and --stand-ins exclude each other"},
         {{"--programs", programs.string(), no_fsd.string(), out}, 1, "cannot read " + (no_fsd / "zarn.fsd").string()},
-        {{"--programs", no_splice.string(), game.string(), out}, 1,
+        {{"--programs", no_splice.string(), game.string(), out},
+         1,
          (no_splice / "splice").string() + " is not an executable file"},
-        {{"--programs", not_executable.string(), game.string(), out}, 1,
+        {{"--programs", not_executable.string(), game.string(), out},
+         1,
          (not_executable / "install").string() + " is not an executable file"},
     };
     for (const Case& c : cases) {
@@ -336,7 +342,8 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
 
     const RunResult help = mkdisks({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u)
+        << help.out;
 }
 
 // Without --programs (and with --stand-ins, which asks for the same), disk 1

@@ -28,14 +28,14 @@ TEST(LzariPack, PacksIntoAnotherFile) {
     const std::optional<std::string> archive = read_file(dir.path() + "/in.qx");
     ASSERT_TRUE(archive.has_value());
     ASSERT_GE(archive->size(), 4u);
-    EXPECT_EQ(static_cast<unsigned char>((*archive)[0]), INPUT_TEXT.size());   // length field, low byte first
+    EXPECT_EQ(static_cast<unsigned char>((*archive)[0]), INPUT_TEXT.size());  // length field, low byte first
     EXPECT_EQ(read_file(dir.path() + "/in.txt"), INPUT_TEXT);
 }
 
 TEST(LzariPack, TheInputItselfAsTheArchiveIsRefusedAndKept) {
     struct Case {
         const char* what;
-        const char* archive;   // in the temporary directory, beside in.txt
+        const char* archive;  // in the temporary directory, beside in.txt
     };
     const Case cases[] = {
         {"the same name", "in.txt"},
@@ -64,9 +64,8 @@ TEST(LzariPack, PacksAPipe) {
     std::string text;
     for (int i = 0; i < 40000; ++i) text += INPUT_TEXT.substr(static_cast<size_t>(i) % 7);
     write_file(dir.path() + "/in.txt", text);
-    const RunResult r = run_program(
-        {.argv = {"/bin/sh", "-c", "cat \"$1\" | \"$2\" /dev/stdin \"$3\"", "sh", dir.path() + "/in.txt", LZARI_PACK,
-                  dir.path() + "/in.qx"}});
+    const RunResult r = run_program({.argv = {"/bin/sh", "-c", "cat \"$1\" | \"$2\" /dev/stdin \"$3\"", "sh",
+                                              dir.path() + "/in.txt", LZARI_PACK, dir.path() + "/in.qx"}});
     EXPECT_EQ(r.status, 0) << r.out;
     const std::optional<std::vector<uint8_t>> archive = read_bytes(dir.path() + "/in.qx");
     ASSERT_TRUE(archive.has_value());

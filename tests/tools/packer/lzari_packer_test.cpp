@@ -1,5 +1,7 @@
 // Archives made by the packer decode back to their data, byte for byte, and an
 // input streamed in small reads packs into the same bytes as one in memory.
+#include "tools/packer/lzari_packer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,18 +9,18 @@
 #include <string>
 
 #include "tests/support/archive_test_support.h"
-#include "tools/packer/lzari_packer.h"
 
 namespace zarn::test {
 namespace {
 
 std::vector<uint8_t> text_like(size_t size, uint32_t seed) {
-    static const char* words[] = {"Zarn ", "errand ", "to ", "Tallowmarsh ", "the ", "lamp ", "is ",
-                                  "lit. ", "\r\n", "north ", "door ", "a ", "key ", "and "};
+    static const char* words[] = {"Zarn ", "errand ", "to ",    "Tallowmarsh ", "the ", "lamp ", "is ",
+                                  "lit. ", "\r\n",    "north ", "door ",        "a ",   "key ",  "and "};
     std::mt19937 rng(seed);
     std::vector<uint8_t> out;
     while (out.size() < size) {
-        for (const char* w = words[rng() % 14]; *w != 0 && out.size() < size; ++w) out.push_back(static_cast<uint8_t>(*w));
+        for (const char* w = words[rng() % 14]; *w != 0 && out.size() < size; ++w)
+            out.push_back(static_cast<uint8_t>(*w));
     }
     return out;
 }
@@ -37,10 +39,19 @@ std::vector<uint8_t> mixed(size_t size) {
     while (out.size() < size) {
         const size_t n = 1 + rng() % 20000;
         switch (rng() % 4) {
-        case 0: out.insert(out.end(), n, static_cast<uint8_t>(rng())); break;
-        case 1: for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>((i * 4) ^ (i >> 3))); break;
-        case 2: { const auto t = text_like(n, static_cast<uint32_t>(rng())); out.insert(out.end(), t.begin(), t.end()); break; }
-        default: { const auto r = random_bytes(n, static_cast<uint32_t>(rng())); out.insert(out.end(), r.begin(), r.end()); }
+            case 0: out.insert(out.end(), n, static_cast<uint8_t>(rng())); break;
+            case 1:
+                for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>((i * 4) ^ (i >> 3)));
+                break;
+            case 2: {
+                const auto t = text_like(n, static_cast<uint32_t>(rng()));
+                out.insert(out.end(), t.begin(), t.end());
+                break;
+            }
+            default: {
+                const auto r = random_bytes(n, static_cast<uint32_t>(rng()));
+                out.insert(out.end(), r.begin(), r.end());
+            }
         }
     }
     out.resize(size);
@@ -76,8 +87,20 @@ TEST(RoundTrip, Corpus) {
         {"one unit of the bar", mixed(UNIT)},
         {"one unit and a byte", mixed(UNIT + 1)},
         {"skewed, many halvings", skewed(600000)},
-        {"period 4096", [] { auto b = random_bytes(4096, 3); auto out = b; for (int i = 0; i < 20; ++i) out.insert(out.end(), b.begin(), b.end()); return out; }()},
-        {"period 4097", [] { auto b = random_bytes(4097, 4); auto out = b; for (int i = 0; i < 20; ++i) out.insert(out.end(), b.begin(), b.end()); return out; }()},
+        {"period 4096",
+         [] {
+             auto b = random_bytes(4096, 3);
+             auto out = b;
+             for (int i = 0; i < 20; ++i) out.insert(out.end(), b.begin(), b.end());
+             return out;
+         }()},
+        {"period 4097",
+         [] {
+             auto b = random_bytes(4097, 4);
+             auto out = b;
+             for (int i = 0; i < 20; ++i) out.insert(out.end(), b.begin(), b.end());
+             return out;
+         }()},
     };
     for (const auto& c : cases) {
         const auto archive = pack_archive(c.data);
@@ -85,8 +108,8 @@ TEST(RoundTrip, Corpus) {
         EXPECT_EQ(length_from_field(archive.data()), c.data.size()) << c.name;
         const auto result = test::expand_whole(archive);
         EXPECT_EQ(result.status, ExpandStatus::ok) << c.name;
-        EXPECT_TRUE(result.output == c.data) << c.name << ": decoded " << result.output.size() << " of "
-                                             << c.data.size() << " bytes, not equal";
+        EXPECT_TRUE(result.output == c.data)
+            << c.name << ": decoded " << result.output.size() << " of " << c.data.size() << " bytes, not equal";
     }
 }
 

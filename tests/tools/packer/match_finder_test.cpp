@@ -48,7 +48,7 @@ TEST(MatchFinder, FindsTheLongestAndNearestThatABruteForceSearchFinds) {
     std::vector<uint8_t> four(14000);
     for (auto& x : four) x = static_cast<uint8_t>(rng() % 4);
     check_against_brute_force("four values", four);
-    std::vector<uint8_t> spaces(6000, ' ');   // a window of spaces
+    std::vector<uint8_t> spaces(6000, ' ');  // a window of spaces
     for (int i = 0; i < 8000; ++i) spaces.push_back(i % 300 < 100 ? ' ' : static_cast<uint8_t>('a' + rng() % 3));
     check_against_brute_force("spaces and letters", spaces);
 }
@@ -76,7 +76,7 @@ TEST(MatchFinder, SlidesWithTheBuffer) {
     std::vector<uint8_t> moved = still;
     const auto finder = std::make_unique<MatchFinder>(still);
     const auto slid = std::make_unique<MatchFinder>(moved);
-    const int shift = WINDOW_SIZE + 123;   // not a whole number of windows
+    const int shift = WINDOW_SIZE + 123;  // not a whole number of windows
     const int p = shift + WINDOW_SIZE;
     for (int q = 0; q < p; ++q) {
         finder->insert(q);

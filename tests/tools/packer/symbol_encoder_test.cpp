@@ -15,7 +15,7 @@ namespace {
 TEST(SymbolEncoder, ThreeLiteralsOrAThreeByteMatch) {
     struct Case {
         const char* what;
-        int trained_a;    // literals 'a' coded first
+        int trained_a;  // literals 'a' coded first
         const char* bytes;
         int offset;
         bool literals;

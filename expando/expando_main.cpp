@@ -171,9 +171,7 @@ int main(int argc, char* argv[]) {
     std::FILE* archive = files.archive;
     zarn::host::WholeFile& output = *files.output;
     // The decoder hands over whole blocks of 256 KiB: the stream's own buffer
-    // would only copy them. Without it a write that fails part-way (a
-    // file-size limit) also stays clear of glibc's buffered fwrite, which then
-    // goes on copying from past the end of the caller's block.
+    // would only copy them.
     if (std::FILE* stream = output.stream(); stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
 
     // Too short for its length field: nothing is expanded, and no OUTPUT

@@ -1,6 +1,6 @@
-// C streams over drive files, for code that reads and writes through
-// std::FILE (the archive decoder): a file of any drive, an image's included,
-// read or written through its back end.
+// C streams over drive files, for code that reads through std::FILE (the
+// archive decoder): a file of any drive, an image's included, read through
+// its back end. Writes go through WholeFile, over a host descriptor.
 #pragma once
 
 #include <cstdio>
@@ -13,9 +13,5 @@ namespace zarn::host {
 // A binary stream reading `file`, which it owns: fclose frees it. nullptr
 // when no stream can be made (`file` is freed).
 std::FILE* read_stream(std::unique_ptr<DriveFile> file);
-
-// A binary stream writing `file`, which it owns: fclose closes it, and fails
-// when the file's close does. nullptr when no stream can be made.
-std::FILE* write_stream(std::unique_ptr<DriveWriter> file);
 
 }  // namespace zarn::host

@@ -75,11 +75,9 @@ constexpr std::string_view TEMPORARY_PREFIX = ".expando-";
 // A FIFO, socket or device is no archive: opened without blocking, then
 // looked at, so that nothing put in the archive's place can hang the run.
 std::FILE* open_archive_on_host(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = zarn::host::open_regular_for_reading(path, nullptr);
     if (fd < 0) return nullptr;
-    struct stat st {};
-    std::FILE* archive = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0) archive = fdopen(fd, "rb");
+    std::FILE* archive = fdopen(fd, "rb");
     if (archive == nullptr) ::close(fd);
     return archive;
 }

@@ -89,22 +89,11 @@ public:
     DrivePath look_up(const DosPathNames& parsed) const override { return walk_on_host(root_, parsed); }
 
     std::unique_ptr<DriveFile> open(const DrivePath& file) const override {
-        // Not blocking on a FIFO that took the file's place; regular files
-        // ignore the flag.
-        const int fd = ::open(file.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // A FIFO or device that took the file's place is no file (ENOENT).
+        unsigned mode = 0;
+        const int fd = open_regular_for_reading(file.host_path.c_str(), &mode);
         if (fd < 0) return nullptr;
-        struct stat st {};
-        int error = 0;
-        if (fstat(fd, &st) != 0) error = errno;
-        else if (S_ISDIR(st.st_mode)) error = EISDIR;
-        else if (!S_ISREG(st.st_mode)) error = ENOENT;  // a FIFO or device that took the file's place is no file
-        else if (fcntl(fd, F_SETFL, 0) != 0) error = errno;
-        if (error != 0) {
-            close(fd);
-            errno = error;
-            return nullptr;
-        }
-        return std::make_unique<HostFile>(fd, st.st_mode & 0777);
+        return std::make_unique<HostFile>(fd, mode);
     }
 
     DriveListing list(const DrivePath& directory) const override {

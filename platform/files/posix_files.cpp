@@ -197,6 +197,25 @@ bool is_regular_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int open_regular_for_reading(const char* path, unsigned* mode) {
+    // Regular files ignore O_NONBLOCK; a FIFO opened with it does not wait.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int error = 0;
+    if (fstat(fd, &st) != 0) error = errno;
+    else if (S_ISDIR(st.st_mode)) error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) error = ENOENT;
+    else if (fcntl(fd, F_SETFL, 0) != 0) error = errno;
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    if (mode != nullptr) *mode = st.st_mode & 0777;
+    return fd;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};

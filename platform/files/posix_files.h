@@ -43,6 +43,12 @@ bool is_directory(int fd);
 // `path` names a regular file (following symbolic links).
 bool is_regular_file(const std::string& path);
 
+// Opens the regular file at `path` for reading without ever blocking on a
+// FIFO or device that stands there: the descriptor (blocking as usual, close
+// on exec), with its permission bits in `mode`; or -1 with errno: EISDIR for
+// a directory, ENOENT for any other node that is not a regular file.
+int open_regular_for_reading(const char* path, unsigned* mode);
+
 // Both paths name one file that exists (the same device and inode, symbolic
 // links followed): a hard link, a symbolic link or another spelling of the
 // same name.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +143,33 @@ TEST(PosixFiles, IsDirectoryAndIsRegularFileFollowSymbolicLinks) {
 // In the order given: files unlinked, directories removed once empty; a
 // directory that still holds something stays, as does what it holds, and a
 // missing path is passed over.
+// A FIFO with no writer would block a plain open; this one must not.
+TEST(PosixFiles, OpenRegularForReadingRefusesEveryOtherNodeWithoutBlocking) {
+    TempDir dir;
+    write_file(dir.at("file"), "bytes");
+    ASSERT_EQ(chmod(dir.at("file").c_str(), 0640), 0);
+    make_dirs(dir.at("sub"));
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
+    unsigned mode = 0;
+    const int fd = open_regular_for_reading(dir.at("file").c_str(), &mode);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(mode, 0640u);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(fd);
+    const struct {
+        const char* name;
+        int error;
+    } refused[] = {{"sub", EISDIR}, {"fifo", ENOENT}, {"missing", ENOENT}, {"/dev/null", ENOENT}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.name[0] == '/' ? c.name : dir.at(c.name);
+        errno = 0;
+        EXPECT_EQ(open_regular_for_reading(path.c_str(), nullptr), -1);
+        EXPECT_EQ(errno, c.error);
+    }
+}
+
 TEST(PosixFiles, RemovePathsRemovesFilesThenTheDirectoriesTheyEmptied) {
     TempDir dir;
     write_file(dir.at("set/a/one"), "1");

@@ -2,10 +2,20 @@
 // out of bounds, and must end. Both paths (the fastest this processor runs
 // and the portable one) must decode exactly as the plain decoder does: the
 // same bytes, ticks and status.
+//
+// Each input is decoded three times, so the target keeps its per-input
+// work to the decodes: the archive and the output are memory streams over
+// buffers made once, the plain decoder's vectors keep their storage from
+// one input to the next, and each path's ticks are checked as they come,
+// with the tick inlined in the loop as expando's is.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "archive/archive_decoder.h"
+#include "archive/expand_loop.h"
 #include "tests/support/archive_test_support.h"
 #include "tests/support/plain_archive_decoder.h"
 
@@ -16,6 +26,19 @@ namespace {
 // each of its three decodes, which stop there as a complete run does. A
 // few bytes of stream can decode to long runs of matches.
 constexpr uint32_t LENGTH_BITS = 0xFFFFF;
+// The most a decode writes: the length and the rest of its last match.
+constexpr size_t MOST_OUTPUT = LENGTH_BITS + 64;
+
+// Each tick of a path must be the plain decoder's tick at the same place.
+struct TickCheck {
+    std::span<const uint32_t> expected;
+    size_t seen = 0;
+
+    void operator()(uint32_t count) {
+        if (seen >= expected.size() || expected[seen] != count) __builtin_trap();
+        ++seen;
+    }
+};
 
 }  // namespace
 
@@ -23,16 +46,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     const uint32_t length = zarn::length_from_field(data) & LENGTH_BITS;
     const std::span<const uint8_t> stream(data + 4, size - 4);
-    const auto expected = zarn::test::plain_expand(stream, length);
+
+    static zarn::test::PlainExpansion expected;
+    zarn::test::PlainDecoder(stream, zarn::MAX_BYTES_PAST_END).expand(length, expected);
+    // Every tick counts more bytes than the one before, by at most a match.
+    uint32_t previous = 0;
+    for (const uint32_t count : expected.ticks) {
+        if (count <= previous || count - previous > 60) __builtin_trap();
+        previous = count;
+    }
+
+    static std::array<uint8_t, MOST_OUTPUT> output;
     for (zarn::DecoderPath path : zarn::test::BOTH_PATHS) {
-        const auto run = zarn::test::expand_stream(stream, length, path);
-        // Every tick counts more bytes than the one before, by at most a match.
-        uint32_t previous = 0;
-        for (const uint32_t count : run.ticks) {
-            if (count <= previous || count - previous > 60) __builtin_trap();
-            previous = count;
-        }
-        if (run.status != expected.status || run.output != expected.output || run.ticks != expected.ticks) {
+        // fmemopen in mode "r" never writes to its buffer.
+        std::FILE* in = fmemopen(const_cast<uint8_t*>(stream.data()), stream.size(), "r");
+        std::FILE* out = fmemopen(output.data(), output.size(), "w");
+        if (in == nullptr || out == nullptr) __builtin_trap();
+        TickCheck tick{expected.ticks};
+        const zarn::ExpandStatus status = zarn::expand_archive_ticked(in, out, length, tick, path);
+        const long written = std::ftell(out);
+        std::fclose(out);
+        std::fclose(in);
+        if (written < 0 || status != expected.status || tick.seen != expected.ticks.size() ||
+            !std::equal(output.begin(), output.begin() + written, expected.output.begin(), expected.output.end())) {
             __builtin_trap();
         }
     }

@@ -55,7 +55,18 @@ public:
 
     PlainExpansion expand(uint32_t length) {
         PlainExpansion result;
-        if (length == 0) return result;
+        expand(length, result);
+        return result;
+    }
+
+    // The same into `result`, whose vectors keep their storage: a caller
+    // that expands again and again need not allocate each time.
+    void expand(uint32_t length, PlainExpansion& result) {
+        result.status = ExpandStatus::ok;
+        result.output.clear();
+        result.ticks.clear();
+        result.most_past_end = 0;
+        if (length == 0) return;
         for (int i = 0; i < START_BITS; ++i) target_ = 2 * target_ + read_bit();
         codes_.reset();
         offsets_.reset();
@@ -66,7 +77,10 @@ public:
             const int code = decode_code();
             if (code >= FIRST_MATCH_CODE) {
                 const int offset = decode_offset();
-                if (past_end_ > limit_) return damaged(result);
+                if (past_end_ > limit_) {
+                    result.status = ExpandStatus::damaged;
+                    return;
+                }
                 result.most_past_end = past_end_;
                 const int source = put - offset - 1;
                 for (int k = 0; k < code - MATCH_CODE_BIAS; ++k) {
@@ -77,7 +91,10 @@ public:
                 }
                 count += static_cast<uint32_t>(code - MATCH_CODE_BIAS);
             } else {
-                if (past_end_ > limit_) return damaged(result);
+                if (past_end_ > limit_) {
+                    result.status = ExpandStatus::damaged;
+                    return;
+                }
                 result.most_past_end = past_end_;
                 result.output.push_back(static_cast<uint8_t>(code));
                 history[to_index(put)] = static_cast<uint8_t>(code);
@@ -86,18 +103,12 @@ public:
             }
             result.ticks.push_back(count);
         }
-        return result;
     }
 
     // The bytes of the stream asked for so far (past the end included).
     size_t bytes_fetched() const { return fetched_; }
 
 private:
-    PlainExpansion& damaged(PlainExpansion& result) {
-        result.status = ExpandStatus::damaged;
-        return result;
-    }
-
     unsigned read_bit() {
         mask_ >>= 1;
         if (mask_ == 0) {

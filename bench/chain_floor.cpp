@@ -8,13 +8,18 @@
 //   the offset of a match) on the same stream, with the model frozen after
 //   a quarter of the symbols decoded for real: no update, no output. Its
 //   time per step is the floor the loop could reach if the update cost the
-//   chain nothing.
+//   chain nothing;
+// - the chain with the model's update but no output, and the chain with the
+//   output (the bytes and the matches' copies) but the model frozen, to see
+//   which of the two costs the loop its time;
 // on the fastest path and on the portable one, and prints the medians and
 // the median of the ratios, run by run. Run by hand (not by ctest).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -38,9 +43,26 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <class Ops>
+// What the timed steps do besides the chain: nothing (the floor), the
+// model's update (no output), or the output (the model frozen).
+enum class Extra { none, update, output };
+
+// Room for the output of the chain with output: the window in front, and
+// when `put` comes near the end the last WINDOW_SIZE bytes move to the front.
+struct ChainOutput {
+    std::array<uint8_t, 2 * zarn::WINDOW_SIZE + 256> bytes{};
+    uint8_t* start() { return bytes.data() + zarn::WINDOW_SIZE; }
+    uint8_t* wrap(uint8_t* put) {
+        if (put < bytes.data() + bytes.size() - 128) return put;
+        std::memmove(bytes.data(), put - zarn::WINDOW_SIZE, zarn::WINDOW_SIZE);
+        return start();
+    }
+};
+
+template <class Ops, Extra extra>
 [[gnu::always_inline]] inline ChainRun run_chain(std::FILE* archive, uint64_t warm, uint64_t steps) {
     auto decoder = std::make_unique<ArchiveDecoder>(archive);
+    auto output = std::make_unique<ChainOutput>();
     ArchiveDecoder& d = *decoder;
     DecoderRegisters r = d.registers();
     d.start_decoding(r);
@@ -51,28 +73,72 @@ template <class Ops>
         d.bits.refill(r);
         if (d.decode_code<Ops>(r, blocks) >= zarn::FIRST_MATCH_CODE) d.decode_offset<Ops>(r);
     }
+    uint8_t* put = output->start();
     uint32_t sum = 0;
     uint64_t done = 0;
     const auto start = std::chrono::steady_clock::now();
     for (; done < steps; ++done) {
         const uint32_t offset = r.offset();
         d.bits.refill(r);
-        const int code = d.codes.code_at_rank[to_index(d.decode_rank<Ops>(r, blocks, offset))];
-        sum += static_cast<uint32_t>(code);
-        if (code >= zarn::FIRST_MATCH_CODE) sum += static_cast<uint32_t>(d.decode_offset<Ops>(r));
+        int code;
+        if constexpr (extra == Extra::update) {
+            code = d.decode_code<Ops>(r, blocks, offset);
+        } else {
+            code = d.codes.code_at_rank[to_index(d.decode_rank<Ops>(r, blocks, offset))];
+        }
+        if constexpr (extra == Extra::output) {
+            if (code < zarn::FIRST_MATCH_CODE) {
+                *put++ = static_cast<uint8_t>(code);
+            } else {
+                const uint8_t* from = put - d.decode_offset<Ops>(r) - 1;
+                const int n = code - zarn::MATCH_CODE_BIAS;
+                if (put - from >= 16) {
+                    for (int k = 0; k < n; k += 16) std::memcpy(put + k, from + k, 16);
+                } else {
+                    for (int k = 0; k < n; ++k) put[k] = from[k];
+                }
+                put += n;
+            }
+            put = output->wrap(put);
+        } else {
+            sum += static_cast<uint32_t>(code);
+            if (code >= zarn::FIRST_MATCH_CODE) sum += static_cast<uint32_t>(d.decode_offset<Ops>(r));
+        }
         if (d.bits.past_limit(r)) break;
     }
+    if constexpr (extra == Extra::output) sum += put[-1];
     return {done, seconds_since(start), sum};
 }
 
+template <Extra extra>
 [[gnu::flatten]] ChainRun chain_portable(std::FILE* archive, uint64_t warm, uint64_t steps) {
-    return run_chain<zarn::BaselineOps>(archive, warm, steps);
+    return run_chain<zarn::BaselineOps, extra>(archive, warm, steps);
 }
 #if defined(ZARN_HAVE_AVX2_OPS)
+template <Extra extra>
 [[gnu::flatten]] ZARN_AVX2 ChainRun chain_avx2(std::FILE* archive, uint64_t warm, uint64_t steps) {
-    return run_chain<zarn::Avx2Ops>(archive, warm, steps);
+    return run_chain<zarn::Avx2Ops, extra>(archive, warm, steps);
 }
 #endif
+
+ChainRun run_chain_on(zarn::DecoderPath path, Extra extra, std::FILE* in, uint64_t warm, uint64_t steps) {
+#if defined(ZARN_HAVE_AVX2_OPS)
+    if (zarn::uses_avx2(path)) {
+        switch (extra) {
+        case Extra::none: return chain_avx2<Extra::none>(in, warm, steps);
+        case Extra::update: return chain_avx2<Extra::update>(in, warm, steps);
+        case Extra::output: return chain_avx2<Extra::output>(in, warm, steps);
+        }
+    }
+#endif
+    (void)path;
+    switch (extra) {
+    case Extra::none: return chain_portable<Extra::none>(in, warm, steps);
+    case Extra::update: return chain_portable<Extra::update>(in, warm, steps);
+    case Extra::output: break;
+    }
+    return chain_portable<Extra::output>(in, warm, steps);
+}
 
 std::FILE* open_stream(std::vector<uint8_t>& archive) { return fmemopen(archive.data() + 4, archive.size() - 4, "rb"); }
 
@@ -119,33 +185,33 @@ int main(int argc, char* argv[]) {
                 static_cast<unsigned long long>(warm));
 
     for (const zarn::DecoderPath path : {zarn::DecoderPath::fastest, zarn::DecoderPath::portable}) {
-        std::vector<double> loop_ns, chain_ns, ratio;
+        std::vector<double> loop_ns, ratio;
+        std::array<std::vector<double>, 3> chain_ns;
         for (int run = 0; run < runs; ++run) {
             std::FILE* in = open_stream(archive);
             const auto start = std::chrono::steady_clock::now();
             zarn::expand_archive(in, out, length, nullptr, nullptr, path);
             const double loop = seconds_since(start) * 1e9 / static_cast<double>(symbols);
             std::fclose(in);
-
-            in = open_stream(archive);
-#if defined(ZARN_HAVE_AVX2_OPS)
-            const ChainRun chain =
-                zarn::uses_avx2(path) ? chain_avx2(in, warm, symbols - warm) : chain_portable(in, warm, symbols - warm);
-#else
-            const ChainRun chain = chain_portable(in, warm, symbols - warm);
-#endif
-            std::fclose(in);
-            if (chain.steps == 0) return 1;
-            const double floor = chain.seconds * 1e9 / static_cast<double>(chain.steps);
-            chain_sum = chain.sum;
             loop_ns.push_back(loop);
-            chain_ns.push_back(floor);
-            ratio.push_back(loop / floor);
+
+            for (const Extra extra : {Extra::none, Extra::update, Extra::output}) {
+                in = open_stream(archive);
+                const ChainRun chain = run_chain_on(path, extra, in, warm, symbols - warm);
+                std::fclose(in);
+                if (chain.steps == 0) return 1;
+                const double step = chain.seconds * 1e9 / static_cast<double>(chain.steps);
+                chain_sum = chain.sum;
+                chain_ns[static_cast<size_t>(extra)].push_back(step);
+                if (extra == Extra::none) ratio.push_back(loop / step);
+            }
         }
         std::printf("%s: loop %.2f ns per symbol, chain alone %.2f ns per step, loop/chain %.3f (min %.3f, max %.3f)\n",
-                    zarn::uses_avx2(path) ? "fastest (AVX2)" : "portable", median(loop_ns), median(chain_ns),
+                    zarn::uses_avx2(path) ? "fastest (AVX2)" : "portable", median(loop_ns), median(chain_ns[0]),
                     median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                     *std::max_element(ratio.begin(), ratio.end()));
+        std::printf("  chain with the update, no output %.2f ns; chain with the output, model frozen %.2f ns\n",
+                    median(chain_ns[1]), median(chain_ns[2]));
     }
     std::fclose(out);
     return 0;

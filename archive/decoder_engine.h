@@ -140,12 +140,8 @@ struct BitReader {
     // below those in use, so the offset (the top 17) stays as it was.
     [[gnu::always_inline]] void refill(DecoderRegisters& r) {
         assert(r.filled >= 0 && r.filled < 64);
-        if (static_cast<ptrdiff_t>(r.next) <= r.fast_end) {
-            // As many whole bytes as fit: `filled` becomes 56 to 63, which
-            // is filled | 56 for any `filled` of 0 to 63.
-            r.window |= load_big_endian_64(input.data() + r.next) >> r.filled;
-            r.next += (63u - static_cast<unsigned>(r.filled)) >> 3;
-            r.filled |= 56;
+        if (refills_quickly(r)) {
+            refill_quickly(r);
         } else {
             window = r.window;
             filled = r.filled;
@@ -157,6 +153,20 @@ struct BitReader {
             r.fast_end = fast_end();
         }
         assert(r.filled >= 56);
+    }
+
+    // Whether the refill takes its bytes from the block at once.
+    [[gnu::always_inline]] static bool refills_quickly(const DecoderRegisters& r) {
+        return static_cast<ptrdiff_t>(r.next) <= r.fast_end;
+    }
+    // The refill when it does.
+    [[gnu::always_inline]] void refill_quickly(DecoderRegisters& r) const {
+        assert(refills_quickly(r) && r.filled >= 0 && r.filled < 64);
+        // As many whole bytes as fit: `filled` becomes 56 to 63, which is
+        // filled | 56 for any `filled` of 0 to 63.
+        r.window |= load_big_endian_64(input.data() + r.next) >> r.filled;
+        r.next += (63u - static_cast<unsigned>(r.filled)) >> 3;
+        r.filled |= 56;
     }
 
     // More bits taken than may be, as next * 8 - (filled - 17) > block_limit;
@@ -236,18 +246,29 @@ struct ArchiveDecoder {
 
     // The code of the next symbol, on a window refilled for it (which
     // leaves enough bits for an offset to follow), with the code model's
-    // block tails as the caller holds them (Ops::hold_blocks).
+    // state as the caller holds it (FastCodeModel::hold).
     template <class Ops>
-    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, typename Ops::Blocks& blocks) {
-        return decode_code<Ops>(r, blocks, r.offset());
+    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, FastCodeModel::Held<Ops>& held) {
+        return decode_code<Ops>(r, held, r.offset());
     }
     // The same with r.offset() taken before the refill, which leaves it as
     // it is: the search then need not wait for the refill's bytes.
     template <class Ops>
-    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, typename Ops::Blocks& blocks, uint32_t offset) {
-        const int rank = decode_rank<Ops>(r, blocks, offset);
+    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, FastCodeModel::Held<Ops>& held, uint32_t offset) {
+        const int rank = decode_rank<Ops>(r, held, offset);
         const int code = codes.code_at_rank[to_index(rank)];
-        codes.update<Ops>(rank, blocks);
+        codes.update<Ops>(rank, held);
+        return code;
+    }
+
+    // The same for a symbol whose update cannot halve the code model (the
+    // held total below WEIGHT_LIMIT).
+    template <class Ops>
+    [[gnu::always_inline]] int decode_code_within_limit(DecoderRegisters& r, FastCodeModel::Held<Ops>& held,
+                                                        uint32_t offset) {
+        const int rank = decode_rank<Ops>(r, held, offset);
+        const int code = codes.code_at_rank[to_index(rank)];
+        codes.update_within_limit<Ops>(rank, held);
         return code;
     }
 
@@ -255,18 +276,18 @@ struct ArchiveDecoder {
     // the model left as it is: the part of decode_code that the next
     // symbol waits for.
     template <class Ops>
-    [[gnu::always_inline]] int decode_rank(DecoderRegisters& r, const typename Ops::Blocks& blocks,
+    [[gnu::always_inline]] int decode_rank(DecoderRegisters& r, const FastCodeModel::Held<Ops>& held,
                                            uint32_t offset) const {
         const uint32_t range = r.upper - r.lower;
-        const uint32_t total = codes.total();
+        const uint32_t total = held.total;
         assert(offset == r.offset() && offset < range && r.filled >= 56);  // offset is target - lower
         const auto key = static_cast<uint16_t>(((offset + 1) * total - 1) / range);
         assert(key < total);
-        const FoundRank found = codes.find_rank_and_tail<Ops>(key, blocks);
+        const FoundRank found = codes.find_rank_and_tail<Ops>(key, held.blocks);
         const int rank = found.rank;
         assert(rank >= 1 && rank <= CODE_COUNT);
         assert(found.tail <= key && key < found.tail + codes.rank_weight[to_index(rank)]);
-        const ScaledReciprocal scaled = scale_reciprocal(range, codes.total_reciprocal());
+        const ScaledReciprocal scaled = scale_reciprocal(range, codes.reciprocals[total]);
         const uint32_t tail = found.tail;  // and rank_tail(rank - 1) is tail + the weight
         const uint32_t below = divide_scaled(tail, scaled);
         r.upper = r.lower + divide_scaled(tail + codes.rank_weight[to_index(rank)], scaled);
@@ -305,9 +326,9 @@ struct ArchiveDecoder {
     int decode_code() {
         auto r = registers();
         bits.refill(r);
-        auto blocks = Ops::hold_blocks(codes.block_tail.data());
-        const int code = decode_code<Ops>(r, blocks);
-        Ops::keep_blocks(blocks, codes.block_tail.data());
+        auto held = codes.hold<Ops>();
+        const int code = decode_code<Ops>(r, held);
+        codes.keep<Ops>(held);
         keep(r);
         return code;
     }

@@ -55,6 +55,51 @@ inline uint8_t* stop_for(uint8_t* put, const uint8_t* flush_mark, uint32_t remai
     return remaining < static_cast<size_t>(flush_mark - put) ? put + remaining : const_cast<uint8_t*>(flush_mark);
 }
 
+// One symbol, its bytes put at `put` and counted, the tick called; false
+// when the archive is damaged. The quick form is for a symbol that cannot
+// need the rare work: a refill from memory and no halving of the code
+// model.
+template <class Ops, bool quick, class Tick>
+[[gnu::always_inline]] inline bool expand_symbol(ArchiveDecoder& decoder, DecoderRegisters& r,
+                                                 FastCodeModel::Held<Ops>& held, const OutputWindow& window,
+                                                 uint8_t*& put, uint32_t& count, Tick& tick) {
+    const uint32_t target_offset = r.offset();
+    int code;
+    if constexpr (quick) {
+        decoder.bits.refill_quickly(r);
+        code = decoder.decode_code_within_limit<Ops>(r, held, target_offset);
+    } else {
+        decoder.bits.refill(r);
+        code = decoder.decode_code<Ops>(r, held, target_offset);
+    }
+    if (code < FIRST_MATCH_CODE) {
+        if (decoder.bits.past_limit(r)) return false;
+        *put++ = static_cast<uint8_t>(code);
+        ++count;
+    } else {
+        const int offset = decoder.decode_offset<Ops>(r);
+        if (decoder.bits.past_limit(r)) return false;
+        const uint8_t* from = put - offset - 1;
+        const int n = code - MATCH_CODE_BIAS;
+        // The match's source lies within the window kept in front, and its
+        // copy, rounded up to 16, within the block and its slack.
+        assert(offset >= 0 && offset < WINDOW_SIZE && n >= MIN_MATCH && n <= MAX_MATCH);
+        assert(from >= window.bytes.data() && put + (n + 15) / 16 * 16 <= window.bytes.data() + window.bytes.size());
+        (void)window;
+        if (offset + 1 >= 16) {
+            // Whole chunks of 16 from at least 16 back: each chunk reads only
+            // bytes already in place.
+            for (int k = 0; k < n; k += 16) std::memcpy(put + k, from + k, 16);
+        } else {
+            for (int k = 0; k < n; ++k) put[k] = from[k];
+        }
+        put += n;
+        count += static_cast<uint32_t>(n);
+    }
+    tick(count);
+    return true;
+}
+
 // The whole expansion for `length` > 0.
 template <class Ops, class Tick>
 [[gnu::always_inline]] inline ExpandStatus expand_loop(ArchiveDecoder& decoder, OutputWindow& window, std::FILE* output,
@@ -63,9 +108,9 @@ template <class Ops, class Tick>
     decoder.start_decoding(r);
     decoder.codes.reset();
     decoder.offsets.reset();
-    // The code model's block tails, held (in registers, for Avx2Ops) until
-    // the loop ends.
-    auto blocks = Ops::hold_blocks(decoder.codes.block_tail.data());
+    // The code model's block tails (in registers, for Avx2Ops) and total,
+    // held until the loop ends.
+    auto held = decoder.codes.hold<Ops>();
     uint8_t* put = window.start();
     const uint8_t* const flush_mark = window.flush_mark();
     // The count and `put` move on together, so one comparison with `stop`
@@ -73,56 +118,39 @@ template <class Ops, class Tick>
     uint8_t* stop = stop_for(put, flush_mark, length);
 
     uint32_t count = 0;
+    // The quick symbols run in a loop of their own that calls out to
+    // nothing but the tick, so that the compiler can keep the decoder's
+    // state in registers there rather than in memory around calls it never
+    // makes.
+    auto quick = [&] { return put < stop && decoder.bits.refills_quickly(r) && held.total < WEIGHT_LIMIT; };
+
     ExpandStatus status = ExpandStatus::ok;
     for (;;) {
         if (put >= stop) {
             if (count >= length) break;
             put = window.flush(output, put);
             if (put == nullptr) {
-                Ops::keep_blocks(blocks, decoder.codes.block_tail.data());
+                decoder.codes.keep<Ops>(held);
                 decoder.keep(r);
                 decoder.bits.give_back();
                 return ExpandStatus::write_failed;
             }
             stop = stop_for(put, flush_mark, length - count);
         }
-        assert(put < stop);
-        const uint32_t target_offset = r.offset();
-        decoder.bits.refill(r);
-        const int code = decoder.decode_code<Ops>(r, blocks, target_offset);
-        if (code < FIRST_MATCH_CODE) {
-            if (decoder.bits.past_limit(r)) {
-                status = ExpandStatus::damaged;
-                break;
-            }
-            *put++ = static_cast<uint8_t>(code);
-            ++count;
+        bool intact;
+        if (quick()) {
+            do {
+                intact = expand_symbol<Ops, true>(decoder, r, held, window, put, count, tick);
+            } while (intact && quick());
         } else {
-            const int offset = decoder.decode_offset<Ops>(r);
-            if (decoder.bits.past_limit(r)) {
-                status = ExpandStatus::damaged;
-                break;
-            }
-            const uint8_t* from = put - offset - 1;
-            const int n = code - MATCH_CODE_BIAS;
-            // The match's source lies within the window kept in front, and
-            // its copy, rounded up to 16, within the block and its slack.
-            assert(offset >= 0 && offset < WINDOW_SIZE && n >= MIN_MATCH && n <= MAX_MATCH);
-            assert(from >= window.bytes.data() &&
-                   put + (n + 15) / 16 * 16 <= window.bytes.data() + window.bytes.size());
-            if (offset + 1 >= 16) {
-                // Whole chunks of 16 from at least 16 back: each chunk reads
-                // only bytes already in place.
-                for (int k = 0; k < n; k += 16) std::memcpy(put + k, from + k, 16);
-            } else {
-                for (int k = 0; k < n; ++k) put[k] = from[k];
-            }
-            put += n;
-            count += static_cast<uint32_t>(n);
+            intact = expand_symbol<Ops, false>(decoder, r, held, window, put, count, tick);
         }
-        tick(count);
+        if (!intact) {
+            status = ExpandStatus::damaged;
+            break;
+        }
     }
-    Ops::keep_blocks(blocks, decoder.codes.block_tail.data());
+    decoder.codes.keep<Ops>(held);
     decoder.keep(r);
     decoder.bits.give_back();
     if (window.flush(output, put) == nullptr) return ExpandStatus::write_failed;

@@ -79,22 +79,52 @@ struct FastCodeModel {
         return Ops::find_rank(blocks, tail_in_block.data(), key);
     }
 
+    // What the expansion loop holds of the model from symbol to symbol, in
+    // registers where it can: the block tails as Ops holds them, and the
+    // total. The vector stores of an update may alias any memory, so a total
+    // left in the model would be stored and loaded again for every symbol,
+    // and the next key's multiplication would wait for that load.
+    template <class Ops>
+    struct Held {
+        typename Ops::Blocks blocks;
+        uint32_t total;
+    };
+    template <class Ops>
+    [[gnu::always_inline]] Held<Ops> hold() {
+        return {Ops::hold_blocks(block_tail.data()), total_weight};
+    }
+    // Writes the held state back; until then block_tail and total_weight may
+    // lag behind.
+    template <class Ops>
+    [[gnu::always_inline]] void keep(const Held<Ops>& held) {
+        Ops::keep_blocks(held.blocks, block_tail.data());
+        total_weight = held.total;
+    }
+
     // As CodeModel::update.
     template <class Ops = PortableOps>
     [[gnu::always_inline]] void update(int rank) {
-        auto blocks = Ops::hold_blocks(block_tail.data());
-        update<Ops>(rank, blocks);
-        Ops::keep_blocks(blocks, block_tail.data());
+        auto held = hold<Ops>();
+        update<Ops>(rank, held);
+        keep<Ops>(held);
     }
 
-    // The same on held block tails.
+    // The same on the held state.
     template <class Ops>
-    [[gnu::always_inline]] void update(int rank, typename Ops::Blocks& blocks) {
+    [[gnu::always_inline]] void update(int rank, Held<Ops>& held) {
         assert(rank >= 1 && rank <= CODE_COUNT);
-        if (total() >= WEIGHT_LIMIT) {
+        if (held.total >= WEIGHT_LIMIT) {
+            total_weight = held.total;
             halve();
-            blocks = Ops::hold_blocks(block_tail.data());
+            held = hold<Ops>();
         }
+        update_within_limit<Ops>(rank, held);
+    }
+
+    // The same when the held total is below WEIGHT_LIMIT (no halving).
+    template <class Ops>
+    [[gnu::always_inline]] void update_within_limit(int rank, Held<Ops>& held) {
+        assert(rank >= 1 && rank <= CODE_COUNT && held.total < WEIGHT_LIMIT);
         const uint16_t weight = rank_weight[to_index(rank)];
         const unsigned first = first_rank_of_weight[weight];
         // `first` starts the run of `weight` that holds `rank`.
@@ -114,9 +144,9 @@ struct FastCodeModel {
         first_rank_of_weight[heavier] = rank_weight[first - 1] == heavier ? run_start : static_cast<uint16_t>(first);
 
         const unsigned block = first / RANK_BLOCK;
-        Ops::add_below_blocks(blocks, static_cast<int>(block));
+        Ops::add_below_blocks(held.blocks, static_cast<int>(block));
         Ops::template add_below<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], static_cast<int>(first % RANK_BLOCK));
-        ++total_weight;
+        ++held.total;
     }
 
     // Halves every weight (rounding up) and rebuilds the tails and the

@@ -25,6 +25,7 @@
 
 #include "archive/archive_decoder.h"
 #include "archive/decoder_engine.h"
+#include "archive/expand_loop.h"
 #include "base/to_index.h"
 
 namespace {
@@ -45,7 +46,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 // What the timed steps do besides the chain: nothing (the floor), the
 // model's update (no output), or the output (the model frozen).
-enum class Extra { none, update, output };
+// The shadow update: the update made on a copy of the model that the
+// searches do not read, so the same work with nothing fed back to the chain.
+enum class Extra { none, update, output, shadow };
 
 // Room for the output of the chain with output: the window in front, and
 // when `put` comes near the end the last WINDOW_SIZE bytes move to the front.
@@ -59,8 +62,17 @@ struct ChainOutput {
     }
 };
 
+// `real` holds the codes of the whole expansion. With the model frozen the
+// codes decoded are not the stream's own: far fewer of them are matches (on
+// the mixed archive 0.4% of the steps against 13.7%), and a match's offset
+// is a second division, search and renormalisation on the chain. So where
+// the model is frozen, each step takes the real code in place of the one
+// decoded, though only once that one is known (it is below 2^15), as the
+// loop knows its code: the same matches at the same places, the same
+// branches.
 template <class Ops, Extra extra>
-[[gnu::always_inline]] inline ChainRun run_chain(std::FILE* archive, uint64_t warm, uint64_t steps) {
+[[gnu::always_inline]] inline ChainRun run_chain(std::FILE* archive, const uint16_t* real, uint64_t warm,
+                                                 uint64_t steps) {
     auto decoder = std::make_unique<ArchiveDecoder>(archive);
     auto output = std::make_unique<ChainOutput>();
     ArchiveDecoder& d = *decoder;
@@ -68,12 +80,14 @@ template <class Ops, Extra extra>
     d.start_decoding(r);
     d.codes.reset();
     d.offsets.reset();
-    auto blocks = Ops::hold_blocks(d.codes.block_tail.data());
+    auto held = d.codes.hold<Ops>();
     for (uint64_t i = 0; i < warm; ++i) {
         d.bits.refill(r);
-        if (d.decode_code<Ops>(r, blocks) >= zarn::FIRST_MATCH_CODE) d.decode_offset<Ops>(r);
+        if (d.decode_code<Ops>(r, held) >= zarn::FIRST_MATCH_CODE) d.decode_offset<Ops>(r);
     }
     uint8_t* put = output->start();
+    auto shadow = std::make_unique<zarn::FastCodeModel>(d.codes);
+    auto shadow_held = shadow->hold<Ops>();
     uint32_t sum = 0;
     uint64_t done = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -82,9 +96,13 @@ template <class Ops, Extra extra>
         d.bits.refill(r);
         int code;
         if constexpr (extra == Extra::update) {
-            code = d.decode_code<Ops>(r, blocks, offset);
+            code = d.decode_code<Ops>(r, held, offset);
+        } else if constexpr (extra == Extra::shadow) {
+            const int rank = d.decode_rank<Ops>(r, held, offset);
+            code = real[warm + done] ^ (d.codes.code_at_rank[to_index(rank)] >> 15);
+            shadow->update<Ops>(rank, shadow_held);
         } else {
-            code = d.codes.code_at_rank[to_index(d.decode_rank<Ops>(r, blocks, offset))];
+            code = real[warm + done] ^ (d.codes.code_at_rank[to_index(d.decode_rank<Ops>(r, held, offset))] >> 15);
         }
         if constexpr (extra == Extra::output) {
             if (code < zarn::FIRST_MATCH_CODE) {
@@ -107,42 +125,47 @@ template <class Ops, Extra extra>
         if (d.bits.past_limit(r)) break;
     }
     if constexpr (extra == Extra::output) sum += put[-1];
+    if constexpr (extra == Extra::shadow) sum += shadow_held.total;
     return {done, seconds_since(start), sum};
 }
 
 template <Extra extra>
-[[gnu::flatten]] ChainRun chain_portable(std::FILE* archive, uint64_t warm, uint64_t steps) {
-    return run_chain<zarn::BaselineOps, extra>(archive, warm, steps);
+[[gnu::flatten]] ChainRun chain_portable(std::FILE* archive, const uint16_t* real, uint64_t warm, uint64_t steps) {
+    return run_chain<zarn::BaselineOps, extra>(archive, real, warm, steps);
 }
 #if defined(ZARN_HAVE_AVX2_OPS)
 template <Extra extra>
-[[gnu::flatten]] ZARN_AVX2 ChainRun chain_avx2(std::FILE* archive, uint64_t warm, uint64_t steps) {
-    return run_chain<zarn::Avx2Ops, extra>(archive, warm, steps);
+[[gnu::flatten]] ZARN_AVX2 ChainRun chain_avx2(std::FILE* archive, const uint16_t* real, uint64_t warm,
+                                               uint64_t steps) {
+    return run_chain<zarn::Avx2Ops, extra>(archive, real, warm, steps);
 }
 #endif
 
-ChainRun run_chain_on(zarn::DecoderPath path, Extra extra, std::FILE* in, uint64_t warm, uint64_t steps) {
+ChainRun run_chain_on(zarn::DecoderPath path, Extra extra, std::FILE* in, const uint16_t* real, uint64_t warm,
+                      uint64_t steps) {
 #if defined(ZARN_HAVE_AVX2_OPS)
     if (zarn::uses_avx2(path)) {
         switch (extra) {
-        case Extra::none: return chain_avx2<Extra::none>(in, warm, steps);
-        case Extra::update: return chain_avx2<Extra::update>(in, warm, steps);
-        case Extra::output: return chain_avx2<Extra::output>(in, warm, steps);
+            case Extra::none: return chain_avx2<Extra::none>(in, real, warm, steps);
+            case Extra::update: return chain_avx2<Extra::update>(in, real, warm, steps);
+            case Extra::output: return chain_avx2<Extra::output>(in, real, warm, steps);
+            case Extra::shadow: return chain_avx2<Extra::shadow>(in, real, warm, steps);
         }
     }
 #endif
     (void)path;
     switch (extra) {
-    case Extra::none: return chain_portable<Extra::none>(in, warm, steps);
-    case Extra::update: return chain_portable<Extra::update>(in, warm, steps);
-    case Extra::output: break;
+        case Extra::none: return chain_portable<Extra::none>(in, real, warm, steps);
+        case Extra::update: return chain_portable<Extra::update>(in, real, warm, steps);
+        case Extra::output: return chain_portable<Extra::output>(in, real, warm, steps);
+        case Extra::shadow: break;
     }
-    return chain_portable<Extra::output>(in, warm, steps);
+    return chain_portable<Extra::shadow>(in, real, warm, steps);
 }
 
 std::FILE* open_stream(std::vector<uint8_t>& archive) { return fmemopen(archive.data() + 4, archive.size() - 4, "rb"); }
 
-volatile uint32_t chain_sum;  // so that the chain's results count
+volatile uint32_t chain_sum;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -179,6 +202,21 @@ int main(int argc, char* argv[]) {
             zarn::DecoderPath::portable);
         std::fclose(in);
     }
+    // The stream's own codes, decoded once with the plain member calls.
+    std::vector<uint16_t> real;
+    {
+        std::FILE* in = open_stream(archive);
+        auto decoder = std::make_unique<ArchiveDecoder>(in);
+        decoder->start_decoding();
+        decoder->codes.reset();
+        decoder->offsets.reset();
+        for (uint64_t i = 0; i < symbols; ++i) {
+            const int code = decoder->decode_code<zarn::BaselineOps>();
+            real.push_back(static_cast<uint16_t>(code));
+            if (code >= zarn::FIRST_MATCH_CODE) decoder->decode_offset<zarn::BaselineOps>();
+        }
+        std::fclose(in);
+    }
     const uint64_t warm = symbols / 4;
     std::printf("%llu symbols; the chain alone for %llu steps after %llu decoded\n",
                 static_cast<unsigned long long>(symbols), static_cast<unsigned long long>(symbols - warm),
@@ -186,18 +224,19 @@ int main(int argc, char* argv[]) {
 
     for (const zarn::DecoderPath path : {zarn::DecoderPath::fastest, zarn::DecoderPath::portable}) {
         std::vector<double> loop_ns, ratio;
-        std::array<std::vector<double>, 3> chain_ns;
+        std::array<std::vector<double>, 4> chain_ns;
         for (int run = 0; run < runs; ++run) {
             std::FILE* in = open_stream(archive);
             const auto start = std::chrono::steady_clock::now();
-            zarn::expand_archive(in, out, length, nullptr, nullptr, path);
+            auto no_tick = [](uint32_t) {};
+            zarn::expand_archive_ticked(in, out, length, no_tick, path);
             const double loop = seconds_since(start) * 1e9 / static_cast<double>(symbols);
             std::fclose(in);
             loop_ns.push_back(loop);
 
-            for (const Extra extra : {Extra::none, Extra::update, Extra::output}) {
+            for (const Extra extra : {Extra::none, Extra::update, Extra::output, Extra::shadow}) {
                 in = open_stream(archive);
-                const ChainRun chain = run_chain_on(path, extra, in, warm, symbols - warm);
+                const ChainRun chain = run_chain_on(path, extra, in, real.data(), warm, symbols - warm);
                 std::fclose(in);
                 if (chain.steps == 0) return 1;
                 const double step = chain.seconds * 1e9 / static_cast<double>(chain.steps);
@@ -210,8 +249,15 @@ int main(int argc, char* argv[]) {
                     zarn::uses_avx2(path) ? "fastest (AVX2)" : "portable", median(loop_ns), median(chain_ns[0]),
                     median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                     *std::max_element(ratio.begin(), ratio.end()));
-        std::printf("  chain with the update, no output %.2f ns; chain with the output, model frozen %.2f ns\n",
-                    median(chain_ns[1]), median(chain_ns[2]));
+        // Each variant against the chain alone of the same run.
+        std::array<std::vector<double>, 4> against;
+        for (size_t v = 1; v < 4; ++v)
+            for (size_t i = 0; i < chain_ns[0].size(); ++i) against[v].push_back(chain_ns[v][i] / chain_ns[0][i]);
+        std::printf(
+            "  the chain with the update, no output %.2f ns (%.3f of the chain alone); with the output, the model "
+            "frozen %.2f ns (%.3f); with the update made on a copy %.2f ns (%.3f)\n",
+            median(chain_ns[1]), median(against[1]), median(chain_ns[2]), median(against[2]), median(chain_ns[3]),
+            median(against[3]));
     }
     std::fclose(out);
     return 0;

@@ -34,6 +34,7 @@ struct FoundRank {
 template <class Ops>
 struct BlocksInMemory {
     using Blocks = uint16_t*;
+    static constexpr bool HOLDS_TOTAL = false;  // the total stays in the model (FastCodeModel::Held)
     static Blocks hold_blocks(uint16_t* block_tail) { return block_tail; }
     static void keep_blocks(const Blocks&, uint16_t*) {}
 
@@ -160,7 +161,9 @@ struct Avx2Ops {
     // blocks 0-15 and 16-31 as they are, and flipped (0x7FFF - tail, which
     // is tail ^ 0x7FFF), for the largest tail not above the key is then the
     // smallest flipped one, which one instruction finds (PHMINPOSUW).
-    // keep_blocks writes them back.
+    // keep_blocks writes them back. The code model's total is held too (see
+    // FastCodeModel::Held).
+    static constexpr bool HOLDS_TOTAL = true;
     struct Blocks {
         __m256i low;
         __m256i high;

@@ -279,7 +279,7 @@ struct ArchiveDecoder {
     [[gnu::always_inline]] int decode_rank(DecoderRegisters& r, const FastCodeModel::Held<Ops>& held,
                                            uint32_t offset) const {
         const uint32_t range = r.upper - r.lower;
-        const uint32_t total = held.total;
+        const uint32_t total = codes.total_of(held);
         assert(offset == r.offset() && offset < range && r.filled >= 56);  // offset is target - lower
         const auto key = static_cast<uint16_t>(((offset + 1) * total - 1) / range);
         assert(key < total);

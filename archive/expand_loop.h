@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "archive/archive_decoder.h"
 #include "archive/decoder_engine.h"
@@ -121,8 +122,12 @@ template <class Ops, class Tick>
     // The quick symbols run in a loop of their own that calls out to
     // nothing but the tick, so that the compiler can keep the decoder's
     // state in registers there rather than in memory around calls it never
-    // makes.
-    auto quick = [&] { return put < stop && decoder.bits.refills_quickly(r) && held.total < WEIGHT_LIMIT; };
+    // makes. The portable path, whose block tails stay in memory, measured
+    // no faster so (2-4% slower), and runs every symbol in the one loop.
+    constexpr bool split = !std::is_same_v<Ops, BaselineOps>;
+    auto quick = [&] {
+        return split && put < stop && decoder.bits.refills_quickly(r) && decoder.codes.total_of(held) < WEIGHT_LIMIT;
+    };
 
     ExpandStatus status = ExpandStatus::ok;
     for (;;) {

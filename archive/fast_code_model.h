@@ -81,14 +81,33 @@ struct FastCodeModel {
 
     // What the expansion loop holds of the model from symbol to symbol, in
     // registers where it can: the block tails as Ops holds them, and the
-    // total. The vector stores of an update may alias any memory, so a total
-    // left in the model would be stored and loaded again for every symbol,
-    // and the next key's multiplication would wait for that load.
+    // total, where Ops::HOLDS_TOTAL says so. The vector stores of an update
+    // may alias any memory, so a total left in the model is stored and
+    // loaded again for every symbol. (The portable path, whose block tails
+    // stay in memory, measured slower with the total held, so it leaves it
+    // in total_weight.)
     template <class Ops>
     struct Held {
         typename Ops::Blocks blocks;
         uint32_t total;
     };
+    // The total as it stands: held, or in total_weight.
+    template <class Ops>
+    [[gnu::always_inline]] uint32_t& total_of(Held<Ops>& held) {
+        if constexpr (Ops::HOLDS_TOTAL) {
+            return held.total;
+        } else {
+            return total_weight;
+        }
+    }
+    template <class Ops>
+    [[gnu::always_inline]] uint32_t total_of(const Held<Ops>& held) const {
+        if constexpr (Ops::HOLDS_TOTAL) {
+            return held.total;
+        } else {
+            return total_weight;
+        }
+    }
     template <class Ops>
     [[gnu::always_inline]] Held<Ops> hold() {
         return {Ops::hold_blocks(block_tail.data()), total_weight};
@@ -98,7 +117,7 @@ struct FastCodeModel {
     template <class Ops>
     [[gnu::always_inline]] void keep(const Held<Ops>& held) {
         Ops::keep_blocks(held.blocks, block_tail.data());
-        total_weight = held.total;
+        total_weight = total_of(held);
     }
 
     // As CodeModel::update.
@@ -113,8 +132,8 @@ struct FastCodeModel {
     template <class Ops>
     [[gnu::always_inline]] void update(int rank, Held<Ops>& held) {
         assert(rank >= 1 && rank <= CODE_COUNT);
-        if (held.total >= WEIGHT_LIMIT) {
-            total_weight = held.total;
+        if (total_of(held) >= WEIGHT_LIMIT) {
+            total_weight = total_of(held);
             halve();
             held = hold<Ops>();
         }
@@ -124,7 +143,7 @@ struct FastCodeModel {
     // The same when the held total is below WEIGHT_LIMIT (no halving).
     template <class Ops>
     [[gnu::always_inline]] void update_within_limit(int rank, Held<Ops>& held) {
-        assert(rank >= 1 && rank <= CODE_COUNT && held.total < WEIGHT_LIMIT);
+        assert(rank >= 1 && rank <= CODE_COUNT && total_of(held) < WEIGHT_LIMIT);
         const uint16_t weight = rank_weight[to_index(rank)];
         const unsigned first = first_rank_of_weight[weight];
         // `first` starts the run of `weight` that holds `rank`.
@@ -146,7 +165,7 @@ struct FastCodeModel {
         const unsigned block = first / RANK_BLOCK;
         Ops::add_below_blocks(held.blocks, static_cast<int>(block));
         Ops::template add_below<RANK_BLOCK>(&tail_in_block[block * RANK_BLOCK], static_cast<int>(first % RANK_BLOCK));
-        ++held.total;
+        ++total_of(held);
     }
 
     // Halves every weight (rounding up) and rebuilds the tails and the

@@ -125,7 +125,7 @@ template <class Ops, Extra extra>
         if (d.bits.past_limit(r)) break;
     }
     if constexpr (extra == Extra::output) sum += put[-1];
-    if constexpr (extra == Extra::shadow) sum += shadow_held.total;
+    if constexpr (extra == Extra::shadow) sum += shadow->total_of(shadow_held);
     return {done, seconds_since(start), sum};
 }
 

@@ -142,6 +142,7 @@ template <class Ops, class Tick>
             }
             stop = stop_for(put, flush_mark, length - count);
         }
+        assert(put < stop);
         bool intact;
         if (quick()) {
             do {

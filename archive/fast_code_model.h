@@ -133,8 +133,7 @@ struct FastCodeModel {
     [[gnu::always_inline]] void update(int rank, Held<Ops>& held) {
         assert(rank >= 1 && rank <= CODE_COUNT);
         if (total_of(held) >= WEIGHT_LIMIT) {
-            total_weight = total_of(held);
-            halve();
+            halve();  // works out the weights' tails and total afresh
             held = hold<Ops>();
         }
         update_within_limit<Ops>(rank, held);

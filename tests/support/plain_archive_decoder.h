@@ -77,10 +77,7 @@ public:
             const int code = decode_code();
             if (code >= FIRST_MATCH_CODE) {
                 const int offset = decode_offset();
-                if (past_end_ > limit_) {
-                    result.status = ExpandStatus::damaged;
-                    return;
-                }
+                if (past_end_ > limit_) return damaged(result);
                 result.most_past_end = past_end_;
                 const int source = put - offset - 1;
                 for (int k = 0; k < code - MATCH_CODE_BIAS; ++k) {
@@ -91,10 +88,7 @@ public:
                 }
                 count += static_cast<uint32_t>(code - MATCH_CODE_BIAS);
             } else {
-                if (past_end_ > limit_) {
-                    result.status = ExpandStatus::damaged;
-                    return;
-                }
+                if (past_end_ > limit_) return damaged(result);
                 result.most_past_end = past_end_;
                 result.output.push_back(static_cast<uint8_t>(code));
                 history[to_index(put)] = static_cast<uint8_t>(code);
@@ -109,6 +103,8 @@ public:
     size_t bytes_fetched() const { return fetched_; }
 
 private:
+    static void damaged(PlainExpansion& result) { result.status = ExpandStatus::damaged; }
+
     unsigned read_bit() {
         mask_ >>= 1;
         if (mask_ == 0) {

@@ -31,7 +31,7 @@
 #include "config/access_token.h"
 #include "expando/bar_glyphs.h"
 #include "expando/progress.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_stream.h"
 #include "platform/dos/drive_table.h"
 #include "platform/files/posix_files.h"
@@ -75,10 +75,10 @@ constexpr std::string_view TEMPORARY_PREFIX = ".expando-";
 // A FIFO, socket or device is no archive: opened without blocking, then
 // looked at, so that nothing put in the archive's place can hang the run.
 std::FILE* open_archive_on_host(const char* path) {
-    const int fd = zarn::host::open_regular_for_reading(path, nullptr);
-    if (fd < 0) return nullptr;
-    std::FILE* archive = fdopen(fd, "rb");
-    if (archive == nullptr) ::close(fd);
+    const zarn::HostResult<int> fd = zarn::host::open_regular_for_reading(path, nullptr);
+    if (!fd.ok()) return nullptr;
+    std::FILE* archive = fdopen(fd.value, "rb");
+    if (archive == nullptr) ::close(fd.value);
     return archive;
 }
 
@@ -119,19 +119,19 @@ OpenFiles open_on_host(const char* archive_path, const char* output_path) {
 OpenFiles open_on_drives(const zarn::host::DriveTable& table, const char* archive_path, const char* output_path) {
     using namespace zarn::host;
     const DrivePath archive_file = resolve_drive_path(table, archive_path);
-    std::unique_ptr<DriveFile> archive_read;
+    zarn::HostResult<std::unique_ptr<DriveFile>> archive_read = zarn::HostError{ENOENT};
     if (archive_file.status == PathStatus::ok && archive_file.kind == NodeKind::file)
         archive_read = archive_file.files->open(archive_file);
-    if (archive_read == nullptr) {
+    if (!archive_read.ok()) {
         report_file(archive_path);
         return {};
     }
     const DrivePath output_file = resolve_drive_path(table, output_path);
-    if (output_file.status != PathStatus::ok || same_drive_file(*archive_read, output_file)) {
+    if (output_file.status != PathStatus::ok || same_drive_file(*archive_read.value, output_file)) {
         report_file(output_path);
         return {};
     }
-    std::FILE* archive = read_stream(std::move(archive_read));
+    std::FILE* archive = read_stream(std::move(archive_read.value));
     if (archive == nullptr) {
         report_file(archive_path);
         return {};

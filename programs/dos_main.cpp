@@ -238,9 +238,10 @@ int main(int argc, char** argv) {
                     key_text = optarg;
                     break;
                 }
-                const std::optional<std::vector<uint8_t>> bytes = read_whole_file(optarg);
-                if (!bytes) return bad_use(std::string("cannot read ") + optarg + ": " + std::strerror(errno));
-                key_text = std::string(bytes->begin(), bytes->end());
+                const HostResult<std::vector<uint8_t>> bytes = read_whole_file(optarg);
+                if (!bytes.ok())
+                    return bad_use(std::string("cannot read ") + optarg + ": " + std::strerror(bytes.error));
+                key_text = std::string(bytes.value.begin(), bytes.value.end());
                 break;
             }
             case HEADLESS: headless = true; break;
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
     // A program works in the current directory of its drive; with no
     // directory in any drive it works in an empty directory of dos's own,
     // never in the one dos was started from (see HostDos).
-    const PrivateDir private_dir(directory_in_a_drive(table).empty());
+    const PrivateDir private_dir(!has_host_directory(table));
     if (private_dir.failed()) return bad_use("cannot make a working directory: " + private_dir.error());
 
     PlainConsole console;

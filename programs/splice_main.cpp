@@ -16,7 +16,7 @@
 #include "base/command_line.h"
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/files/posix_files.h"
@@ -34,10 +34,10 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
     // Both go through their drives' back ends: the piece may be on an
     // image, and the archive is written only where a drive can be written.
     const DrivePath piece_path = resolve_drive_path(table, piece_name);
-    std::unique_ptr<DriveFile> piece;
+    HostResult<std::unique_ptr<DriveFile>> opened = HostError{ENOENT};
     if (piece_path.status == PathStatus::ok && piece_path.kind == NodeKind::file)
-        piece = piece_path.files->open(piece_path);
-    if (piece == nullptr) {
+        opened = piece_path.files->open(piece_path);
+    if (!opened.ok()) {
         std::fprintf(stderr, "splice: piece not found - %s\n", piece_name);
         return 1;
     }
@@ -47,23 +47,25 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
         std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
         return 1;
     }
-    if (same_drive_file(*piece, archive_path)) {
+    DriveFile& piece = *opened.value;
+    if (same_drive_file(piece, archive_path)) {
         std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", piece_name);
         return 1;
     }
     const WriteMode mode = is_first_piece(piece_name) ? WriteMode::replace : WriteMode::append;
-    const std::unique_ptr<DriveWriter> archive = archive_path.files->open_for_writing(archive_path, mode);
-    if (archive == nullptr && errno == EROFS) {
+    const HostResult<std::unique_ptr<DriveWriter>> writing = archive_path.files->open_for_writing(archive_path, mode);
+    if (!writing.ok() && writing.error == EROFS) {
         std::fprintf(stderr, "splice: write protect error writing drive %c - %s\n", drive_letter(archive_path.drive),
                      archive_name);
         return 1;
     }
-    if (archive == nullptr) {
+    if (!writing.ok()) {
         std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
         return 1;
     }
-    const CopyOutcome outcome = copy_drive_file(*piece, *archive);
-    const bool closed = archive->close() == 0;
+    DriveWriter& archive = *writing.value;
+    const CopyOutcome outcome = copy_drive_file(piece, archive);
+    const bool closed = archive.close() == 0;
     if (outcome.read_failed) {
         std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive), piece_name);
         return 1;

@@ -11,6 +11,8 @@
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/fat_format.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/dos/image_files.h"
+#include "platform/dos/read_only_files.h"
 
 namespace zarn::host {
 
@@ -37,7 +39,7 @@ struct Identity {
     }
 };
 
-Identity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+Identity archive_identity(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 
 // A few entries, the oldest dropped first.
 template <typename Value>
@@ -65,10 +67,11 @@ private:
 };
 
 // The archive at `path`, opened and indexed (`name` standing for it in the
-// lines), or from the cache; nullptr when it cannot be opened or does not
-// index now, with why in `failure` when asked for.
+// lines), or from the cache; nullptr when it cannot be opened, is not the
+// file `mounted` says (when known), or does not index now, with why in
+// `failure` when asked for.
 std::shared_ptr<const OpenArchive> open_indexed(const std::string& path, std::string_view name, bool probe,
-                                                Identity& id, ArchiveIndex* failure) {
+                                                FileIdentity mounted, Identity& id, ArchiveIndex* failure) {
     static SmallCache<const OpenArchive> cache;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -82,7 +85,11 @@ std::shared_ptr<const OpenArchive> open_indexed(const std::string& path, std::st
         if (failure != nullptr) failure->error = std::string(name) + ": not a regular file";
         return nullptr;
     }
-    id = identity_of(st);
+    if (mounted.known() && identity_of(fd) != mounted) {
+        if (failure != nullptr) failure->error = std::string(name) + ": not the archive that was mounted";
+        return nullptr;
+    }
+    id = archive_identity(st);
     if (!probe)
         if (std::shared_ptr<const OpenArchive> known = cache.find(path, id)) return known;
     opened->index = index_archive(fd, name, probe);
@@ -137,7 +144,11 @@ class ArchiveFile final : public DriveFile {
 public:
     ArchiveFile(std::shared_ptr<const DriveFiles> owner, std::unique_ptr<MemberStream> stream, unsigned mode)
         : owner_(std::move(owner)), stream_(std::move(stream)), mode_(mode) {}
-    long read(std::span<uint8_t> out) override { return stream_->read(out); }
+    HostResult<size_t> read(std::span<uint8_t> out) override {
+        const long got = stream_->read(out);
+        if (got < 0) return HostError{EIO};
+        return static_cast<size_t>(got);
+    }
     unsigned mode() const override { return mode_; }
 
 private:
@@ -167,25 +178,28 @@ public:
             at = child;
             return LookupStep{nodes_[child].directory ? StepKind::directory : StepKind::file, nodes_[child].name};
         });
-        if (out.kind != NodeKind::missing) out.node = at;
+        if (out.kind != NodeKind::missing) out.node.put(at);
         return out;
     }
 
-    std::unique_ptr<DriveFile> open(const DrivePath& file) const override {
-        if (file.kind != NodeKind::file || file.node >= nodes_.size() || nodes_[file.node].directory) {
-            errno = file.kind == NodeKind::directory ? EISDIR : ENOENT;
-            return nullptr;
-        }
-        const ArchiveMember& member = archive_->index.members[nodes_[file.node].member];
+    // Indexed, the archive is held open: it stays readable.
+    bool reachable() const override { return true; }
+
+    HostResult<std::unique_ptr<DriveFile>> open(const DrivePath& file) const override {
+        const size_t at = file.node.get<size_t>();
+        if (file.kind != NodeKind::file || at >= nodes_.size() || nodes_[at].directory)
+            return HostError{file.kind == NodeKind::directory ? EISDIR : ENOENT};
+        const ArchiveMember& member = archive_->index.members[nodes_[at].member];
         std::unique_ptr<MemberStream> stream = MemberStream::open(archive_->fd, member);
-        if (stream == nullptr) return nullptr;
-        return std::make_unique<ArchiveFile>(file.files, std::move(stream), member.mode);
+        if (stream == nullptr) return HostError{EIO};
+        return std::unique_ptr<DriveFile>(std::make_unique<ArchiveFile>(file.files, std::move(stream), member.mode));
     }
 
-    DriveListing list(const DrivePath& directory) const override {
-        if (directory.kind != NodeKind::directory || directory.node >= nodes_.size()) return std::nullopt;
+    HostResult<std::vector<DriveEntry>> list(const DrivePath& directory) const override {
+        const size_t at = directory.node.get<size_t>();
+        if (directory.kind != NodeKind::directory || at >= nodes_.size()) return HostError{ENOTDIR};
         std::vector<DriveEntry> out;
-        for (const size_t child : nodes_[directory.node].children) {
+        for (const size_t child : nodes_[at].children) {
             const Node& n = nodes_[child];
             out.push_back({n.name, n.directory, n.directory ? 0 : archive_->index.members[n.member].size});
         }
@@ -194,7 +208,7 @@ public:
 
     // No free cluster, as on every disk that cannot be written; the total
     // counts what the disk's files hold, in clusters of 32 KiB.
-    std::optional<disk_free_info> free_space(const FreeSpaceQuery&) const override {
+    HostResult<disk_free_info> free_space(const FreeSpaceQuery&) const override {
         uint64_t bytes = 0;
         for (const Node& n : nodes_)
             if (!n.directory) bytes += archive_->index.members[n.member].size;
@@ -255,11 +269,12 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk) {
+std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, FileIdentity mounted) {
     static SmallCache<const DriveFiles> disks;
     if (!disk.in_archive) return nullptr;
     Identity id;
-    const std::shared_ptr<const OpenArchive> archive = open_indexed(disk.archive, disk.archive, false, id, nullptr);
+    const std::shared_ptr<const OpenArchive> archive =
+        open_indexed(disk.archive, disk.archive, false, mounted, id, nullptr);
     if (archive == nullptr) return nullptr;
     const std::string key = archive_disk_name(disk.archive, disk.member);
     if (std::shared_ptr<const DriveFiles> known = disks.find(key, id)) return known;
@@ -279,7 +294,7 @@ ArchiveMount mount_archive(const std::string& path, std::string_view given) {
     ArchiveMount out;
     Identity id;
     ArchiveIndex failure;
-    const std::shared_ptr<const OpenArchive> archive = open_indexed(path, given, true, id, &failure);
+    const std::shared_ptr<const OpenArchive> archive = open_indexed(path, given, true, {}, id, &failure);
     if (archive == nullptr) {
         out.error = std::move(failure.error);
         out.recognised = failure.recognised;

@@ -28,8 +28,9 @@
 namespace zarn::host {
 
 // The back end of a disk in an archive; nullptr when the archive cannot be
-// opened or indexed now, or holds no such disk.
-std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk);
+// opened or indexed now, is not the file `mounted` (when known), or holds no
+// such disk.
+std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, FileIdentity mounted);
 
 // What mounting an archive gives: its disks as the drive table names them,
 // in order, or one line saying why it does not mount, with whether the file

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos/copy_command.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 
 namespace zarn::host {
 

@@ -9,7 +9,7 @@
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_path_parser.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 #include "platform/files/whole_file.h"
 
 namespace zarn::host {
@@ -74,17 +74,18 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         return 1;
     }
 
-    const std::unique_ptr<DriveFile> in = source.files->open(source);
-    if (in == nullptr && errno == ENOENT) {
+    const HostResult<std::unique_ptr<DriveFile>> opened = source.files->open(source);
+    if (!opened.ok() && opened.error == ENOENT) {
         // Gone, or no longer a regular file, since it was looked up.
         console.print("File not found - " + to_ascii_upper(args[0]) + "\n");
         return 1;
     }
-    if (in == nullptr) {
+    if (!opened.ok()) {
         console.print("Access denied - " + to_ascii_upper(args[0]) + "\n" + std::string(NOT_COPIED));
         return 1;
     }
-    if (same_drive_file(*in, target)) {
+    DriveFile& in = *opened.value;
+    if (same_drive_file(in, target)) {
         console.print("File cannot be copied onto itself\n" + std::string(NOT_COPIED));
         return 1;
     }
@@ -96,7 +97,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         return 1;
     }
 
-    const CopyOutcome outcome = copy_into_place(*in, target);
+    const CopyOutcome outcome = copy_into_place(in, target);
     if (outcome.ok()) {
         console.print(COPIED);
         return 0;

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "platform/console/console.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {

@@ -1,6 +1,8 @@
 #include "platform/dos/disk_mount.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -8,10 +10,11 @@
 
 #include "base/grouped_digits.h"
 #include "platform/dos/archive_files.h"
+#include "platform/dos/directory_files.h"
 #include "platform/dos/disk_archive.h"
-#include "platform/dos/drive_files.h"
 #include "platform/dos/fat_volume.h"
 #include "platform/dos/host_path_walk.h"
+#include "platform/dos/image_files.h"
 #include "platform/files/posix_files.h"
 
 namespace zarn::host {
@@ -71,9 +74,9 @@ std::optional<std::string> alias_inside(const std::string& dir, const KnownDisk&
     while (!pending.empty()) {
         const std::string current = std::move(pending.back());
         pending.pop_back();
-        const std::optional<std::vector<std::string>> names = list_directory(current);
-        if (!names) continue;
-        for (const std::string& name : *names) {
+        const HostResult<std::vector<std::string>> names = list_directory(current);
+        if (!names.ok()) continue;
+        for (const std::string& name : names.value) {
             const std::string path = join_host_path(current, name);
             struct stat st {};
             if (lstat(path.c_str(), &st) != 0) continue;
@@ -131,7 +134,61 @@ std::string changer_overlap(const std::vector<KnownDisk>& disks) {
     return {};
 }
 
+// What the host file of canonical disk `disk` is now: the directory, the
+// image, the archive that holds it. None known when it cannot be opened.
+FileIdentity identity_now(const std::string& disk) {
+    const ArchiveDisk in_archive = split_archive_disk(disk);
+    const std::string& path = in_archive.in_archive ? in_archive.archive : disk;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    const FileIdentity id = identity_of(fd);
+    close(fd);
+    return id;
+}
+
 }  // namespace
+
+DiskKind disk_kind(const std::string& disk) {
+    if (const ArchiveDisk in_archive = split_archive_disk(disk); in_archive.in_archive) {
+        struct stat st {};
+        return stat(in_archive.archive.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? DiskKind::archive : DiskKind::none;
+    }
+    struct stat st {};
+    if (stat(disk.c_str(), &st) != 0) return DiskKind::none;
+    if (S_ISDIR(st.st_mode)) return DiskKind::directory;
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return DiskKind::image;
+    return DiskKind::none;
+}
+
+std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, FileIdentity mounted) {
+    if (!mounted.known()) return nullptr;
+    if (const ArchiveDisk in_archive = split_archive_disk(disk); in_archive.in_archive)
+        return open_archive_files(in_archive, mounted);
+    // Opened first and looked at after, so what is opened is what is checked.
+    HostResult<std::shared_ptr<const DriveFiles>> directory = directory_drive_files(disk, mounted);
+    if (directory.ok()) return std::move(directory.value);
+    if (directory.error != ENOTDIR) return nullptr;
+    FatMount mount = open_fat_image(disk, mounted);
+    if (mount.volume) return image_drive_files(std::move(*mount.volume));
+    return nullptr;
+}
+
+bool disk_reachable(const std::string& disk, FileIdentity mounted) {
+    if (!mounted.known()) return false;
+    const ArchiveDisk in_archive = split_archive_disk(disk);
+    if (!in_archive.in_archive) {
+        const HostResult<std::shared_ptr<const DriveFiles>> directory = directory_drive_files(disk, mounted);
+        if (directory.ok()) return directory.value->reachable();
+        if (directory.error != ENOTDIR) return false;
+    }
+    // An image or an archive: the same file, open for reading.
+    const std::string& path = in_archive.in_archive ? in_archive.archive : disk;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    const bool same = identity_of(fd) == mounted;
+    close(fd);
+    return same;
+}
 
 CanonicalDisks canonical_disks(const std::string& given) {
     const std::string resolved = real_host_path(given);
@@ -200,6 +257,12 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     }
     DriveTable mounted = table;
     Drive& drive = mounted.entry(number);
+    drive.identities.clear();
+    for (const std::string& disk : disks) {
+        const FileIdentity id = identity_now(disk);
+        if (!id.known()) return Failure{"cannot open " + disk};
+        drive.identities.push_back(id);
+    }
     drive.disks = std::move(disks);
     drive.disk_in_drive = 0;
     drive.current_dir.clear();

@@ -18,9 +18,28 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/dos/drive_files.h"
 #include "platform/dos/drive_table.h"
 
 namespace zarn::host {
+
+// What a disk path in the drive table is: a directory, an image (a regular
+// file or block device), a disk inside an archive (its name holds
+// ARCHIVE_MEMBER_MARK, see disk_archive.h), or nothing there.
+enum class DiskKind : uint8_t { none, directory, image, archive };
+DiskKind disk_kind(const std::string& disk);
+
+// The back end of a disk as the drive table holds it (its path and what it
+// was when mounted): a host directory (directory_files.h), an image mounted
+// now (image_files.h) or a disk in an archive (archive_files.h); nullptr
+// when it cannot be opened now, or what is found there is not the file
+// that was mounted.
+std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, FileIdentity mounted);
+
+// The disk can be read now: found again as the file that was mounted, a
+// directory this user may list and enter, an image or archive this user may
+// read. Cheaper than open_drive_files: nothing is mounted or indexed.
+bool disk_reachable(const std::string& disk, FileIdentity mounted);
 
 // What canonical_disks makes of a disk name: the disks it stands for, or
 // why it does not mount.
@@ -46,8 +65,9 @@ using MountResult = Result<void>;
 // directory of the same changer reaches, or a table whose encoding would
 // exceed MAX_DRIVE_TABLE_BYTES; and then leaves the table as it was. The
 // same image on two drives is allowed: neither can write it. Disks are
-// stored as canonical absolute host paths. The first drive mounted becomes
-// the current drive.
+// stored as canonical absolute host paths, each with what its host file is
+// now (Drive::identities): from then on a disk is only ever opened as that
+// file. The first drive mounted becomes the current drive.
 MountResult add_mount(DriveTable& table, std::string_view mount);
 
 }  // namespace zarn::host

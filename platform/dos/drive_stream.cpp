@@ -1,5 +1,6 @@
 #include "platform/dos/drive_stream.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <span>
 
@@ -7,9 +8,13 @@ namespace zarn::host {
 
 namespace {
 
+// The C stream's own convention at its edge: -1 and errno.
 ssize_t read_file(void* cookie, char* buffer, size_t size) {
-    const long got = static_cast<DriveFile*>(cookie)->read(std::span(reinterpret_cast<uint8_t*>(buffer), size));
-    return static_cast<ssize_t>(got);
+    const HostResult<size_t> got =
+        static_cast<DriveFile*>(cookie)->read(std::span(reinterpret_cast<uint8_t*>(buffer), size));
+    if (got.ok()) return static_cast<ssize_t>(got.value);
+    errno = got.error;
+    return -1;
 }
 
 int close_read(void* cookie) {

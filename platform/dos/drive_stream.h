@@ -1,6 +1,7 @@
 // C streams over drive files, for code that reads through std::FILE (the
 // archive decoder): a file of any drive, an image's included, read through
-// its back end. Writes go through WholeFile, over a host descriptor.
+// its back end. Writes go through WholeFile's stream, which writes through
+// the drive's back end likewise.
 #pragma once
 
 #include <cstdio>

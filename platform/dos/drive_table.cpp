@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace zarn::host {
 
@@ -41,12 +42,13 @@ int first_changer(const DriveTable& table) {
 
 // The encoding: "ZD1;" then the current drive's letter ("-" for none), "*"
 // when changers swap by themselves, and ";", then for each mounted drive in letter order: its letter, the index of
-// the disk in it, "," and the number of disks, "," and each disk's directory,
-// "," and its current directory, and ";". Every string is written as its
+// the disk in it, "," and the number of disks, "," and each disk's directory
+// with "@", its device, "." and its inode, "," and its current directory,
+// and ";". Every string is written as its
 // length, ":" and its bytes, so a name may hold any byte but NUL.
 namespace {
 
-constexpr std::string_view MAGIC = "ZD1;";
+constexpr std::string_view MAGIC = "ZD2;";
 
 void put_string(std::string& out, std::string_view s) {
     out += std::to_string(s.size());
@@ -72,12 +74,14 @@ public:
         return true;
     }
     // A decimal number without sign or leading zeros, at most `limit`.
-    bool number(size_t limit, size_t& value) {
+    template <typename Number>
+    bool number(Number limit, Number& value) {
         const size_t start = pos_;
         value = 0;
         while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-            value = value * 10 + static_cast<size_t>(text_[pos_] - '0');
-            if (value > limit) return false;
+            const auto digit = static_cast<Number>(text_[pos_] - '0');
+            if (value > (limit - digit) / 10) return false;
+            value = static_cast<Number>(value * 10 + digit);
             ++pos_;
         }
         if (pos_ == start) return false;
@@ -85,7 +89,7 @@ public:
     }
     bool string(std::string& s) {
         size_t length = 0;
-        if (!number(text_.size() - pos_, length) || !expect(':')) return false;
+        if (!number<size_t>(text_.size() - pos_, length) || !expect(':')) return false;
         if (length > text_.size() - pos_) return false;
         s.assign(text_.substr(pos_, length));
         pos_ += length;
@@ -127,9 +131,14 @@ std::string encode_drive_table(const DriveTable& table) {
         out += std::to_string(drive->disk_in_drive);
         out += ',';
         out += std::to_string(drive->disks.size());
-        for (const std::string& disk : drive->disks) {
+        for (size_t i = 0; i < drive->disks.size(); ++i) {
             out += ',';
-            put_string(out, disk);
+            put_string(out, drive->disks[i]);
+            const FileIdentity id = i < drive->identities.size() ? drive->identities[i] : FileIdentity{};
+            out += '@';
+            out += std::to_string(id.device);
+            out += '.';
+            out += std::to_string(id.inode);
         }
         out += ',';
         put_string(out, drive->current_dir);
@@ -160,8 +169,13 @@ std::optional<DriveTable> decode_drive_table(std::string_view text) {
         Drive& drive = result.entry(number);
         for (size_t i = 0; i < count; ++i) {
             std::string disk;
-            if (!in.expect(',') || !in.string(disk) || disk.empty() || disk[0] != '/') return std::nullopt;
+            FileIdentity id;
+            constexpr uint64_t ANY = std::numeric_limits<uint64_t>::max();
+            if (!in.expect(',') || !in.string(disk) || disk.empty() || disk[0] != '/' || !in.expect('@') ||
+                !in.number(ANY, id.device) || !in.expect('.') || !in.number(ANY, id.inode))
+                return std::nullopt;
             drive.disks.push_back(std::move(disk));
+            drive.identities.push_back(id);
         }
         drive.disk_in_drive = static_cast<int>(in_drive);
         if (!in.expect(',') || !in.string(drive.current_dir) || !valid_current_dir(drive.current_dir) ||

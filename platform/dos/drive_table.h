@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/to_index.h"
+#include "platform/files/file_identity.h"
 #include "system/dos_services.h"
 
 namespace zarn::host {
@@ -26,11 +27,20 @@ inline constexpr char DRIVE_TABLE_VARIABLE[] = "ZARN_DRIVES";
 
 struct Drive {
     std::vector<std::string> disks;  // host directories or images; empty: not mounted
-    int disk_in_drive = 0;           // index into disks
-    std::string current_dir;         // DOS path below the root, "" = root
+    // What each disk's host directory, image or archive file was when it
+    // was mounted (device and inode), beside disks: a disk found again by
+    // its path is that disk only while it is still the same file. None known
+    // for a disk mounted without one: such a disk is never opened.
+    std::vector<FileIdentity> identities;
+    int disk_in_drive = 0;    // index into disks
+    std::string current_dir;  // DOS path below the root, "" = root
 
     bool mounted() const { return !disks.empty(); }
     const std::string& root() const { return disks[to_index(disk_in_drive)]; }
+    FileIdentity root_identity() const {
+        const size_t at = to_index(disk_in_drive);
+        return at < identities.size() ? identities[at] : FileIdentity{};
+    }
 };
 
 struct DriveTable {

@@ -420,8 +420,9 @@ FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name) {
     return FatMount{FatStatus::ok, "", FatVolume(std::move(source), g, std::move(fat))};
 }
 
-FatMount open_fat_image(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FatMount open_fat_image(const std::string& path, FileIdentity expected) {
+    // Not waiting on a FIFO that stands there; refused below.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return FatMount{FatStatus::cannot_open, "cannot open " + path + ": " + std::strerror(errno), std::nullopt};
     struct stat st {};
@@ -429,6 +430,9 @@ FatMount open_fat_image(const std::string& path) {
     const char* why = nullptr;
     if (fstat(fd, &st) != 0) {
         why = std::strerror(errno);
+    } else if (expected.known() && (static_cast<uint64_t>(st.st_dev) != expected.device ||
+                                    static_cast<uint64_t>(st.st_ino) != expected.inode)) {
+        why = "not the image that was mounted";
     } else if (S_ISREG(st.st_mode)) {
         size = static_cast<uint64_t>(st.st_size);
     } else if (!S_ISBLK(st.st_mode)) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/dos/fat_format.h"
+#include "platform/files/file_identity.h"
 
 namespace zarn::host {
 
@@ -204,7 +205,8 @@ struct FatMount {
 // Mounts the volume in `source`; `name` stands for it in the error.
 FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name);
 
-// Opens an image file or block device read-only and mounts it.
-FatMount open_fat_image(const std::string& path);
+// Opens an image file or block device read-only and mounts it; when
+// `expected` is known, only if it is that file (device and inode).
+FatMount open_fat_image(const std::string& path, FileIdentity expected = {});
 
 }  // namespace zarn::host

@@ -1,5 +1,6 @@
 #include "platform/dos/free_space.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -7,13 +8,13 @@
 
 namespace zarn::host {
 
-bool query_host_free_space(const std::string& host_dir, HostSpace& space) {
+bool query_host_free_space(int dir, HostSpace& space) {
     struct statvfs fs {};
-    if (statvfs(host_dir.c_str(), &fs) != 0) return false;
+    if (fstatvfs(dir, &fs) != 0) return false;
     const uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
     space.available_bytes = static_cast<uint64_t>(fs.f_bavail) * unit;
     space.total_bytes = static_cast<uint64_t>(fs.f_blocks) * unit;
-    space.writable = (fs.f_flag & ST_RDONLY) == 0 && access(host_dir.c_str(), W_OK) == 0;
+    space.writable = (fs.f_flag & ST_RDONLY) == 0 && faccessat(dir, ".", W_OK, 0) == 0;
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "system/dos_services.h"
 
@@ -25,13 +24,14 @@ struct HostSpace {
     bool writable = true;
 };
 
-// Asks the host about the file system that holds `host_dir`; false when it
-// cannot be asked.
-using FreeSpaceQuery = std::function<bool(const std::string& host_dir, HostSpace& space)>;
+// Asks the host about the file system that holds the directory open on
+// descriptor `dir`; false when it cannot be asked.
+using FreeSpaceQuery = std::function<bool(int dir, HostSpace& space)>;
 
-// The real query: statvfs, and whether this user may write the directory
-// (access W_OK, which fails on a read-only file system too).
-bool query_host_free_space(const std::string& host_dir, HostSpace& space);
+// The real query: fstatvfs, and whether this user may write the directory
+// (faccessat W_OK on the descriptor, which fails on a read-only file system
+// too).
+bool query_host_free_space(int dir, HostSpace& space);
 
 // Whole clusters only, rounded down, each count at most 65535; no free
 // cluster on a drive that cannot be written, so the installer offers none.

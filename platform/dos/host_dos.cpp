@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/dos/disk_mount.h"
+
 extern char** environ;
 
 namespace zarn::host {
@@ -47,7 +49,7 @@ bool HostDos::reach_drive(int drive, bool writing) {
     const Drive* mounted = table_.drive(drive);
     if (mounted == nullptr) return false;
     for (int attempt = 0; attempt <= CRITICAL_RETRIES; ++attempt) {
-        if (disk_reachable(mounted->root())) return true;
+        if (disk_reachable(mounted->root(), mounted->root_identity())) return true;
         if (handler_ == nullptr) return false;
         // The device-error word as DOS builds it: ignore, retry and fail
         // allowed, bit 0 for a write, the drive (0 = A) in the low byte.
@@ -84,18 +86,18 @@ int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
     const Drive* mounted = table_.drive(number);
     if (mounted == nullptr) return DOS_INVALID_DRIVE;
     if (!reach_drive(number, false)) return DOS_DRIVE_NOT_READY;
-    const std::shared_ptr<const DriveFiles> files = open_drive_files(mounted->root());
-    const std::optional<disk_free_info> space = files != nullptr ? files->free_space(free_space_) : std::nullopt;
-    if (!space) return DOS_DRIVE_NOT_READY;
-    info = *space;
+    const std::shared_ptr<const DriveFiles> files = drive_files_now(table_, number);
+    if (files == nullptr) return DOS_DRIVE_NOT_READY;
+    const HostResult<disk_free_info> space = files->free_space(free_space_);
+    if (!space.ok()) return DOS_DRIVE_NOT_READY;
+    info = space.value;
     return 0;
 }
 
 int16_t HostDos::change_directory(std::string_view path) {
     const DrivePath resolved = resolve_for_call(path, false);
     if (resolved.status != PathStatus::ok) return -1;
-    if (resolved.kind != NodeKind::directory) return -1;
-    if (!resolved.host_path.empty() && access(resolved.host_path.c_str(), X_OK) != 0) return -1;
+    if (resolved.files->enter(resolved) != 0) return -1;
     table_.entry(resolved.drive).current_dir = resolved.below_root;
     return 0;
 }
@@ -119,7 +121,7 @@ DrivePath HostDos::swap_to_file(std::string_view path, DrivePath missing) {
         DriveTable trial = table_;
         const int disk = (drive.disk_in_drive + step) % count;
         put_disk(trial, missing.drive, disk);
-        if (!disk_reachable(trial.entry(missing.drive).root())) continue;
+        if (!disk_reachable(trial.entry(missing.drive).root(), trial.entry(missing.drive).root_identity())) continue;
         DrivePath there = resolve_drive_path(trial, path);
         if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
         put_disk(table_, missing.drive, disk);
@@ -138,10 +140,10 @@ int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
     while (slot < files_.size() && files_[slot] != nullptr) ++slot;
     if (slot == files_.size()) return DOS_TOO_MANY_OPEN_FILES;
     if (resolved.kind == NodeKind::missing) return resolved.parent_exists ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    std::unique_ptr<DriveFile> file = resolved.files->open(resolved);
+    HostResult<std::unique_ptr<DriveFile>> file = resolved.files->open(resolved);
     // A directory is access denied: DOS opens none.
-    if (file == nullptr) return dos_error_of(errno, resolved.parent_exists);
-    files_[slot] = std::move(file);
+    if (!file.ok()) return dos_error_of(file.error, resolved.parent_exists);
+    files_[slot] = std::move(file.value);
     handle = static_cast<int16_t>(FIRST_FILE_HANDLE + slot);
     return 0;
 }
@@ -182,20 +184,52 @@ void HostDos::pause_ms(uint16_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+namespace {
+
+// Makes the directory open on `fd` the working directory, and closes it.
+bool work_in(HostResult<int> fd) {
+    if (!fd.ok()) return false;
+    const bool moved = fchdir(fd.value) == 0;
+    close(fd.value);
+    return moved;
+}
+
+// The root of the lowest-lettered drive whose disk in the drive is a host
+// directory, opened beneath itself; ENOENT when there is none.
+HostResult<int> directory_in_a_drive(const DriveTable& table) {
+    for (int number = 1; number <= DRIVE_COUNT; ++number) {
+        const DrivePath root = resolve_drive_path(table, drive_name(number) + "\\");
+        if (root.status != PathStatus::ok) continue;
+        HostResult<int> fd = root.files->open_work_directory(root);
+        if (fd.ok() || fd.error != ENOTSUP) return fd;
+    }
+    return HostError{ENOENT};
+}
+
+}  // namespace
+
+bool has_host_directory(const DriveTable& table) {
+    const HostResult<int> fd = directory_in_a_drive(table);
+    if (fd.ok()) close(fd.value);
+    return fd.ok();
+}
+
 int HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
     // The child works where this program's current directory is, when that
-    // is a host directory. An image has none: then it works at the root of
-    // the first drive whose disk in it is a directory, else where this
-    // program started (which `dos` makes an empty directory of its own when
-    // no directory is in a drive). So its host working directory is never
-    // one outside the mounts; this system's programs use none, finding
-    // every file through the table. It gets the table as it is now.
+    // is a host directory. An image or an archive has none: then it works at
+    // the root of the first drive whose disk in it is a directory, else
+    // where this program started (which `dos` makes an empty directory of
+    // its own when no directory is in a drive). So its host working
+    // directory is never one outside the mounts; this system's programs use
+    // none, finding every file through the table. It gets the table as it
+    // is now.
     const DrivePath here = resolve_for_call(drive_name(table_.current_drive), false);
     if (here.status != PathStatus::ok) return -1;
-    const std::string work_dir = !here.host_path.empty() ? here.host_path : directory_in_a_drive(table_);
-    if (!work_dir.empty()) {
-        if (chdir(work_dir.c_str()) != 0) return -1;
-    } else if (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0) {
+    HostResult<int> work_dir = here.files->open_work_directory(here);
+    if (!work_dir.ok() && work_dir.error == ENOTSUP) work_dir = directory_in_a_drive(table_);
+    if (work_dir.ok()) {
+        if (!work_in(work_dir)) return -1;
+    } else if (work_dir.error != ENOENT || (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0)) {
         return -1;
     }
     const std::vector<std::string> environment = child_environment();
@@ -268,14 +302,6 @@ void HostDos::set_critical_error_handler(CriticalErrorHandler handler) { handler
 void HostDos::set_program_end(ProgramEnd end) { end_program_ = end; }
 
 void HostDos::console_print(std::string_view text) { console_.print(text); }
-
-std::string directory_in_a_drive(const DriveTable& table) {
-    for (int number = 1; number <= DRIVE_COUNT; ++number) {
-        const Drive* drive = table.drive(number);
-        if (drive != nullptr && disk_kind(drive->root()) == DiskKind::directory) return drive->root();
-    }
-    return {};
-}
 
 std::optional<DriveTable> load_drive_table_or_explain(std::string_view usage) {
     if (std::optional<DriveTable> table = load_from_environment()) return table;

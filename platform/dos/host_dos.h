@@ -1,5 +1,6 @@
-// The DOS services over the drives' disks (host directories and FAT images,
-// through drive_files.h): drives and paths from a DriveTable,
+// The DOS services over the drives' disks (host directories, FAT images and
+// archives, through the path funnel drive_paths.h and the disks' back ends,
+// drive_files.h): drives and paths from a DriveTable,
 // keys, pauses, console output and child programs through a Console.
 //
 // - An unmounted drive does not exist: every call on it fails.
@@ -39,7 +40,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/free_space.h"
 #include "platform/dos/program_search.h"
@@ -125,9 +126,8 @@ private:
     std::array<std::unique_ptr<DriveFile>, FILE_HANDLE_COUNT> files_;
 };
 
-// The root of the lowest-lettered drive whose disk in the drive is a host
-// directory; "" when there is none.
-std::string directory_in_a_drive(const DriveTable& table);
+// Some drive's disk in the drive is a host directory a child can work in.
+bool has_host_directory(const DriveTable& table);
 
 // For a program's main: reads the drive table that `dos` left in the
 // environment. Without one it writes on stderr how to start the program

@@ -1,5 +1,7 @@
 // DOS paths over a host directory: the names a path stands for (see
-// dos_path_parser.h) looked up in the drive's host directory, ignoring case.
+// dos_path_parser.h) looked up beneath a descriptor of the drive's root,
+// ignoring case, one name at a time; and the few host-path helpers that
+// mounting uses before any root is open.
 #pragma once
 
 #include <string>
@@ -10,14 +12,20 @@
 
 namespace zarn::host {
 
-// The names parse_dos_path gave, walked down from host directory `root`:
-// the status (ok or outside_mount), the names below the root, the host path,
+// The names parse_dos_path gave, walked down from the directory open on
+// `root`: the status (ok or outside_mount), the names below the root,
 // whether the parent exists and what the path leads to. Each existing name
 // is matched ignoring case (the exact name first, else the first match in
 // byte order) and takes the host spelling; names that do not exist keep the
 // name as given, whole. A symbolic link met on the way must lead to
-// somewhere inside `root`. The drive and the disk are left to the caller.
-DrivePath walk_on_host(const std::string& root, const DosPathNames& parsed);
+// something that exists beneath the root (platform/files/beneath.h), else
+// the path is outside_mount. Every directory is opened beneath `root`,
+// never by a host path. The drive and the disk are left to the caller.
+DrivePath walk_on_host(int root, const DosPathNames& parsed);
+
+// The host path below the root ("GAMES/ZARN") of what a lookup found
+// ("GAMES\ZARN"): a host name holds no "\" that a DOS name could match.
+std::string host_path_below(std::string_view below_root);
 
 // The canonical form of host path `path` (absolute, every symbolic link
 // resolved); "" when it leads nowhere.

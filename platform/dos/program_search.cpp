@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "platform/dos/ascii_case.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 #include "platform/dos/host_path_walk.h"
 #include "platform/files/posix_files.h"
 
@@ -26,7 +26,6 @@ std::string_view base_name(std::string_view file_name) { return file_name.substr
 
 FoundProgram classify(const DrivePath& found, const StandIns& stand_ins) {
     FoundProgram out;
-    out.file = found.host_path;
     out.dos_path = drive_name(found.drive) + "\\" + found.below_root;
     const std::string_view name = last_path_name(found.below_root);
     const size_t dot = name.rfind('.');
@@ -91,8 +90,7 @@ std::optional<FoundProgram> find_builtin(std::string_view name, const StandIns& 
     if (!valid_program_name(name)) return std::nullopt;
     std::string program = stand_in_for(stand_ins, name);
     if (program.empty()) return std::nullopt;
-    return FoundProgram{
-        .kind = ProgramKind::stand_in, .dos_path = to_ascii_lower(name), .file = program, .run_path = program};
+    return FoundProgram{.kind = ProgramKind::stand_in, .dos_path = to_ascii_lower(name), .run_path = program};
 }
 
 std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,

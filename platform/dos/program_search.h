@@ -38,7 +38,6 @@ enum class ProgramKind {
 struct FoundProgram {
     ProgramKind kind = ProgramKind::cannot_run;
     std::string dos_path;  // the file found, as a full DOS path ("A:\BIN\SPLICE.EXE")
-    std::string file;      // the file found, as a host path; "" on an image
     std::string run_path;  // the host program to run; "" for batch and cannot_run
 };
 

@@ -24,6 +24,7 @@ constexpr std::array<int, 3> CLEANUP_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 // remove_on_signal follow those of the one before; group_starts says where
 // each group begins.
 char removed_paths[MAX_REMOVED_ON_SIGNAL][PATH_MAX];
+int removed_dirs[MAX_REMOVED_ON_SIGNAL];  // what each path is relative to
 volatile sig_atomic_t removed_count = 0;
 std::size_t group_starts[MAX_REMOVED_ON_SIGNAL];
 volatile sig_atomic_t group_count = 0;
@@ -39,8 +40,8 @@ sigset_t cleanup_set() {
 
 // A file is unlinked; a directory (which unlink refuses with EISDIR, or
 // EPERM on some systems) is removed when empty. Safe in a signal handler.
-void remove_path(const char* path) {
-    if (::unlink(path) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(path);
+void remove_path(int dir, const char* path) {
+    if (::unlinkat(dir, path, 0) != 0 && (errno == EISDIR || errno == EPERM)) ::unlinkat(dir, path, AT_REMOVEDIR);
 }
 
 // The first link of the chain described under "Signals" in posix_files.h.
@@ -51,7 +52,7 @@ void remove_and_pass_on(int sig) {
     std::size_t end = static_cast<std::size_t>(removed_count);
     for (sig_atomic_t group = group_count; group > 0; --group) {
         const std::size_t start = group_starts[group - 1];
-        for (std::size_t i = start; i < end; ++i) remove_path(removed_paths[i]);
+        for (std::size_t i = start; i < end; ++i) remove_path(removed_dirs[i], removed_paths[i]);
         end = start;
     }
     removed_count = 0;
@@ -76,7 +77,10 @@ SignalsHeld::SignalsHeld() {
 
 SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-bool remove_on_signal(std::span<const std::string> paths) {
+namespace {
+
+// Adds one group of names, each relative to its directory descriptor.
+bool add_removed(std::span<const std::string> paths, int dir) {
     for (const std::string& path : paths)
         if (path.size() >= PATH_MAX) return false;
     const SignalsHeld held;
@@ -86,6 +90,7 @@ bool remove_on_signal(std::span<const std::string> paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         paths[i].copy(removed_paths[start + i], paths[i].size());
         removed_paths[start + i][paths[i].size()] = '\0';
+        removed_dirs[start + i] = dir;
     }
     group_starts[group_count] = start;
     removed_count = static_cast<sig_atomic_t>(start + paths.size());
@@ -104,8 +109,16 @@ bool remove_on_signal(std::span<const std::string> paths) {
     return true;
 }
 
+}  // namespace
+
+bool remove_on_signal(std::span<const std::string> paths) { return add_removed(paths, AT_FDCWD); }
+
+bool remove_on_signal_at(int dir, const std::string& name) {
+    return add_removed(std::span<const std::string>(&name, 1), dir);
+}
+
 void remove_paths(std::span<const std::string> paths) {
-    for (const std::string& path : paths) remove_path(path.c_str());
+    for (const std::string& path : paths) remove_path(AT_FDCWD, path.c_str());
 }
 
 void keep_on_signal() {
@@ -133,9 +146,9 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path) {
+HostResult<std::vector<uint8_t>> read_whole_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return HostError{errno};
     std::vector<uint8_t> bytes;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -146,8 +159,7 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path) {
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            errno = error;
-            return std::nullopt;
+            return HostError{error};
         }
         if (n == 0) break;
         bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
@@ -166,9 +178,10 @@ std::string running_program_dir() {
     return std::string(self.substr(0, slash == 0 ? 1 : slash));
 }
 
-std::optional<std::vector<std::string>> list_directory(const std::string& dir) {
-    DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr) return std::nullopt;
+namespace {
+
+// The names of an open directory stream, which it closes.
+HostResult<std::vector<std::string>> names_of(DIR* stream) {
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = readdir(stream)) {
@@ -177,9 +190,30 @@ std::optional<std::vector<std::string>> list_directory(const std::string& dir) {
     }
     const int error = errno;
     closedir(stream);
-    errno = error;
-    if (error != 0) return std::nullopt;
+    if (error != 0) return HostError{error};
     return names;
+}
+
+}  // namespace
+
+HostResult<std::vector<std::string>> list_directory(const std::string& dir) {
+    DIR* stream = opendir(dir.c_str());
+    if (stream == nullptr) return HostError{errno};
+    return names_of(stream);
+}
+
+HostResult<std::vector<std::string>> list_directory_at(int dir) {
+    // A stream of its own: readdir moves the offset of the descriptor it
+    // reads, and closedir closes it.
+    const int own = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) return HostError{errno};
+    DIR* stream = fdopendir(own);
+    if (stream == nullptr) {
+        const int error = errno;
+        close(own);
+        return HostError{error};
+    }
+    return names_of(stream);
 }
 
 bool is_directory(const std::string& path) {
@@ -197,23 +231,32 @@ bool is_regular_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int open_regular_for_reading(const char* path, unsigned* mode) {
-    // Regular files ignore O_NONBLOCK; a FIFO opened with it does not wait.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
+HostResult<int> keep_if_regular(int fd, unsigned* mode) {
     struct stat st {};
     int error = 0;
     if (fstat(fd, &st) != 0) error = errno;
     else if (S_ISDIR(st.st_mode)) error = EISDIR;
     else if (!S_ISREG(st.st_mode)) error = ENOENT;
-    else if (fcntl(fd, F_SETFL, 0) != 0) error = errno;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
     if (error != 0) {
         close(fd);
-        errno = error;
-        return -1;
+        return HostError{error};
     }
     if (mode != nullptr) *mode = st.st_mode & 0777;
     return fd;
+}
+
+HostResult<int> open_regular_for_reading(const char* path, unsigned* mode) {
+    // Regular files ignore O_NONBLOCK; a FIFO opened with it does not wait.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return HostError{errno};
+    return keep_if_regular(fd, mode);
+}
+
+FileIdentity identity_of(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool same_file(const std::string& a, const std::string& b) {

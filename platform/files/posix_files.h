@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+#include "platform/files/file_identity.h"
+
 namespace zarn::host {
 
 // Writes the whole buffer, going on after partial writes and interrupted
@@ -22,17 +25,19 @@ namespace zarn::host {
 // calls nothing but write(), so signal handlers may use it too.
 bool write_all(int fd, const void* data, std::size_t size);
 
-// The whole content of a file; no value when it cannot be opened or read
-// (errno tells why).
-std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path);
+// The whole content of a host file (a tool's input, a keys file).
+HostResult<std::vector<uint8_t>> read_whole_file(const std::string& path);
 
 // The directory that holds the running program (symbolic links resolved);
 // "" when the host does not say.
 std::string running_program_dir();
 
-// The names in `dir` but "." and "..", in no particular order; no value
-// when it cannot be read (errno tells why).
-std::optional<std::vector<std::string>> list_directory(const std::string& dir);
+// The names in `dir` but "." and "..", in no particular order.
+HostResult<std::vector<std::string>> list_directory(const std::string& dir);
+
+// The same for the directory open on descriptor `dir` (which stays open
+// and is not moved).
+HostResult<std::vector<std::string>> list_directory_at(int dir);
 
 // `path` names a directory (following symbolic links).
 bool is_directory(const std::string& path);
@@ -45,9 +50,17 @@ bool is_regular_file(const std::string& path);
 
 // Opens the regular file at `path` for reading without ever blocking on a
 // FIFO or device that stands there: the descriptor (blocking as usual, close
-// on exec), with its permission bits in `mode`; or -1 with errno: EISDIR for
-// a directory, ENOENT for any other node that is not a regular file.
-int open_regular_for_reading(const char* path, unsigned* mode);
+// on exec), with its permission bits in `mode`; EISDIR for a directory,
+// ENOENT for any other node that is not a regular file.
+HostResult<int> open_regular_for_reading(const char* path, unsigned* mode);
+
+// The same check on a descriptor just opened with O_NONBLOCK (by any
+// means): it is made blocking again when it is a regular file, else closed
+// and refused as above.
+HostResult<int> keep_if_regular(int fd, unsigned* mode);
+
+// The identity of what descriptor `fd` has open; none known when fstat fails.
+FileIdentity identity_of(int fd);
 
 // Both paths name one file that exists (the same device and inode, symbolic
 // links followed): a hard link, a symbolic link or another spelling of the
@@ -129,6 +142,12 @@ private:
 // more than MAX_REMOVED_ON_SIGNAL or one is longer than PATH_MAX.
 inline constexpr std::size_t MAX_REMOVED_ON_SIGNAL = 16;
 bool remove_on_signal(std::span<const std::string> paths);
+
+// The same for one file named `name` in directory descriptor `dir` (a
+// directory drive's temporary, removed by unlinkat on that descriptor, so
+// no name swapped since can lead the removal elsewhere). `dir` must stay
+// open until keep_on_signal forgets it.
+bool remove_on_signal_at(int dir, const std::string& name);
 
 // Forgets the paths of the last remove_on_signal still in force; with none
 // left, the signals act as they did before the first.

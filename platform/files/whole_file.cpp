@@ -30,6 +30,45 @@ int refusal_of(mode_t mode) {
     return S_ISDIR(mode) ? EISDIR : EACCES;
 }
 
+class DescriptorWriter final : public FileWriter {
+public:
+    explicit DescriptorWriter(int fd) : fd_(fd) {}
+    ~DescriptorWriter() override { close(); }
+    DescriptorWriter(const DescriptorWriter&) = delete;
+    DescriptorWriter& operator=(const DescriptorWriter&) = delete;
+
+    int write(std::span<const uint8_t> data) override {
+        if (fd_ < 0) return EBADF;
+        errno = 0;
+        if (write_all(fd_, data.data(), data.size())) return 0;
+        return errno != 0 ? errno : EIO;
+    }
+    int write_at(uint64_t offset, std::span<const uint8_t> data) override {
+        if (fd_ < 0) return EBADF;
+        while (!data.empty()) {
+            const ssize_t n = pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : EIO;
+            data = data.subspan(static_cast<size_t>(n));
+            offset += static_cast<uint64_t>(n);
+        }
+        return 0;
+    }
+    int set_mode(unsigned mode) override {
+        if (fd_ < 0) return EBADF;
+        return fchmod(fd_, mode & 0777) == 0 ? 0 : errno;
+    }
+    int close() override {
+        if (fd_ < 0) return 0;
+        const int result = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
 class HostPlace final : public WholeFilePlace {
 public:
     explicit HostPlace(std::string final_path) : final_(std::move(final_path)) {}
@@ -40,13 +79,16 @@ public:
         return refusal_of(st.st_mode);
     }
 
-    int create_temporary(std::string_view name, int& fd, std::string& host_path) override {
+    HostResult<std::unique_ptr<FileWriter>> create_temporary(std::string_view name) override {
         const std::size_t slash = final_.rfind('/');
         temporary_ = slash == std::string::npos ? std::string(name) : final_.substr(0, slash + 1) + std::string(name);
-        fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) return errno;
-        host_path = temporary_;
-        return 0;
+        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return HostError{errno};
+        return descriptor_writer(fd);
+    }
+
+    bool remove_temporary_on_signal() const override {
+        return remove_on_signal(std::span<const std::string>(&temporary_, 1));
     }
 
     int put_in_place() override { return ::rename(temporary_.c_str(), final_.c_str()) == 0 ? 0 : errno; }
@@ -60,6 +102,8 @@ private:
 
 }  // namespace
 
+std::unique_ptr<FileWriter> descriptor_writer(int fd) { return std::make_unique<DescriptorWriter>(fd); }
+
 std::unique_ptr<WholeFilePlace> host_place(std::string final_path) {
     return std::make_unique<HostPlace>(std::move(final_path));
 }
@@ -70,60 +114,73 @@ WholeFile::WholeFile(std::unique_ptr<WholeFilePlace> place, std::string_view pre
 WholeFile::~WholeFile() { abandon(); }
 
 int WholeFile::start() {
-    if (fd_ >= 0 || watched_) return EBUSY;
+    if (writer_ != nullptr || watched_) return EBUSY;
     if (const int refused = place_->check_final(); refused != 0) return refused;
     // No signal between making the temporary and having it removed by one.
     const SignalsHeld held;
     int error = EEXIST;
-    for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt)
-        error = place_->create_temporary(temporary_name(prefix_), fd_, host_path_);
-    if (error != 0) {
-        fd_ = -1;
-        return error;
+    for (int attempt = 0; attempt < NAME_ATTEMPTS && error == EEXIST; ++attempt) {
+        HostResult<std::unique_ptr<FileWriter>> made = place_->create_temporary(temporary_name(prefix_));
+        error = made.error;
+        if (made.ok()) writer_ = std::move(made.value);
     }
-    if (!remove_on_signal(std::span<const std::string>(&host_path_, 1))) {
-        ::close(fd_);
-        fd_ = -1;
+    if (error != 0) return error;
+    if (!place_->remove_temporary_on_signal()) {
+        writer_.reset();
         place_->remove_temporary();
         return ENOMEM;
     }
     watched_ = true;
+    stream_error_ = 0;
     return 0;
 }
 
+ssize_t WholeFile::stream_write(void* cookie, const char* data, size_t size) {
+    auto* file = static_cast<WholeFile*>(cookie);
+    const int error = file->writer_->write(std::span(reinterpret_cast<const uint8_t*>(data), size));
+    if (error == 0) return static_cast<ssize_t>(size);
+    if (file->stream_error_ == 0) file->stream_error_ = error;
+    errno = error;  // the C stream's own convention
+    return -1;
+}
+
 std::FILE* WholeFile::stream() {
-    if (stream_ == nullptr && fd_ >= 0) stream_ = fdopen(fd_, "wb");
+    if (stream_ == nullptr && writer_ != nullptr) {
+        const cookie_io_functions_t functions{nullptr, stream_write, nullptr, nullptr};
+        stream_ = fopencookie(this, "wb", functions);
+    }
     return stream_;
 }
 
-bool WholeFile::write(std::span<const uint8_t> bytes) {
-    if (fd_ < 0) {
-        errno = EBADF;
-        return false;
-    }
-    if (stream_ != nullptr && std::fflush(stream_) != 0) return false;
-    errno = 0;
-    if (write_all(fd_, bytes.data(), bytes.size())) return true;
-    if (errno == 0) errno = EIO;
-    return false;
+int WholeFile::flush_stream() {
+    if (stream_ != nullptr && std::fflush(stream_) != 0 && stream_error_ == 0) stream_error_ = EIO;
+    return stream_error_;
+}
+
+int WholeFile::write(std::span<const uint8_t> bytes) {
+    if (writer_ == nullptr) return EBADF;
+    if (const int error = flush_stream(); error != 0) return error;
+    return writer_->write(bytes);
+}
+
+int WholeFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (writer_ == nullptr) return EBADF;
+    if (const int error = flush_stream(); error != 0) return error;
+    return writer_->write_at(offset, bytes);
 }
 
 int WholeFile::set_mode(unsigned mode) {
-    if (fd_ < 0) return EBADF;
-    return fchmod(fd_, mode & 0777) == 0 ? 0 : errno;
+    if (writer_ == nullptr) return EBADF;
+    return writer_->set_mode(mode);
 }
 
 int WholeFile::close_temporary() {
-    if (fd_ < 0) return 0;
-    int error = 0;
-    if (stream_ != nullptr) {
-        errno = 0;
-        if (std::fclose(stream_) != 0) error = errno != 0 ? errno : EIO;
-    } else if (::close(fd_) != 0) {
-        error = errno;
-    }
+    if (writer_ == nullptr) return 0;
+    int error = flush_stream();
+    if (stream_ != nullptr) std::fclose(stream_);
     stream_ = nullptr;
-    fd_ = -1;
+    if (const int closed = writer_->close(); error == 0) error = closed;
+    writer_.reset();
     return error;
 }
 
@@ -153,8 +210,7 @@ int write_whole_file(const std::string& path, std::span<const uint8_t> bytes, st
                      std::optional<unsigned> mode) {
     WholeFile file(host_place(path), prefix);
     if (const int error = file.start(); error != 0) return error;
-    if (!file.write(bytes)) {
-        const int error = errno;
+    if (const int error = file.write(bytes); error != 0) {
         file.abandon();
         return error;
     }

@@ -16,7 +16,9 @@
 // opened, so nothing blocks on a FIFO there.
 //
 // Where the files are is a WholeFilePlace: the host's own paths (host_place
-// here) or a drive's back end (drive_place, platform/dos/drive_files.h).
+// here) or a drive's back end (drive_place, platform/dos/drive_paths.h). The
+// bytes go through the place's writer to the end: a drive's file is never
+// written through a descriptor handed out past its back end.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +29,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+#include "platform/files/file_writer.h"
+
 namespace zarn::host {
 
 // The steps that differ from one kind of place to another. Each returns 0 or
-// an errno.
+// an errno-style code (base/result.h).
 class WholeFilePlace {
 public:
     virtual ~WholeFilePlace() = default;
@@ -40,9 +45,11 @@ public:
     virtual int check_final() const = 0;
     // Creates the temporary file `name` beside the final one: new (EEXIST
     // when anything has that name), open for writing, with permission bits
-    // 0666 less the umask. Gives its descriptor (close-on-exec) in `fd` and
-    // its host path in `host_path`.
-    virtual int create_temporary(std::string_view name, int& fd, std::string& host_path) = 0;
+    // 0666 less the umask.
+    virtual HostResult<std::unique_ptr<FileWriter>> create_temporary(std::string_view name) = 0;
+    // Has the temporary removed should a signal end the program
+    // (remove_on_signal, platform/files/posix_files.h); false when it cannot.
+    virtual bool remove_temporary_on_signal() const = 0;
     // Renames the temporary over the final name.
     virtual int put_in_place() = 0;
     // Removes the temporary.
@@ -64,21 +71,24 @@ public:
     WholeFile& operator=(const WholeFile&) = delete;
 
     // Makes the temporary file and has it removed on a signal: 0, or the
-    // errno of the final name's refusal or of the creation (nothing made).
+    // code of the final name's refusal or of the creation (nothing made).
     int start();
-    // The temporary's descriptor once started, -1 before.
-    int descriptor() const { return fd_; }
-    // A binary C stream over the temporary, made on the first call (nullptr
-    // when it cannot be); the stream is closed by finish or abandon.
+    // A binary C stream writing the temporary through its place, made on the
+    // first call (nullptr before start, or when it cannot be made); it is
+    // closed by finish or abandon, and a write that failed through it fails
+    // finish.
     std::FILE* stream();
-    // Writes all of `bytes` after what was written before; false with errno
-    // (EIO for a write that wrote nothing).
-    bool write(std::span<const uint8_t> bytes);
+    // Writes all of `bytes` after what was written before (the stream's
+    // bytes first): 0 or the code (EIO for a write that wrote nothing).
+    int write(std::span<const uint8_t> bytes);
+    // Writes `bytes` at `offset` (over the start of the file, say), leaving
+    // where write goes on as it was: 0 or the code.
+    int write_at(uint64_t offset, std::span<const uint8_t> bytes);
     // Gives the file permission bits `mode` (0777 at most), whatever the
-    // umask: 0 or the errno.
+    // umask: 0 or the code.
     int set_mode(unsigned mode);
     // Closes the temporary (flushing the stream) and renames it over the
-    // final name: 0. Or the errno of what failed, and then the temporary is
+    // final name: 0. Or the code of what failed, and then the temporary is
     // removed and the final name is as it was.
     int finish();
     // Removes the temporary: the caller found the content incomplete.
@@ -86,12 +96,14 @@ public:
 
 private:
     int close_temporary();
+    int flush_stream();
+    static ssize_t stream_write(void* cookie, const char* data, size_t size);
 
     std::unique_ptr<WholeFilePlace> place_;
     std::string prefix_;
-    std::string host_path_;
-    int fd_ = -1;
+    std::unique_ptr<FileWriter> writer_;
     std::FILE* stream_ = nullptr;
+    int stream_error_ = 0;  // the first write through the stream that failed
     bool watched_ = false;  // started, and neither finished nor abandoned
 };
 

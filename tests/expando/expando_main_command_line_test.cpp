@@ -192,7 +192,9 @@ TEST(CommandLine, ArchiveShorterThanItsLengthFieldLeavesNoOutput) {
 
 // A FIFO, a socket or a device as the archive or the output is named and
 // refused at once: nothing opens it in a way that waits for a writer or a
-// reader, nothing is written, and the FIFO or socket is left in place.
+// reader, nothing is written, and the FIFO or socket is left in place. The
+// output device is named through a link in the test's directory, so that a
+// wrong rename replaces the link and not /dev/full; the link stays too.
 TEST(CommandLine, NonFilesAsArchiveOrOutputAreRefusedWithoutWaiting) {
     const std::vector<uint8_t> archive = pack_archive(sample_data(5000));
     struct Case {
@@ -207,7 +209,7 @@ TEST(CommandLine, NonFilesAsArchiveOrOutputAreRefusedWithoutWaiting) {
         {"a device as the archive", "/dev/zero", "zarn.exe", "/dev/zero"},
         {"a FIFO as the output", "_.QX1", "fifo", "fifo"},
         {"a socket as the output", "_.QX1", "socket", "socket"},
-        {"a device as the output", "_.QX1", "/dev/full", "/dev/full"},
+        {"a device as the output", "_.QX1", "full", "full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,13 +218,15 @@ TEST(CommandLine, NonFilesAsArchiveOrOutputAreRefusedWithoutWaiting) {
         ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
         const int listening = bound_socket(dir.at("socket"));
         ASSERT_GE(listening, 0);
+        dir.link_to("full", "/dev/full");
         RunResult run = run_expando(dir.path(), {c.archive, c.output, TOKEN});
         close(listening);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out, "??? " + std::string(c.named) + "\n");
-        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "fifo", "socket"}));
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "fifo", "full", "socket"}));
         EXPECT_TRUE(std::filesystem::is_fifo(dir.at("fifo")));
         EXPECT_TRUE(std::filesystem::is_socket(dir.at("socket")));
+        EXPECT_TRUE(is_link_to(dir.at("full"), "/dev/full"));
     }
 }
 

@@ -78,7 +78,9 @@ TEST_F(CommandTest, CopyDestinations) {
         {"  copy\tA:_.QX1   C:\\GAMES\\new.dat  ", "GAMES/new.dat"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove_all(dir.at("c"));
+        // Emptied, not made anew: drive C is the directory that was mounted.
+        for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir.at("c")))
+            std::filesystem::remove_all(e.path());
         make_dirs(dir.at("c/GAMES"));
         const RunResult r = command(c.line);
         EXPECT_EQ(r.status, 0) << c.line;

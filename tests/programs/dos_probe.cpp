@@ -15,20 +15,22 @@
 //   dos_probe end            takes drive B's directory away, then makes a
 //                            directory on B with a critical-error handler that
 //                            answers "end"; ends with 30 if that call returns
+//   dos_probe mkdir PATH     makes the DOS directory PATH through
+//                            make_directory, with a critical-error handler
+//                            that answers "fail"; ends with 0, or 50 when
+//                            the call fails
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "base/standard_streams.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/terminal/plain_console.h"
@@ -58,13 +60,11 @@ int show(const char* source, const char* target) {
     const DrivePath from = resolve_drive_path(*table, source);
     const DrivePath to = resolve_drive_path(*table, target);
     if (from.status != PathStatus::ok || to.status != PathStatus::ok) return 20;
-    std::ifstream in(from.host_path, std::ios::binary);
-    if (!in) return 21;
-    std::ostringstream content;
-    content << in.rdbuf();
-    std::ofstream out(to.host_path, std::ios::binary);
-    out << content.str();
-    return out ? 0 : 22;
+    const HostResult<std::unique_ptr<DriveFile>> in = from.files->open(from);
+    if (!in.ok()) return 21;
+    WholeFile out(drive_place(to), ".probe-");
+    if (out.start() != 0 || !copy_drive_file(*in.value, out).ok() || out.finish() != 0) return 22;
+    return 0;
 }
 
 int end() {
@@ -77,6 +77,15 @@ int end() {
     dos.set_critical_error_handler([](uint16_t, uint16_t, const void*) { return zarn::CRITICAL_END; });
     dos.make_directory("B:\\GAME");
     return 30;
+}
+
+int make_directory(const char* path) {
+    const std::optional<DriveTable> table = load_drive_table_or_explain("dos_probe mkdir PATH");
+    if (!table) return 2;
+    PlainConsole console;
+    HostDos dos(*table, console);
+    dos.set_critical_error_handler([](uint16_t, uint16_t, const void*) { return zarn::CRITICAL_FAIL; });
+    return dos.make_directory(path) == 0 ? 0 : 50;
 }
 
 // One key (an extended key is two reads, 0 and the scan code) on a line.
@@ -129,10 +138,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "tour") == 0) return tour();
     if (argc == 4 && std::strcmp(argv[1], "show") == 0) return show(argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "end") == 0) return end();
+    if (argc == 3 && std::strcmp(argv[1], "mkdir") == 0) return make_directory(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "keys") == 0) return keys(true);
     if (argc == 2 && std::strcmp(argv[1], "key") == 0) return keys(false);
     if (argc >= 2 && std::strcmp(argv[1], "args") == 0) return args(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "env") == 0) return env(argc, argv);
-    std::fprintf(stderr, "usage: dos_probe tour | show SRC DST | args ... | env NAME... | keys | key | end\n");
+    std::fprintf(stderr,
+                 "usage: dos_probe tour | show SRC DST | args ... | env NAME... | keys | key | end | mkdir PATH\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "tests/support/drive_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -21,6 +22,12 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
         EXPECT_TRUE(mounted.ok()) << mounted.error;
     }
     return table;
+}
+
+host::FileIdentity identity_of_path(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 std::string bin_dir() { return ZARN_TEST_BIN_DIR; }

@@ -13,6 +13,10 @@ namespace zarn::test {
 // A table mounting each (letter, dirs) pair, current drive = the first.
 host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::string>>>& mounts);
 
+// What the file at `path` is on the host (symbolic links followed); none
+// known when there is nothing there.
+host::FileIdentity identity_of_path(const std::string& path);
+
 // The directory of the built programs.
 std::string bin_dir();
 

@@ -26,4 +26,10 @@ TempDir::~TempDir() {
 
 std::string TempDir::at(std::string_view relative) const { return path_ + "/" + std::string(relative); }
 
+std::string TempDir::link_to(std::string_view name, const std::string& target) const {
+    const std::string link = at(name);
+    fs::create_symlink(target, link);
+    return link;
+}
+
 }  // namespace zarn::test

@@ -17,6 +17,12 @@ public:
     const std::string& path() const { return path_; }
     // `relative` below this directory.
     std::string at(std::string_view relative) const;
+    // Makes `name` in this directory a symbolic link to `target` and gives
+    // its path; throws when it cannot. A device, or anything else outside
+    // the directory, goes to code under test this way as a file to write:
+    // should that code wrongly replace the name it was given, it replaces
+    // the link and never the device itself.
+    std::string link_to(std::string_view name, const std::string& target) const;
 
 private:
     std::string path_;

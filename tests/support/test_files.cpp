@@ -41,6 +41,11 @@ void make_dirs(const fs::path& dir) { fs::create_directories(dir); }
 
 bool exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
 
+bool is_link_to(const fs::path& path, const fs::path& target) {
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(path, error)) && fs::read_symlink(path, error) == target && !error;
+}
+
 std::vector<std::string> list_dir(const fs::path& dir) {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());

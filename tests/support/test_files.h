@@ -21,6 +21,8 @@ std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& file
 void make_dirs(const std::filesystem::path& dir);
 // Whether anything, a dangling symbolic link too, is at `path`.
 bool exists(const std::filesystem::path& path);
+// Whether `path` itself (not followed) is a symbolic link, and one to `target`.
+bool is_link_to(const std::filesystem::path& path, const std::filesystem::path& target);
 // The names in a directory, sorted.
 std::vector<std::string> list_dir(const std::filesystem::path& dir);
 // The same as a set, for comparing with names in any order.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "platform/files/posix_files.h"
@@ -47,7 +48,10 @@ std::string output_dir_refusal(const std::string& outdir) {
         }
         return system_error("cannot look at " + dir);
     }
-    if (S_ISDIR(st.st_mode) && !host::list_directory(dir)) return system_error("cannot read " + dir);
+    if (S_ISDIR(st.st_mode)) {
+        const HostResult<std::vector<std::string>> names = host::list_directory(dir);
+        if (!names.ok()) return "cannot read " + dir + ": " + std::strerror(names.error);
+    }
     if (inspect_output_dir(dir) == OutputDirKind::other)
         return dir + " exists and is neither empty nor an earlier disk set; it is left as it is";
     return {};

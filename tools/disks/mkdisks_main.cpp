@@ -76,9 +76,9 @@ std::string join(const std::string& dir, std::string_view name) { return dir + "
 
 // The whole of a file, or why it could not be read.
 Result<std::vector<uint8_t>> read_file(const std::string& path) {
-    std::optional<std::vector<uint8_t>> bytes = host::read_whole_file(path);
-    if (!bytes) return Failure{"cannot read " + path + ": " + std::strerror(errno)};
-    return std::move(*bytes);
+    HostResult<std::vector<uint8_t>> bytes = host::read_whole_file(path);
+    if (!bytes.ok()) return Failure{"cannot read " + path + ": " + std::strerror(bytes.error)};
+    return std::move(bytes.value);
 }
 
 struct Program {

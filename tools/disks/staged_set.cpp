@@ -38,9 +38,9 @@ const SetEntry* find_entry(const SetShape& shape, std::string_view relative) {
 
 // `dir`, which is `prefix` in the set, holds nothing but the shape's entries.
 bool holds_entries(const std::string& dir, const std::string& prefix, const SetShape& shape) {
-    const std::optional<std::vector<std::string>> names = host::list_directory(dir);
-    if (!names) return false;
-    for (const std::string& name : *names) {
+    const HostResult<std::vector<std::string>> names = host::list_directory(dir);
+    if (!names.ok()) return false;
+    for (const std::string& name : names.value) {
         const std::string path = join(dir, name);
         const std::string relative = prefix + name;
         const SetEntry* entry = find_entry(shape, relative);
@@ -99,9 +99,9 @@ OutputDirKind inspect_set_dir(const std::string& outdir, const SetShape& earlier
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? OutputDirKind::missing : OutputDirKind::other;
     if (!S_ISDIR(st.st_mode)) return OutputDirKind::other;
-    const std::optional<std::vector<std::string>> names = host::list_directory(dir);
-    if (!names) return OutputDirKind::other;
-    if (names->empty()) return OutputDirKind::empty;
+    const HostResult<std::vector<std::string>> names = host::list_directory(dir);
+    if (!names.ok()) return OutputDirKind::other;
+    if (names.value.empty()) return OutputDirKind::empty;
     return holds_part_of_set(dir, earlier) ? OutputDirKind::earlier_disk_set : OutputDirKind::other;
 }
 
@@ -187,9 +187,9 @@ SetOutcome finish_staging(const Staging& staging, const std::string& outdir, boo
 
 void clear_stale_staging(const std::string& outdir, std::span<const SetShape* const> shapes) {
     const StagingPlace place = staging_place(outdir);
-    const std::optional<std::vector<std::string>> names = host::list_directory(place.parent);
-    if (!names) return;
-    for (const std::string& name : *names) {
+    const HostResult<std::vector<std::string>> names = host::list_directory(place.parent);
+    if (!names.ok()) return;
+    for (const std::string& name : names.value) {
         if (!is_staging_name(name, place.prefix)) continue;
         const std::string folder = join(place.parent, name);
         if (!is_kind(folder, S_IFDIR)) continue;

@@ -32,9 +32,8 @@ class WholeFileSink : public zarn::ByteSink {
 public:
     explicit WholeFileSink(zarn::host::WholeFile& file) : file_(file) {}
     bool write(std::span<const uint8_t> bytes) override {
-        if (file_.write(bytes)) return true;
-        error_ = errno;
-        return false;
+        error_ = file_.write(bytes);
+        return error_ == 0;
     }
     int error() const { return error_; }
 
@@ -78,9 +77,7 @@ int pack(int input, const char* input_name, zarn::host::WholeFile& archive, cons
     }
     if (!sized) {
         const auto length = zarn::length_field(static_cast<uint32_t>(result.length));
-        if (pwrite(archive.descriptor(), length.data(), length.size(), 0) != static_cast<ssize_t>(length.size())) {
-            return cannot_write(errno);
-        }
+        if (const int error = archive.write_at(0, length); error != 0) return cannot_write(error);
     }
     return 0;
 }

@@ -11,7 +11,8 @@
 #include "platform/dos/copy_command.h"
 #include "platform/dos/disk_archive.h"
 #include "platform/dos/disk_mount.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
+#include "platform/dos/fat_volume.h"
 #include "platform/dos/host_dos.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/support/drive_test_support.h"
@@ -100,10 +101,10 @@ TEST_F(ArchiveDrive, FoldersAndPlainFilesFromEachTool) {
         ASSERT_EQ(table.drive(1)->disks.size(), 1u);
         EXPECT_EQ(read_on_disk(0, "install.exe"), text_of(pattern(5000, 1)));
         const DrivePath root = resolve_drive_path(table, "A:\\");
-        const DriveListing listing = root.files->list(root);
-        ASSERT_TRUE(listing);
+        const HostResult<std::vector<DriveEntry>> listing = root.files->list(root);
+        ASSERT_TRUE(listing.ok());
         std::set<std::string> names;
-        for (const DriveEntry& e : *listing) names.insert(e.name + (e.directory ? "\\" : ""));
+        for (const DriveEntry& e : listing.value) names.insert(e.name + (e.directory ? "\\" : ""));
         EXPECT_EQ(names, (std::set<std::string>{"INSTALL.EXE", "sub\\"}));
         EXPECT_EQ(read_on_disk(0, "SUB\\inner.dat"), text_of(pattern(1500, 2)));
     }
@@ -131,9 +132,7 @@ TEST_F(ArchiveDrive, ImagesInAnArchiveAreAChanger) {
         EXPECT_EQ(read_on_disk(2, "name.txt"), "disk10");
         const DrivePath there = resolve_drive_path(table, "A:NAME.TXT");
         EXPECT_FALSE(there.writable());
-        const std::unique_ptr<DriveWriter> writer = there.files->open_for_writing(there, WriteMode::replace);
-        EXPECT_EQ(writer, nullptr);
-        EXPECT_EQ(errno, EROFS);
+        EXPECT_EQ(there.files->open_for_writing(there, WriteMode::replace).error, EROFS);
     }
 }
 
@@ -146,13 +145,12 @@ TEST_F(ArchiveDrive, WritesAreRefusedAndNothingIsFree) {
     ASSERT_EQ(mount(dir.at("plain.zip")), "");
     const DrivePath file = resolve_drive_path(table, "A:FILE.TXT");
     ASSERT_EQ(file.kind, NodeKind::file);
-    EXPECT_EQ(file.files->open_for_writing(file, WriteMode::append), nullptr);
-    EXPECT_EQ(dos_error_of(errno, true), DOS_WRITE_PROTECT);
+    EXPECT_EQ(dos_error_of(file.files->open_for_writing(file, WriteMode::append).error, true), DOS_WRITE_PROTECT);
     EXPECT_EQ(file.files->delete_file(file), EROFS);
     EXPECT_EQ(file.files->make_directory(resolve_drive_path(table, "A:NEW")), EROFS);
-    const std::optional<disk_free_info> space = file.files->free_space(query_host_free_space);
-    ASSERT_TRUE(space);
-    EXPECT_EQ(space->free_clusters, 0);
+    const HostResult<disk_free_info> space = file.files->free_space(query_host_free_space);
+    ASSERT_TRUE(space.ok());
+    EXPECT_EQ(space.value.free_clusters, 0);
     EXPECT_EQ(read_file(dir.at("plain.zip")), before);
 }
 

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/dos/disk_mount.h"
+#include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -24,14 +26,12 @@ using namespace zarn::host;
 class DescriptorSource final : public DriveFile {
 public:
     explicit DescriptorSource(int fd, long fail_after = -1) : fd_(fd), fail_after_(fail_after) {}
-    long read(std::span<uint8_t> out) override {
-        if (fail_after_ >= 0 && given_ >= fail_after_) {
-            errno = EIO;
-            return -1;
-        }
+    HostResult<size_t> read(std::span<uint8_t> out) override {
+        if (fail_after_ >= 0 && given_ >= fail_after_) return HostError{EIO};
         const ssize_t got = ::read(fd_, out.data(), out.size());
-        if (got > 0) given_ += got;
-        return static_cast<long>(got);
+        if (got < 0) return HostError{errno};
+        given_ += got;
+        return static_cast<size_t>(got);
     }
     unsigned mode() const override { return 0640; }
 
@@ -43,7 +43,7 @@ private:
 
 // What a lookup of `name` finds at the root of host directory `dir`, a disk.
 DrivePath on_disk(const std::string& dir, const std::string& name) {
-    std::shared_ptr<const DriveFiles> files = open_drive_files(dir);
+    std::shared_ptr<const DriveFiles> files = open_drive_files(dir, identity_of_path(dir));
     DosPathNames names;
     names.drive = 3;
     names.names = {name};
@@ -64,7 +64,7 @@ TEST(CopyDriveFile, CopiesAFileToAFile) {
     ASSERT_GE(in, 0);
     ASSERT_GE(out, 0);
     DescriptorSource source(in);
-    EXPECT_TRUE(copy_drive_file(source, *host_writer(out)).ok());
+    EXPECT_TRUE(copy_drive_file(source, *descriptor_writer(out)).ok());
     close(in);
     EXPECT_TRUE(read_file(dir.at("to")) == bytes);
 }
@@ -79,7 +79,7 @@ TEST(CopyDriveFile, SaysWhichSideFailed) {
         ASSERT_GE(in, 0);
         ASSERT_GE(out, 0);
         DescriptorSource source(in);
-        const CopyOutcome outcome = copy_drive_file(source, *host_writer(out));
+        const CopyOutcome outcome = copy_drive_file(source, *descriptor_writer(out));
         EXPECT_FALSE(outcome.read_failed);
         EXPECT_EQ(outcome.write_error, ENOSPC);
         close(in);
@@ -90,7 +90,7 @@ TEST(CopyDriveFile, SaysWhichSideFailed) {
         ASSERT_GE(in, 0);
         ASSERT_GE(out, 0);
         DescriptorSource source(in, 0);  // fails at its first read
-        const CopyOutcome outcome = copy_drive_file(source, *host_writer(out));
+        const CopyOutcome outcome = copy_drive_file(source, *descriptor_writer(out));
         EXPECT_TRUE(outcome.read_failed);
         EXPECT_EQ(outcome.write_error, 0);
         close(in);

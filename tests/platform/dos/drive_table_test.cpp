@@ -240,9 +240,11 @@ DriveTable awkward_table(const TempDir& dir) {
     make_dirs(dir.at("hd"));
     DriveTable table;
     table.drives[0].disks = {odd, dir.at("line\nbreak")};
+    table.drives[0].identities = {{1, 2}, {UINT64_MAX, UINT64_MAX}};
     table.drives[0].disk_in_drive = 1;
     table.drives[0].current_dir = "Sub Dir\\semi;colon";
     table.drives[25].disks = {dir.at("hd")};
+    table.drives[25].identities = {{2049, 0}};
     table.drives[25].current_dir = "GAMES\\ZARN";
     table.current_drive = 26;
     return table;
@@ -257,6 +259,7 @@ TEST(DriveTableEncoding, RoundTripsEveryField) {
     for (int number = 1; number <= DRIVE_COUNT; ++number) {
         EXPECT_EQ(back->entry(number).disks, table.entry(number).disks) << number;
         EXPECT_EQ(back->entry(number).disk_in_drive, table.entry(number).disk_in_drive) << number;
+        EXPECT_TRUE(back->entry(number).identities == table.entry(number).identities) << number;
         EXPECT_EQ(back->entry(number).current_dir, table.entry(number).current_dir) << number;
     }
     const std::optional<DriveTable> empty_back = decode_drive_table(encode_drive_table(DriveTable{}));
@@ -273,28 +276,35 @@ TEST(DriveTableEncoding, EveryCutOrDamageIsRefused) {
     // current drive (Z, the last) must be there.
     for (size_t cut = 0; cut < text.size(); ++cut) EXPECT_TRUE(refused(text.substr(0, cut))) << "cut at " << cut;
     const std::string hd = dir.at("hd");
-    const std::string l = std::to_string(hd.size()) + ":" + hd;
+    const std::string name = std::to_string(hd.size()) + ":" + hd;
+    const std::string l = name + "@2049.77";  // the disk and what it was when mounted
     const std::string damaged[] = {
         "",
-        "ZD2;C;C0,1," + l + ",0:;",                    // unknown version
-        "ZD1;B;C0,1," + l + ",0:;",                    // current drive not mounted
-        "ZD1;-;C0,1," + l + ",0:;",                    // drives but none current
-        "ZD1;C;C1,1," + l + ",0:;",                    // disk index past the disks
-        "ZD1;C;C0,0,0:;",                              // a drive with no disk
-        "ZD1;C;C0,1,4:hd/x,0:;",                       // a relative directory
-        "ZD1;C;C0,1," + l + ",2:..;",                  // ".." in the current directory
-        "ZD1;C;C0,1," + l + ",4:\\GAM;",               // a leading backslash
-        "ZD1;C;C0,1," + l + ",3:A/B;",                 // a host separator
-        "ZD1;C;C0,1," + l + ",0:;C0,1," + l + ",0:;",  // a letter twice
-        "ZD1;D;D0,1," + l + ",0:;C0,1," + l + ",0:;",  // letters out of order
-        "ZD1;C;C00,1," + l + ",0:;",                   // leading zero
-        "ZD1;C;C0,1," + l + ",0:;junk",
-        "ZD1;C;c0,1," + l + ",0:;",  // lower-case letter
+        "ZD1;C;C0,1," + l + ",0:;",                            // an older version
+        "ZD3;C;C0,1," + l + ",0:;",                            // unknown version
+        "ZD2;C;C0,1," + name + ",0:;",                         // no identity
+        "ZD2;C;C0,1," + name + "@2049,0:;",                    // half an identity
+        "ZD2;C;C0,1," + name + "@x.1,0:;",                     // not a number
+        "ZD2;C;C0,1," + name + "@18446744073709551616.1,0:;",  // past 64 bits
+        "ZD2;B;C0,1," + l + ",0:;",                            // current drive not mounted
+        "ZD2;-;C0,1," + l + ",0:;",                            // drives but none current
+        "ZD2;C;C1,1," + l + ",0:;",                            // disk index past the disks
+        "ZD2;C;C0,0,0:;",                                      // a drive with no disk
+        "ZD2;C;C0,1,4:hd/x,0:;",                               // a relative directory
+        "ZD2;C;C0,1," + l + ",2:..;",                          // ".." in the current directory
+        "ZD2;C;C0,1," + l + ",4:\\GAM;",                       // a leading backslash
+        "ZD2;C;C0,1," + l + ",3:A/B;",                         // a host separator
+        "ZD2;C;C0,1," + l + ",0:;C0,1," + l + ",0:;",          // a letter twice
+        "ZD2;D;D0,1," + l + ",0:;C0,1," + l + ",0:;",          // letters out of order
+        "ZD2;C;C00,1," + l + ",0:;",                           // leading zero
+        "ZD2;C;C0,1," + l + ",0:;junk",
+        "ZD2;C;c0,1," + l + ",0:;",  // lower-case letter
     };
     for (const std::string& d : damaged) EXPECT_TRUE(refused(d)) << d;
-    const std::optional<DriveTable> good = decode_drive_table("ZD1;C;C0,1," + l + ",0:;");
+    const std::optional<DriveTable> good = decode_drive_table("ZD2;C;C0,1," + l + ",0:;");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->current_drive, 3);
+    EXPECT_TRUE(good->drive(3)->root_identity() == (FileIdentity{2049, 77}));
     EXPECT_EQ(good->drive(3)->root(), hd);
 }
 

@@ -183,8 +183,9 @@ TEST_F(FloppyTree, PathsResolveWithoutRegardToCase) {
 // Names as the directory entry spells them: 0x05 first stands for 0xE5,
 // small letters stay, and bytes no DOS name may hold make no entry.
 TEST_F(FloppyTree, NamesAsTheEntrySpellsThem) {
-    const auto made = read_whole_file(image.path());
-    ASSERT_TRUE(made);
+    const auto read = read_whole_file(image.path());
+    ASSERT_TRUE(read.ok());
+    const std::vector<uint8_t>* made = &read.value;
     const std::size_t readme = 19 * 512 + 32;
     ASSERT_EQ(std::string(made->begin() + readme, made->begin() + readme + 11), "README  TXT");
     struct Case {
@@ -302,8 +303,9 @@ TEST(FatVolume, OldFloppiesWithoutParameterBlock) {
         ToolImage image(dir);
         ASSERT_TRUE(image.format_floppy(c.size_kb));
         ASSERT_TRUE(image.copy_in("GAME.EXE", pattern(5000, 7)));
-        auto bytes = read_whole_file(image.path());
-        ASSERT_TRUE(bytes);
+        auto read = read_whole_file(image.path());
+        ASSERT_TRUE(read.ok());
+        std::vector<uint8_t>* bytes = &read.value;
         std::fill(bytes->begin(), bytes->begin() + 62, uint8_t{0});
         FatMount mount = mount_fat(std::make_unique<MemoryByteSource>(*bytes), "old.img");
         ASSERT_EQ(mount.status, FatStatus::ok) << mount.error;
@@ -344,8 +346,9 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
     ASSERT_GT(left, 0);
     ASSERT_TRUE(image.copy_in("BIG.BIN", pattern(static_cast<std::size_t>(left), 3)));
     ASSERT_EQ(image.mdir_free_bytes(), 0);
-    const auto made = read_whole_file(image.path());
-    ASSERT_TRUE(made);
+    const auto whole = read_whole_file(image.path());
+    ASSERT_TRUE(whole.ok());
+    const std::vector<uint8_t>* made = &whole.value;
     const std::vector<uint8_t> base = *made;
     const uint16_t file = first_cluster(base, "FILE    BIN");
     const uint16_t sub = first_cluster(base, "SUB        ");

@@ -1,5 +1,6 @@
 #include "platform/dos/free_space.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,15 +47,15 @@ TEST(FreeSpace, HostBytesBecomeWholeClustersOfALargeDisk) {
     };
     for (const Case& c : cases) {
         FakeConsole console;
-        std::string asked;
-        HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [&](const std::string& host_dir, HostSpace& space) {
-            asked = host_dir;
+        FileIdentity asked;
+        HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [&](int host_dir, HostSpace& space) {
+            asked = identity_of(host_dir);
             space = {c.available, c.total};
             return true;
         });
         disk_free_info info{};
         ASSERT_EQ(dos.get_disk_free(3, info), 0) << c.available;
-        EXPECT_EQ(asked, dir.at("c"));
+        EXPECT_TRUE(asked == identity_of_path(dir.at("c")));
         EXPECT_EQ(info.free_clusters, c.free_clusters) << c.available;
         EXPECT_EQ(info.total_clusters, c.total_clusters) << c.available;
         EXPECT_EQ(info.sectors_per_cluster, 64);
@@ -74,7 +75,7 @@ TEST(FreeSpace, MissingDrivesAndFailedQueriesFail) {
     make_dirs(dir.at("c"));
     FakeConsole console;
     bool answer = true;
-    HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [&](const std::string&, HostSpace& space) {
+    HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [&](int, HostSpace& space) {
         space = {50 * MIB, 100 * MIB};
         return answer;
     });
@@ -100,7 +101,7 @@ TEST(FreeSpace, ADriveThatCannotBeWrittenHasNoFreeSpace) {
     TempDir dir;
     make_dirs(dir.at("c"));
     FakeConsole console;
-    HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [](const std::string&, HostSpace& space) {
+    HostDos dos(make_table({{'C', {dir.at("c")}}}), console, [](int, HostSpace& space) {
         space = {50 * MIB, 100 * MIB, false};
         return true;
     });
@@ -115,6 +116,8 @@ TEST(FreeSpace, ADriveThatCannotBeWrittenHasNoFreeSpace) {
 // query runs in a child that has become nobody, since root may write a
 // directory whatever its mode. (A read-only file system answers the same
 // way; no test here mounts one.)
+int open_directory(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 TEST(FreeSpace, RealQuerySaysWhenTheDirectoryCannotBeWritten) {
     TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
@@ -128,7 +131,9 @@ TEST(FreeSpace, RealQuerySaysWhenTheDirectoryCannotBeWritten) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
         HostSpace locked;
         HostSpace open;
-        if (!query_host_free_space(dir.at("locked"), locked) || !query_host_free_space(dir.at("open"), open)) _exit(11);
+        const int locked_dir = open_directory(dir.at("locked"));
+        const int open_dir = open_directory(dir.at("open"));
+        if (!query_host_free_space(locked_dir, locked) || !query_host_free_space(open_dir, open)) _exit(11);
         if (locked.writable) _exit(12);
         if (!open.writable) _exit(13);
         if (dos_disk_free(locked).free_clusters != 0) _exit(14);
@@ -145,10 +150,12 @@ TEST(FreeSpace, RealQuerySaysWhenTheDirectoryCannotBeWritten) {
 TEST(FreeSpace, RealQueryReadsTheHostFileSystem) {
     TempDir dir;
     HostSpace space;
-    ASSERT_TRUE(query_host_free_space(dir.path(), space));
+    const int fd = open_directory(dir.path());
+    ASSERT_TRUE(query_host_free_space(fd, space));
+    close(fd);
     EXPECT_GT(space.total_bytes, 0u);
     EXPECT_LE(space.available_bytes, space.total_bytes);
-    EXPECT_FALSE(query_host_free_space(dir.at("missing"), space));
+    EXPECT_FALSE(query_host_free_space(-1, space));
 }
 
 }  // namespace

@@ -196,13 +196,13 @@ TEST_F(HostDosTest, PauseFlushesTheScreenFirst) {
 // The handler is a plain function: its script lives here.
 std::vector<int> handler_answers;
 std::vector<uint16_t> handler_words;
-std::string restore_on_call;  // when set, the first call makes this directory again
+std::string restore_on_call;  // when set, the first call puts this directory back from "NAME.away"
 
 int scripted_handler(uint16_t device_error, uint16_t error_code, const void*) {
     handler_words.push_back(device_error);
     EXPECT_EQ(error_code, 2);
     if (!restore_on_call.empty()) {
-        mkdir(restore_on_call.c_str(), 0755);
+        rename((restore_on_call + ".away").c_str(), restore_on_call.c_str());
         restore_on_call.clear();
     }
     const int answer = handler_answers.empty() ? CRITICAL_FAIL : handler_answers.front();
@@ -232,7 +232,9 @@ TEST_F(HostDosTest, UnreachableDriveAsksTheCriticalErrorHandler) {
         make_dirs(root);
         HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console);
         dos.set_critical_error_handler(scripted_handler);
-        ASSERT_EQ(rmdir(root.c_str()), 0);
+        // The disk taken out of the drive: its directory moved away (and
+        // put back by the handler when it comes back).
+        ASSERT_EQ(rename(root.c_str(), (root + ".away").c_str()), 0);
         handler_answers = c.answers;
         handler_words.clear();
         restore_on_call = c.comes_back ? root : "";
@@ -247,7 +249,7 @@ TEST_F(HostDosTest, UnreachableDriveAsksTheCriticalErrorHandler) {
 TEST_F(HostDosTest, EveryDriveCallMeetsTheHandler) {
     const std::string root = dir.at("floppy");
     make_dirs(root);
-    HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console, [](const std::string&, HostSpace& space) {
+    HostDos dos(make_table({{'C', {dir.at("c")}}, {'B', {root}}}), console, [](int, HostSpace& space) {
         space = {1u << 30, 1u << 30};
         return true;
     });

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
+#include "platform/dos/fat_volume.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -71,10 +72,11 @@ TEST_F(HostPathWalkTest, ResolvesInsideTheDrive) {
         EXPECT_EQ(r.drive, c.drive) << c.path;
         EXPECT_EQ(r.below_root, c.below_root) << c.path;
         EXPECT_EQ(r.parent_exists, c.parent_exists) << c.path;
+        // The file the lookup leads to is the host file of that name.
         std::string host = table.drive(c.drive)->root();
-        for (char ch : std::string(c.below_root)) host += ch == '\\' ? '/' : ch;
-        if (*c.below_root != '\0') host.insert(table.drive(c.drive)->root().size(), "/");
-        EXPECT_EQ(r.host_path, host) << c.path;
+        if (*c.below_root != '\0') host += "/" + host_path_below(c.below_root);
+        const FileIdentity found = r.files->identity_of(r);
+        EXPECT_TRUE(found == identity_of_path(host) && (found.known() || r.kind == NodeKind::missing)) << c.path;
     }
 }
 

@@ -11,7 +11,8 @@
 
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/copy_command.h"
-#include "platform/dos/drive_files.h"
+#include "platform/dos/drive_paths.h"
+#include "platform/dos/fat_volume.h"
 #include "platform/dos/host_dos.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/support/drive_test_support.h"
@@ -119,27 +120,27 @@ TEST_F(ImageDrive, BothBackEndsAnswerAlike) {
             }
         }
         const DrivePath sub = resolve_drive_path(t, "SUB");
-        const DriveListing listing = sub.files->list(sub);
-        ASSERT_TRUE(listing);
-        ASSERT_EQ(listing->size(), 1u);
-        EXPECT_EQ((*listing)[0].name, "INNER.DAT");
-        EXPECT_EQ((*listing)[0].size, 1500u);
-        EXPECT_FALSE((*listing)[0].directory);
+        const HostResult<std::vector<DriveEntry>> listing = sub.files->list(sub);
+        ASSERT_TRUE(listing.ok());
+        ASSERT_EQ(listing.value.size(), 1u);
+        EXPECT_EQ(listing.value[0].name, "INNER.DAT");
+        EXPECT_EQ(listing.value[0].size, 1500u);
+        EXPECT_FALSE(listing.value[0].directory);
         const DrivePath inner = resolve_drive_path(t, "SUB\\INNER.DAT");
         EXPECT_EQ(read_drive_file(inner), text_of(pattern(1500, 3)));
         EXPECT_FALSE(read_drive_file(sub));
         EXPECT_EQ(inner.writable(), disk != image.path());
-        EXPECT_EQ(inner.host_path.empty(), disk == image.path());
+        EXPECT_EQ(inner.files->identity_of(inner).known(), disk != image.path());
     }
 }
 
 // DOS sees short names only: no deleted entry, no long name, no label.
 TEST_F(ImageDrive, ImageNamesAreShortNames) {
     const DrivePath root = resolve_drive_path(table, "A:\\");
-    const DriveListing listing = root.files->list(root);
-    ASSERT_TRUE(listing);
+    const HostResult<std::vector<DriveEntry>> listing = root.files->list(root);
+    ASSERT_TRUE(listing.ok());
     std::vector<std::string> names;
-    for (const DriveEntry& e : *listing) names.push_back(e.name);
+    for (const DriveEntry& e : listing.value) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"INSTALL.EXE", "TOOL.COM", "OLD.EXE", "SETUP.BAT", "_.QX1", "SUB",
                                                "LONGFI~1.TXT"}));
     EXPECT_EQ(resolve_drive_path(table, "A:GONE.DAT").kind, NodeKind::missing);
@@ -167,8 +168,8 @@ std::vector<int> access_modes_on(const std::string& file) {
 TEST_F(ImageDrive, TheImageIsOpenedForReadingOnly) {
     const DrivePath found = resolve_drive_path(table, "A:SUB\\INNER.DAT");
     ASSERT_EQ(found.kind, NodeKind::file);
-    const std::unique_ptr<DriveFile> file = found.files->open(found);
-    ASSERT_NE(file, nullptr);
+    const HostResult<std::unique_ptr<DriveFile>> file = found.files->open(found);
+    ASSERT_TRUE(file.ok());
     HostDos dos(table, console, query_host_free_space, StandIns{dir.at("bin")});
     int16_t handle = -1;
     ASSERT_EQ(dos.open_for_reading("A:\\_.QX1", handle), 0);
@@ -263,11 +264,8 @@ TEST_F(ImageDrive, TheBackEndRefusesEveryWriteOnTheImage) {
     ASSERT_EQ(file.kind, NodeKind::file);
     ASSERT_EQ(sub.kind, NodeKind::directory);
     for (const WriteMode mode : {WriteMode::replace, WriteMode::append, WriteMode::create_new}) {
-        errno = 0;
-        EXPECT_EQ(file.files->open_for_writing(file, mode), nullptr);
-        EXPECT_EQ(errno, EROFS);
-        EXPECT_EQ(fresh.files->open_for_writing(fresh, mode), nullptr);
-        EXPECT_EQ(errno, EROFS);
+        EXPECT_EQ(file.files->open_for_writing(file, mode).error, EROFS);
+        EXPECT_EQ(fresh.files->open_for_writing(fresh, mode).error, EROFS);
     }
     EXPECT_EQ(file.files->make_directory(fresh), EROFS);
     EXPECT_EQ(file.files->remove_directory(sub), EROFS);
@@ -281,13 +279,12 @@ TEST_F(ImageDrive, TheBackEndRefusesEveryWriteOnTheImage) {
     const DrivePath made = resolve_drive_path(table, "C:\\MADE");
     ASSERT_EQ(made.files->make_directory(made), 0);
     const DrivePath out = resolve_drive_path(table, "C:\\MADE\\OUT.TXT");
-    std::unique_ptr<DriveWriter> writer = out.files->open_for_writing(out, WriteMode::create_new);
-    ASSERT_NE(writer, nullptr);
+    HostResult<std::unique_ptr<DriveWriter>> writer = out.files->open_for_writing(out, WriteMode::create_new);
+    ASSERT_TRUE(writer.ok());
     const std::string_view bytes = "written";
-    EXPECT_TRUE(writer->write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
-    EXPECT_EQ(writer->close(), 0);
-    EXPECT_EQ(out.files->open_for_writing(out, WriteMode::create_new), nullptr);
-    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(writer.value->write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())), 0);
+    EXPECT_EQ(writer.value->close(), 0);
+    EXPECT_EQ(out.files->open_for_writing(out, WriteMode::create_new).error, EEXIST);
     const DrivePath written = resolve_drive_path(table, "C:\\MADE\\OUT.TXT");
     const DrivePath renamed = resolve_drive_path(table, "C:\\MADE\\RENAMED.TXT");
     EXPECT_EQ(written.files->rename(written, renamed), 0);
@@ -352,7 +349,6 @@ TEST_F(ImageDrive, ProgramsOnTheImage) {
         EXPECT_EQ(found->kind, c.kind) << c.name;
         EXPECT_EQ(found->dos_path, c.dos_path) << c.name;
         EXPECT_EQ(found->run_path, c.run_path) << c.name;
-        EXPECT_EQ(found->file, "") << c.name;
     }
     // On the DOS path from drive C.
     table.current_drive = 3;

@@ -92,7 +92,7 @@ TEST(ProgramSearch, OnlyTheStandInOfItsNameRunsForAFileFound) {
         const std::optional<FoundProgram> found = find_program(table, "splice", "", StandIns{dir.at("bin")});
         ASSERT_TRUE(found);
         EXPECT_EQ(found->kind, c.kind) << c.file_content.size() << " bytes, mode " << c.mode;
-        EXPECT_EQ(found->file, dir.at("a/SPLICE.EXE"));
+        EXPECT_EQ(found->dos_path, "A:\\SPLICE.EXE");
         EXPECT_EQ(found->run_path, c.kind == ProgramKind::stand_in ? dir.at("bin/splice") : "");
     }
 }

@@ -88,26 +88,24 @@ TEST(PosixFiles, SameFileIsTheSameDeviceAndInode) {
 TEST(PosixFiles, ReadWholeFileOfAnEmptyFileIsEmpty) {
     TempDir dir;
     write_file(dir.at("empty"), "");
-    const std::optional<std::vector<uint8_t>> content = read_whole_file(dir.at("empty"));
-    ASSERT_TRUE(content);
-    EXPECT_TRUE(content->empty());
+    const HostResult<std::vector<uint8_t>> content = read_whole_file(dir.at("empty"));
+    ASSERT_TRUE(content.ok());
+    EXPECT_TRUE(content.value.empty());
 }
 
 TEST(PosixFiles, ReadWholeFileReadsALargeFileWhole) {
     TempDir dir;
     const std::string bytes = pattern(3 << 20);
     write_file(dir.at("large"), bytes);
-    const std::optional<std::vector<uint8_t>> content = read_whole_file(dir.at("large"));
-    ASSERT_TRUE(content);
-    EXPECT_EQ(content->size(), bytes.size());
-    EXPECT_TRUE(std::string(content->begin(), content->end()) == bytes);
+    const HostResult<std::vector<uint8_t>> content = read_whole_file(dir.at("large"));
+    ASSERT_TRUE(content.ok());
+    EXPECT_EQ(content.value.size(), bytes.size());
+    EXPECT_TRUE(std::string(content.value.begin(), content.value.end()) == bytes);
 }
 
-TEST(PosixFiles, ReadWholeFileOfAMissingFileIsNoValueWithENOENT) {
+TEST(PosixFiles, ReadWholeFileOfAMissingFileIsENOENT) {
     TempDir dir;
-    errno = 0;
-    EXPECT_FALSE(read_whole_file(dir.at("missing")));
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(read_whole_file(dir.at("missing")).error, ENOENT);
 }
 
 TEST(PosixFiles, IsDirectoryAndIsRegularFileFollowSymbolicLinks) {
@@ -151,8 +149,9 @@ TEST(PosixFiles, OpenRegularForReadingRefusesEveryOtherNodeWithoutBlocking) {
     make_dirs(dir.at("sub"));
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
     unsigned mode = 0;
-    const int fd = open_regular_for_reading(dir.at("file").c_str(), &mode);
-    ASSERT_GE(fd, 0);
+    const HostResult<int> opened = open_regular_for_reading(dir.at("file").c_str(), &mode);
+    ASSERT_TRUE(opened.ok());
+    const int fd = opened.value;
     EXPECT_EQ(mode, 0640u);
     EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
@@ -164,9 +163,7 @@ TEST(PosixFiles, OpenRegularForReadingRefusesEveryOtherNodeWithoutBlocking) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         const std::string path = c.name[0] == '/' ? c.name : dir.at(c.name);
-        errno = 0;
-        EXPECT_EQ(open_regular_for_reading(path.c_str(), nullptr), -1);
-        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(open_regular_for_reading(path.c_str(), nullptr).error, c.error);
     }
 }
 
@@ -187,13 +184,12 @@ TEST(PosixFiles, ListDirectoryGivesEveryNameButTheDotsAndFailsOnAFile) {
     write_file(dir.at("file"), "x");
     make_dirs(dir.at("sub"));
     ASSERT_EQ(symlink(dir.at("missing").c_str(), dir.at("dangling").c_str()), 0);
-    std::optional<std::vector<std::string>> names = list_directory(dir.path());
-    ASSERT_TRUE(names);
-    std::sort(names->begin(), names->end());
-    EXPECT_EQ(*names, (std::vector<std::string>{"dangling", "file", "sub"}));
+    HostResult<std::vector<std::string>> names = list_directory(dir.path());
+    ASSERT_TRUE(names.ok());
+    std::sort(names.value.begin(), names.value.end());
+    EXPECT_EQ(names.value, (std::vector<std::string>{"dangling", "file", "sub"}));
 
-    EXPECT_FALSE(list_directory(dir.at("file")));
-    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(list_directory(dir.at("file")).error, ENOTDIR);
 }
 
 // Only a number naming an open descriptor counts.

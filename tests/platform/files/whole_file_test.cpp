@@ -29,7 +29,7 @@ TEST(WholeFile, ReplacesTheFinalFileOnlyWhenFinished) {
     write_file(dir.at("out"), std::string_view("earlier"));
     WholeFile file(host_place(dir.at("out")), ".t-");
     ASSERT_EQ(file.start(), 0);
-    ASSERT_TRUE(file.write(bytes_of("new ")));
+    ASSERT_EQ(file.write(bytes_of("new ")), 0);
     ASSERT_NE(file.stream(), nullptr);
     ASSERT_EQ(std::fputs("bytes", file.stream()), 1);
     // Until the end the final name holds the earlier file, and the new one
@@ -56,7 +56,7 @@ TEST(WholeFile, AnUnfinishedFileLeavesTheFinalNameAsItWas) {
             {
                 WholeFile file(host_place(dir.at("out")), ".t-");
                 ASSERT_EQ(file.start(), 0);
-                ASSERT_TRUE(file.write(bytes_of("half")));
+                ASSERT_EQ(file.write(bytes_of("half")), 0);
                 if (abandoned) file.abandon();
             }
             if (existed) {
@@ -68,10 +68,13 @@ TEST(WholeFile, AnUnfinishedFileLeavesTheFinalNameAsItWas) {
 }
 
 // A final name that is no regular file is refused before anything is made,
-// and a FIFO there is never opened: nothing waits for a reader.
+// and a FIFO there is never opened: nothing waits for a reader. The device
+// is named through a link in the test's directory, so that a wrong rename
+// replaces the link and not /dev/null.
 TEST(WholeFile, AFinalNameThatIsNoRegularFileIsRefused) {
     TempDir dir;
     std::filesystem::create_directory(dir.at("dir"));
+    const std::string device = dir.link_to("null", "/dev/null");
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
     write_file(dir.at("file"), std::string_view("a file"));
     struct Case {
@@ -79,15 +82,16 @@ TEST(WholeFile, AFinalNameThatIsNoRegularFileIsRefused) {
         int error;
     };
     const Case cases[] = {
-        {dir.at("dir"), EISDIR},         {dir.at("fifo"), EACCES},      {"/dev/null", EACCES},
+        {dir.at("dir"), EISDIR},         {dir.at("fifo"), EACCES},      {device, EACCES},
         {dir.at("missing/out"), ENOENT}, {dir.at("file/out"), ENOTDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.final_name);
         EXPECT_EQ(write_whole_file(c.final_name, bytes_of("x"), ".t-"), c.error);
-        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"dir", "fifo", "file"}));
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"dir", "fifo", "file", "null"}));
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.at("dir")));
+    EXPECT_TRUE(is_link_to(device, "/dev/null"));
 }
 
 // The mode given is the file's, whatever the umask; without one, the umask's.
@@ -136,7 +140,7 @@ TEST(WholeFile, ASignalRemovesTheTemporaryBeforeTheFoldersAroundIt) {
         if (mkdir(folder.c_str(), 0755) != 0) _exit(1);
         if (!remove_on_signal(std::span<const std::string>(&folder, 1))) _exit(1);
         WholeFile file(host_place(folder + "/out"), ".t-");
-        if (file.start() != 0 || !file.write(bytes_of("half"))) _exit(1);
+        if (file.start() != 0 || file.write(bytes_of("half")) != 0) _exit(1);
         raise(SIGTERM);
         _exit(2);
     }

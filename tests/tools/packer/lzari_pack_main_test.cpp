@@ -99,10 +99,10 @@ TEST(LzariPack, FailuresAreReportedAndLeaveTheArchiveAsItWas) {
     EXPECT_EQ(limited.out, "lzari_pack: cannot write " + dir.path() + "/a.qx: File too large\n");
     EXPECT_EQ(read_file(dir.path() + "/a.qx"), "earlier");
 
-    ASSERT_EQ(symlink("/dev/full", (dir.path() + "/full.qx").c_str()), 0);
-    const RunResult device = run_program({.argv = {LZARI_PACK, dir.path() + "/in.txt", dir.path() + "/full.qx"}});
+    const std::string full = dir.link_to("full.qx", "/dev/full");
+    const RunResult device = run_program({.argv = {LZARI_PACK, dir.path() + "/in.txt", full}});
     EXPECT_EQ(device.status, 1);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/full.qx"));
+    EXPECT_TRUE(is_link_to(full, "/dev/full"));
     EXPECT_EQ(names_in(dir.path()).size(), 4u) << "no temporary file is left";
 }
 

@@ -115,8 +115,10 @@ protected:
     RunResult dos(const std::vector<std::string>& tail) {
         std::vector<std::string> argv{DOS, probe_option(), "--mount", "C=" + dir.at("c"), "--drive", "C"};
         argv.insert(argv.end(), tail.begin(), tail.end());
-        return run_program({.argv = argv, .cwd = dir.path()});
+        return run_program({.argv = argv, .env = env, .cwd = dir.path()});
     }
+
+    void race();
 
     // Whether c/SUB is now the symbolic link rather than the directory.
     bool sub_is_link() const {
@@ -125,12 +127,13 @@ protected:
     }
 
     TempDir dir;
+    std::vector<std::string> env;  // the programs' environment changes
     int c_fd = -1;
     std::map<std::string, std::string> outside_before;
     std::vector<std::string> top_before;
 };
 
-TEST_F(RaceConfinement, ASubdirectorySwappedForALinkOutsideNeverLeadsOutTheDrive) {
+void RaceConfinement::race() {
     std::atomic<int> swaps{0};
     // Swaps with pauses of 0 to 350 microseconds, so that each state lasts
     // from almost no time to long enough for a whole lookup.
@@ -184,6 +187,16 @@ TEST_F(RaceConfinement, ASubdirectorySwappedForALinkOutsideNeverLeadsOutTheDrive
     EXPECT_GT(swaps, 20);
     EXPECT_GT(writes_done, 0) << "of " << runs << " runs";
     EXPECT_GT(reads_done, 0) << "of " << runs << " runs";
+}
+
+// Names resolved by the kernel (openat2 beneath the root), where it has it.
+TEST_F(RaceConfinement, ASubdirectorySwappedForALinkOutsideNeverLeadsOutTheDrive) { race(); }
+
+// The same race with every name resolved by the programs' own walk, as on a
+// kernel without openat2.
+TEST_F(RaceConfinement, TheWalkWithoutOpenat2HoldsTheSameRace) {
+    env = {"ZARN_RESOLVE_BY_WALK=1"};
+    race();
 }
 
 }  // namespace

@@ -311,8 +311,9 @@ int main(int argc, char** argv) {
 
     if (const int changer = first_changer(table); changer != 0 && !headless)
         console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
-    const int status = dos.run_found(*found, program, args);
-    if (status < 0) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(errno));
+    const HostResult<int> run = dos.run_found(*found, program, args);
+    if (!run.ok()) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(run.error));
+    const int status = run.value;
     if (headless && typed_keys_ran_out(typed_keys))
         std::fprintf(stderr, "%s: the keys ran out: %s got Ctrl-C at a key wait\n", NAME, program.c_str());
     if (!headless) end_launcher_terminal(console.program_ended_by_signal());

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zarn::host {
 
 // Key codes. Console::read_key and the key reader behind it share one
@@ -53,9 +55,9 @@ public:
     // `environment` ("NAME=VALUE" entries) as its whole environment, or this
     // process's environment as it is now when that is nullptr. Its output
     // appears on the console; Ctrl-C interrupts it and this program goes on.
-    // Returns its exit status, -1 when it could not be started.
-    virtual int run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                            const std::vector<std::string>* environment) = 0;
+    // Its exit status, or why it could not be started.
+    virtual HostResult<int> run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                        const std::vector<std::string>* environment) = 0;
 };
 
 }  // namespace zarn::host

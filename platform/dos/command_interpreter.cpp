@@ -88,8 +88,8 @@ int run_line(HostDos& dos, Console& console, std::string_view line, int depth) {
 
     if (const std::optional<FoundProgram> found = dos.find(words[0])) {
         if (found->kind == ProgramKind::batch) return run_batch(dos, console, *found, words, depth);
-        const int status = dos.run_found(*found, words[0], args);
-        if (status >= 0) return status;
+        const HostResult<int> status = dos.run_found(*found, words[0], args);
+        if (status.ok()) return status.value;
     }
     console.print(BAD_COMMAND);
     return 1;

@@ -227,7 +227,6 @@ MemberStream::~MemberStream() = default;
 
 std::unique_ptr<MemberStream> MemberStream::open(int fd, const ArchiveMember& member) {
     auto state = std::make_unique<State>(fd);
-    errno = EIO;
     if (!state->reader.opened()) return nullptr;
     for (size_t position = 0; position <= member.position; ++position) {
         archive_entry* entry = nullptr;
@@ -259,10 +258,8 @@ long MemberStream::read(std::span<uint8_t> out) {
     const la_ssize_t got = archive_read_data(s.reader.get(), out.data(), out.size());
     const uint64_t most = s.member.size_known ? s.member.size : MEMBER_LIMIT;
     if (got < 0 || static_cast<uint64_t>(got) > most - s.done ||
-        (got == 0 && s.member.size_known && s.done != s.member.size)) {
-        errno = EIO;
+        (got == 0 && s.member.size_known && s.done != s.member.size))
         return -1;
-    }
     if (got == 0) s.ended = true;
     s.done += static_cast<uint64_t>(got);
     return static_cast<long>(got);

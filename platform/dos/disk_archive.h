@@ -73,12 +73,12 @@ public:
 
     // A new pass over the archive on `fd` that stops at `member`; nullptr
     // when the archive cannot be read so far or holds something else there
-    // now (errno EIO).
+    // now (damage: the back end's EIO).
     static std::unique_ptr<MemberStream> open(int fd, const ArchiveMember& member);
 
     // Up to out.size() bytes from where the last read ended; 0 at the end;
-    // -1 with errno EIO when the data is damaged, ends before its declared
-    // size, or runs past it or past MEMBER_LIMIT.
+    // -1 when the data is damaged, ends before its declared size, or runs
+    // past it or past MEMBER_LIMIT.
     long read(std::span<uint8_t> out);
 
 private:

@@ -186,14 +186,6 @@ void HostDos::pause_ms(uint16_t ms) {
 
 namespace {
 
-// Makes the directory open on `fd` the working directory, and closes it.
-bool work_in(HostResult<int> fd) {
-    if (!fd.ok()) return false;
-    const bool moved = fchdir(fd.value) == 0;
-    close(fd.value);
-    return moved;
-}
-
 // The root of the lowest-lettered drive whose disk in the drive is a host
 // directory, opened beneath itself; ENOENT when there is none.
 HostResult<int> directory_in_a_drive(const DriveTable& table) {
@@ -214,7 +206,7 @@ bool has_host_directory(const DriveTable& table) {
     return fd.ok();
 }
 
-int HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
+HostResult<int> HostDos::run_host(const std::string& host_path, std::vector<std::string> argv) {
     // The child works where this program's current directory is, when that
     // is a host directory. An image or an archive has none: then it works at
     // the root of the first drive whose disk in it is a directory, else
@@ -224,13 +216,20 @@ int HostDos::run_host(const std::string& host_path, std::vector<std::string> arg
     // none, finding every file through the table. It gets the table as it
     // is now.
     const DrivePath here = resolve_for_call(drive_name(table_.current_drive), false);
-    if (here.status != PathStatus::ok) return -1;
+    if (here.status != PathStatus::ok) return HostError{ENOENT};
     HostResult<int> work_dir = here.files->open_work_directory(here);
     if (!work_dir.ok() && work_dir.error == ENOTSUP) work_dir = directory_in_a_drive(table_);
     if (work_dir.ok()) {
-        if (!work_in(work_dir)) return -1;
-    } else if (work_dir.error != ENOENT || (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0)) {
-        return -1;
+        if (fchdir(work_dir.value) != 0) {
+            const int error = errno;
+            close(work_dir.value);
+            return HostError{error};
+        }
+        close(work_dir.value);
+    } else if (work_dir.error != ENOENT) {
+        return HostError{work_dir.error};
+    } else if (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0) {
+        return HostError{errno};
     }
     const std::vector<std::string> environment = child_environment();
     console_.flush();
@@ -260,7 +259,8 @@ std::optional<FoundProgram> HostDos::find(std::string_view name) const {
     return find_program(table_, name, path != nullptr ? path : "", stand_ins_);
 }
 
-int HostDos::run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args) {
+HostResult<int> HostDos::run_found(const FoundProgram& found, std::string_view name,
+                                   std::span<const std::string_view> args) {
     switch (found.kind) {
         case ProgramKind::stand_in: {
             std::vector<std::string> argv{std::string(name)};
@@ -273,28 +273,36 @@ int HostDos::run_found(const FoundProgram& found, std::string_view name, std::sp
                 line += ' ';
                 line += arg;
             }
-            return run_command(line);
+            return run_line(line);
         }
         case ProgramKind::cannot_run: break;
     }
-    return -1;
+    return HostError{ENOEXEC};
 }
 
-int16_t HostDos::run_command(std::string_view line) {
+HostResult<int> HostDos::run_line(std::string_view line) {
     const char* comspec = std::getenv("COMSPEC");
-    if (comspec != nullptr && *comspec != '\0')
-        return static_cast<int16_t>(run_host(comspec, {comspec, "/c", std::string(line)}));
+    if (comspec != nullptr && *comspec != '\0') return run_host(comspec, {comspec, "/c", std::string(line)});
     // No COMSPEC: the interpreter is COMMAND.COM, found like any program
     // (a batch file of that name would only call itself again).
     const std::optional<FoundProgram> found = find("COMMAND.COM");
-    if (!found || found->kind != ProgramKind::stand_in) return -1;
-    return static_cast<int16_t>(run_host(found->run_path, {"COMMAND.COM", "/c", std::string(line)}));
+    if (!found || found->kind != ProgramKind::stand_in) return HostError{ENOENT};
+    return run_host(found->run_path, {"COMMAND.COM", "/c", std::string(line)});
 }
+
+namespace {
+
+// A program's status as the DOS services give it: -1 when it did not start.
+int16_t dos_status(const HostResult<int>& run) { return run.ok() ? static_cast<int16_t>(run.value) : int16_t{-1}; }
+
+}  // namespace
+
+int16_t HostDos::run_command(std::string_view line) { return dos_status(run_line(line)); }
 
 int16_t HostDos::start_program(std::string_view name, std::span<const std::string_view> args) {
     const std::optional<FoundProgram> found = find(name);
     if (!found) return -1;
-    return static_cast<int16_t>(run_found(*found, name, args));
+    return dos_status(run_found(*found, name, args));
 }
 
 void HostDos::set_critical_error_handler(CriticalErrorHandler handler) { handler_ = handler; }

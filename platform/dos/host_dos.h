@@ -74,10 +74,9 @@ public:
     // every program it starts), never the host's.
     std::optional<FoundProgram> find(std::string_view name) const;
     // Runs what find found: argv[0] is `name`, then `args`; a batch file goes
-    // through COMSPEC "/c". Returns the exit status, -1 when nothing started
-    // (errno saying why).
-    int run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args);
-    // Why a program did not start, given the errno of the failure, in words
+    // through COMSPEC "/c". The exit status, or why nothing started.
+    HostResult<int> run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args);
+    // Why a program did not start, given the code of the failure, in words
     // for a message: "the environment is too big (2100000 bytes)" for
     // E2BIG, else the system's text.
     std::string start_failure(int error) const;
@@ -111,7 +110,10 @@ private:
     // For auto-swap: `path`, missing on the disk in its changer drive, found
     // as a file on the next disk that has it, which is put in; else `missing`.
     DrivePath swap_to_file(std::string_view path, DrivePath missing);
-    int run_host(const std::string& host_path, std::vector<std::string> argv);
+    HostResult<int> run_host(const std::string& host_path, std::vector<std::string> argv);
+    // The command interpreter (COMSPEC, else COMMAND.COM) run with "/c" and
+    // `line`.
+    HostResult<int> run_line(std::string_view line);
     // The environment of a child started now.
     std::vector<std::string> child_environment() const;
 

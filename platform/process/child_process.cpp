@@ -63,11 +63,12 @@ private:
 
 }  // namespace
 
-pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
+HostResult<pid_t> start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
     // posix_spawn reports a program that cannot be run as an error on most
     // systems, but as a child ending with 127 on some (under valgrind, for
-    // one); asking first gives the same answer everywhere.
-    if (access(path.c_str(), X_OK) != 0) return -1;
+    // one); asking first gives the same answer everywhere. (A host program,
+    // this system's own or the user's: never a file on a drive.)
+    if (access(path.c_str(), X_OK) != 0) return HostError{errno};
     std::vector<char*> args;
     if (argv.empty()) {
         args.push_back(const_cast<char*>(path.c_str()));
@@ -120,18 +121,12 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
     spawn.then([flags](Actions, Attributes at) { return posix_spawnattr_setflags(at, flags); });
     // A start whose set-up is not complete would give the program the
     // wrong input, output or signals: it is not started at all.
-    if (spawn.error() != 0) {
-        errno = spawn.error();
-        return -1;
-    }
+    if (spawn.error() != 0) return HostError{spawn.error()};
 
     pid_t pid = -1;
     const int error =
         posix_spawn(&pid, path.c_str(), spawn.actions(), spawn.attributes(), args.data(), environment.data());
-    if (error != 0) {
-        errno = error;
-        return -1;
-    }
+    if (error != 0) return HostError{error};
     return pid;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zarn::host {
 
 struct ChildSetup {
@@ -22,10 +24,10 @@ struct ChildSetup {
 
 // Starts `path` with `argv` (argv[0] is the name the program gets; an empty
 // vector gives it `path`). Signals this process handles or ignores are back
-// at their defaults in the child, and none is blocked. Returns its pid, -1
-// when it could not be started, with errno saying why (E2BIG: the argument
-// vector and environment are more than the host passes).
-pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup);
+// at their defaults in the child, and none is blocked. Its pid, or why it
+// could not be started (E2BIG: the argument vector and environment are more
+// than the host passes; EACCES, ENOENT: no program there to run).
+HostResult<pid_t> start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup);
 
 // The wait status given for a child that cannot be waited for (reaped
 // elsewhere, as when SIGCHLD is ignored): its exit status is not known.

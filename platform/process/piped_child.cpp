@@ -37,22 +37,23 @@ bool take_output(int fd, PipedChildWatch& watch) {
 
 }  // namespace
 
-int run_piped_child(const std::string& host_path, const std::vector<std::string>& argv,
-                    const std::vector<std::string>* environment, PipedChildWatch& watch) {
+HostResult<int> run_piped_child(const std::string& host_path, const std::vector<std::string>& argv,
+                                const std::vector<std::string>* environment, PipedChildWatch& watch) {
     int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return HostError{errno};
     const int output = pipe_fds[0];
     ChildSetup setup;
     setup.output_fd = pipe_fds[1];
     setup.null_input = true;
     setup.own_group = true;
     setup.environment = environment;
-    const pid_t pid = start_child(host_path, argv, setup);
+    const HostResult<pid_t> started = start_child(host_path, argv, setup);
     close(pipe_fds[1]);
-    if (pid < 0) {
+    if (!started.ok()) {
         close(output);
-        return -1;
+        return HostError{started.error};
     }
+    const pid_t pid = started.value;
     fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
 
     // Readable once the child has ended: the wait below then wakes at once,

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zarn::host {
 
 // How many descriptors a watch may add to the child's output.
@@ -35,9 +37,9 @@ public:
 
 // Starts `host_path` with `argv` in a process group of its own, with
 // `environment` as its whole environment (this process's when nullptr),
-// and hands its output to `watch` until it ends. Returns its exit status,
-// 128 + signal when a signal ended it, -1 when it could not be started.
-int run_piped_child(const std::string& host_path, const std::vector<std::string>& argv,
-                    const std::vector<std::string>* environment, PipedChildWatch& watch);
+// and hands its output to `watch` until it ends. Its exit status, 128 +
+// signal when a signal ended it; or why it could not be started.
+HostResult<int> run_piped_child(const std::string& host_path, const std::vector<std::string>& argv,
+                                const std::vector<std::string>* environment, PipedChildWatch& watch);
 
 }  // namespace zarn::host

@@ -46,8 +46,8 @@ void HeadlessConsole::print(std::string_view text) { screen_.console_write(text)
 
 void HeadlessConsole::show_disk(char, int, int) {}
 
-int HeadlessConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                                 const std::vector<std::string>* environment) {
+HostResult<int> HeadlessConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                             const std::vector<std::string>* environment) {
     CellsWatch watch(screen_);
     return run_piped_child(host_path, argv, environment, watch);
 }

@@ -41,8 +41,8 @@ public:
     // on a pipe whose bytes go into the cells as console output, and waits.
     // Returns its exit status, 128 + signal when a signal ended it, -1 when
     // it could not be started.
-    int run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                    const std::vector<std::string>* environment) override;
+    HostResult<int> run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                const std::vector<std::string>* environment) override;
 
     // Writes the screen as it is now to the log.
     void write_screen();

@@ -70,8 +70,8 @@ void PlainConsole::show_disk(char drive_letter, int disk, int disk_count) {
     std::fflush(stdout);
 }
 
-int PlainConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                              const std::vector<std::string>* environment) {
+HostResult<int> PlainConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                          const std::vector<std::string>* environment) {
     std::fflush(stdout);
     std::fflush(stderr);
     // As system() does, the terminal's Ctrl-\ is for the program alone while
@@ -81,7 +81,7 @@ int PlainConsole::run_program(const std::string& host_path, const std::vector<st
     // starts, so none comes before its pid is known.
     struct sigaction old_quit {};
     std::array<struct sigaction, PASSED_ON.size()> old_actions{};
-    pid_t pid = -1;
+    HostResult<pid_t> started = HostError{ECHILD};
     {
         const SignalsHeld held;
         struct sigaction ignore {};
@@ -102,12 +102,11 @@ int PlainConsole::run_program(const std::string& host_path, const std::vector<st
 
         ChildSetup setup;
         setup.environment = environment;
-        pid = start_child(host_path, argv, setup);
-        running_program = pid > 0 ? pid : 0;
+        started = start_child(host_path, argv, setup);
+        running_program = started.ok() ? started.value : 0;
     }
-    const int wait_status = pid < 0 ? 0 : wait_for_child(pid);
-    const int status = pid < 0 ? -1 : exit_status_of(wait_status);
-    ended_by_signal_ = pid > 0 && wait_status != CHILD_LOST && WIFSIGNALED(wait_status);
+    const int wait_status = started.ok() ? wait_for_child(started.value) : 0;
+    ended_by_signal_ = started.ok() && wait_status != CHILD_LOST && WIFSIGNALED(wait_status);
 
     {
         const SignalsHeld held;
@@ -115,7 +114,8 @@ int PlainConsole::run_program(const std::string& host_path, const std::vector<st
         for (size_t i = 0; i < PASSED_ON.size(); ++i) sigaction(PASSED_ON[i], &old_actions[i], nullptr);
         sigaction(SIGQUIT, &old_quit, nullptr);
     }
-    return status;
+    if (!started.ok()) return HostError{started.error};
+    return exit_status_of(wait_status);
 }
 
 }  // namespace zarn::host

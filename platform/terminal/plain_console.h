@@ -38,8 +38,8 @@ public:
     // this one, and SIGINT, SIGTERM and SIGHUP sent to this program go on to
     // it. Returns its exit status, 128 + signal when a signal ended it, -1
     // when it could not be started.
-    int run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                    const std::vector<std::string>* environment) override;
+    HostResult<int> run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                const std::vector<std::string>* environment) override;
 
     // Whether a signal ended the program run last.
     bool program_ended_by_signal() const { return ended_by_signal_; }

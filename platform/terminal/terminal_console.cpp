@@ -95,8 +95,8 @@ void TerminalConsole::show_disk(char drive_letter, int disk, int disk_count) {
     screen_.set_line_below(changer_line(drive_letter, disk, disk_count));
 }
 
-int TerminalConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                                 const std::vector<std::string>* environment) {
+HostResult<int> TerminalConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                             const std::vector<std::string>* environment) {
     screen_.flush();
     ScreenWatch watch(screen_, keys_);
     return run_piped_child(host_path, argv, environment, watch);

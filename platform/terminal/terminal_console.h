@@ -38,8 +38,8 @@ public:
     // waiting are dropped; Ctrl-C sends SIGINT to the program (and what it
     // started), and this program goes on. Returns its exit status, 128 +
     // signal when a signal ended it, -1 when it could not be started.
-    int run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                    const std::vector<std::string>* environment) override;
+    HostResult<int> run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                const std::vector<std::string>* environment) override;
 
 private:
     TerminalScreen& screen_;

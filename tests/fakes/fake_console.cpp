@@ -23,8 +23,8 @@ void FakeConsole::show_disk(char drive_letter, int disk, int disk_count) {
     disks_shown.push_back(std::string(1, drive_letter) + " " + std::to_string(disk) + "/" + std::to_string(disk_count));
 }
 
-int FakeConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                             const std::vector<std::string>* environment) {
+HostResult<int> FakeConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                         const std::vector<std::string>* environment) {
     ProgramRun run{host_path, argv, std::filesystem::current_path().string(), environment != nullptr, {}, ""};
     if (environment != nullptr) {
         run.environment = *environment;

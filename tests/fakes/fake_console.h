@@ -32,8 +32,8 @@ public:
     int read_key() override;
     void print(std::string_view text) override { printed += text; }
     void show_disk(char drive_letter, int disk, int disk_count) override;
-    int run_program(const std::string& host_path, const std::vector<std::string>& argv,
-                    const std::vector<std::string>* environment) override;
+    HostResult<int> run_program(const std::string& host_path, const std::vector<std::string>& argv,
+                                const std::vector<std::string>* environment) override;
 };
 
 }  // namespace zarn::test

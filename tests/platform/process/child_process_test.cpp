@@ -38,7 +38,7 @@ Ran run_child(const std::vector<std::string>& argv, const std::vector<std::strin
     setup.null_input = true;
     setup.environment = environment;
     Ran ran;
-    const pid_t pid = start_child(argv[0], argv, setup);
+    const pid_t pid = start_child(argv[0], argv, setup).value;
     EXPECT_GT(pid, 0) << argv[0];
     if (pid > 0) ran.status = exit_status_of(wait_for_child(pid));
     close(out);
@@ -82,9 +82,8 @@ TEST(ChildProcess, AFailedStartLeavesItsReasonInErrno) {
         {not_executable.c_str(), &plain, EACCES},
     };
     for (const Case& c : cases) {
-        errno = 0;
-        EXPECT_EQ(start_child(c.path, {}, *c.setup), -1) << c.path;
-        EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
+        const HostResult<pid_t> started = start_child(c.path, {}, *c.setup);
+        EXPECT_EQ(started.error, c.error) << c.path << ": " << std::strerror(started.error);
     }
 }
 
@@ -95,9 +94,7 @@ TEST(ChildProcess, AFailedSetUpStepStartsNothing) {
     const std::string marker = dir.at("ran");
     ChildSetup setup;
     setup.output_fd = 1 << 24;
-    errno = 0;
-    EXPECT_EQ(start_child("/bin/sh", {"sh", "-c", "echo > '" + marker + "'"}, setup), -1);
-    EXPECT_EQ(errno, EBADF) << std::strerror(errno);
+    EXPECT_EQ(start_child("/bin/sh", {"sh", "-c", "echo > '" + marker + "'"}, setup).error, EBADF);
     usleep(100 * 1000);
     EXPECT_FALSE(read_file(marker).has_value());
 }
@@ -136,7 +133,7 @@ TEST(ChildProcess, WaitStatusAndExitStatus) {
         {"kill -TERM $$", 128 + SIGTERM},
     };
     for (const Case& c : cases) {
-        const pid_t pid = start_child("/bin/sh", {"sh", "-c", c.script}, ChildSetup{});
+        const pid_t pid = start_child("/bin/sh", {"sh", "-c", c.script}, ChildSetup{}).value;
         ASSERT_GT(pid, 0);
         int wait_status = 0;
         while (!child_has_ended(pid, wait_status)) usleep(1000);
@@ -145,20 +142,20 @@ TEST(ChildProcess, WaitStatusAndExitStatus) {
             EXPECT_EQ(WEXITSTATUS(wait_status), c.exit_status) << c.script;
         }
 
-        const pid_t again = start_child("/bin/sh", {"sh", "-c", c.script}, ChildSetup{});
+        const pid_t again = start_child("/bin/sh", {"sh", "-c", c.script}, ChildSetup{}).value;
         ASSERT_GT(again, 0);
         const int waited = wait_for_child(again);
         EXPECT_EQ(waited, wait_status) << c.script;  // the same wait status either way
         EXPECT_EQ(exit_status_of(waited), c.exit_status) << c.script;
     }
     EXPECT_EQ(exit_status_of(CHILD_LOST), -1);
-    EXPECT_EQ(start_child("/nonexistent/program", {"program"}, ChildSetup{}), -1);
+    EXPECT_EQ(start_child("/nonexistent/program", {"program"}, ChildSetup{}).error, ENOENT);
 }
 
 // The end descriptor is not readable while the child runs, turns readable
 // when it ends, and the child can then be waited for at once.
 TEST(ChildProcess, EndDescriptorTurnsReadableWhenTheChildEnds) {
-    const pid_t pid = start_child("/bin/sleep", {"sleep", "60"}, ChildSetup{});
+    const pid_t pid = start_child("/bin/sleep", {"sleep", "60"}, ChildSetup{}).value;
     ASSERT_GT(pid, 0);
     const int end = child_end_descriptor(pid);
     if (end < 0) {

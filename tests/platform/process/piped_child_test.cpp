@@ -35,8 +35,10 @@ struct RecordingWatch final : PipedChildWatch {
     }
 };
 
+// The shell's status; -1 when it did not start.
 int run_shell(const std::string& script, RecordingWatch& watch) {
-    return run_piped_child("/bin/sh", {"sh", "-c", script}, nullptr, watch);
+    const HostResult<int> run = run_piped_child("/bin/sh", {"sh", "-c", script}, nullptr, watch);
+    return run.ok() ? run.value : -1;
 }
 
 TEST(PipedChild, OutputComesWholeAndInOrderAndTheStatusBack) {
@@ -57,7 +59,7 @@ TEST(PipedChild, OutputComesWholeAndInOrderAndTheStatusBack) {
         EXPECT_EQ(watch.output_seen, c.output) << c.script;
     }
     RecordingWatch watch;
-    EXPECT_EQ(run_piped_child("/nonexistent/program", {"program"}, nullptr, watch), -1);
+    EXPECT_EQ(run_piped_child("/nonexistent/program", {"program"}, nullptr, watch).error, ENOENT);
     EXPECT_EQ(watch.output_seen, "");
 }
 
@@ -80,7 +82,7 @@ TEST(PipedChild, TheWatchIsWokenByItsDescriptorAndReachesTheChild) {
     ASSERT_EQ(write(wake[1], "k", 1), 1);
     RecordingWatch watch;
     watch.extra_fd = wake[0];
-    EXPECT_EQ(run_piped_child("/bin/sleep", {"sleep", "60"}, nullptr, watch), 128 + SIGINT);
+    EXPECT_EQ(run_piped_child("/bin/sleep", {"sleep", "60"}, nullptr, watch).value, 128 + SIGINT);
     EXPECT_EQ(watch.interrupts_sent, 1);
     close(wake[0]);
     close(wake[1]);

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
     if (!child.empty()) {
         console.print("running child\n");
-        const int status = console.run_program(child[0], child, nullptr);
+        const int status = console.run_program(child[0], child, nullptr).value;
         console.print("child status " + std::to_string(status) + "\n");
     }
     console.print("ready\n");

@@ -66,7 +66,8 @@ protected:
 // been flushed by the time the child has ended.
 TEST_F(TerminalConsoleTest, ChildOutputLandsInTheCells) {
     console.print("before\n");
-    const int status = console.run_program(CHILD, child_args({"write", "out\\n", "err\\xb0\\xdb\\n", "0"}), nullptr);
+    const int status =
+        console.run_program(CHILD, child_args({"write", "out\\n", "err\\xb0\\xdb\\n", "0"}), nullptr).value;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(row(1), "before");
     EXPECT_EQ(row(2), "out");
@@ -80,7 +81,7 @@ TEST_F(TerminalConsoleTest, ChildOutputLandsInTheCells) {
 }
 
 TEST_F(TerminalConsoleTest, OutputScrollsAtTheBottom) {
-    EXPECT_EQ(console.run_program(CHILD, child_args({"lines", "30"}), nullptr), 0);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"lines", "30"}), nullptr).value, 0);
     EXPECT_EQ(row(1), "line 07");
     EXPECT_EQ(row(24), "line 30");
     EXPECT_EQ(row(25), "");
@@ -101,10 +102,11 @@ TEST_F(TerminalConsoleTest, ExitStatuses) {
         {CHILD, {"signal", "9"}, 128 + SIGKILL},
         // The output pipe closes well before the child ends.
         {"/bin/sh", {"-c", "exec >&- 2>&-; sleep 0.2; exit 5"}, 5},
-        {"/nonexistent/term_child", {"x"}, -1},
+        {"/nonexistent/term_child", {"x"}, -1},  // not started
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(console.run_program(c.path, child_args(c.args), nullptr), c.status) << c.path << " " << c.args[0];
+        const HostResult<int> run = console.run_program(c.path, child_args(c.args), nullptr);
+        EXPECT_EQ(run.ok() ? run.value : -1, c.status) << c.path << " " << c.args[0];
     }
 }
 
@@ -115,7 +117,7 @@ TEST_F(TerminalConsoleTest, ChildInputIsNull) {
     const int saved = dup(STDIN_FILENO);
     ASSERT_GE(saved, 0);
     dup2(own_stdin.fd(), STDIN_FILENO);
-    const int status = console.run_program(CHILD, child_args({"stdin"}), nullptr);
+    const int status = console.run_program(CHILD, child_args({"stdin"}), nullptr).value;
     dup2(saved, STDIN_FILENO);
     close(saved);
     EXPECT_EQ(status, 0);
@@ -127,7 +129,7 @@ TEST_F(TerminalConsoleTest, ChildInputIsNull) {
 // program goes on.
 TEST_F(TerminalConsoleTest, CtrlCInterruptsTheChildAndOtherKeysWait) {
     keys.type("k\x03m");
-    EXPECT_EQ(console.run_program(CHILD, child_args({"sleep", "60"}), nullptr), 128 + SIGINT);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"sleep", "60"}), nullptr).value, 128 + SIGINT);
     EXPECT_EQ(console.read_key(), 'k');
     EXPECT_EQ(console.read_key(), 'm');
 }
@@ -172,7 +174,7 @@ TEST_F(TerminalConsoleTest, KeysTypedDuringAChildWhileAskingToEnlargeAreDropped)
     resize_to(60, 20);
     screen.flush();
     keys.type("c\x03");
-    EXPECT_EQ(console.run_program(CHILD, child_args({"sleep", "60"}), nullptr), 128 + SIGINT);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"sleep", "60"}), nullptr).value, 128 + SIGINT);
     resize_to(80, 25);
     screen.flush();
     keys.type("y");
@@ -249,9 +251,9 @@ TEST(PlainConsole, PrintsAsWrittenAndChildrenShareStdout) {
     PlainConsole console(keys.fd());
     StdoutCapture out;
     console.print("one\ntwo");
-    EXPECT_EQ(console.run_program(CHILD, child_args({"write", "\\nfrom child\\n", "", "3"}), nullptr), 3);
-    EXPECT_EQ(console.run_program(CHILD, child_args({"signal", "15"}), nullptr), 128 + SIGTERM);
-    EXPECT_EQ(console.run_program("/nonexistent/term_child", {"term_child"}, nullptr), -1);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"write", "\\nfrom child\\n", "", "3"}), nullptr).value, 3);
+    EXPECT_EQ(console.run_program(CHILD, child_args({"signal", "15"}), nullptr).value, 128 + SIGTERM);
+    EXPECT_EQ(console.run_program("/nonexistent/term_child", {"term_child"}, nullptr).error, ENOENT);
     console.show_disk('A', 1, 2);  // stdout is a file: no title
     console.print("end\n");
     EXPECT_EQ(out.text(), "one\ntwo\nfrom child\nend\n");

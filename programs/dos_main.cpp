@@ -1,5 +1,5 @@
-// dos: the host machine. Mounts host directories and floppy images as DOS
-// drives and starts a DOS program on them.
+// dos: the host machine. Mounts host directories, floppy images and archives
+// of disks as DOS drives and starts a DOS program on them.
 //
 //   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH]
 //       [--program NAME=HOSTPATH]... [--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE]

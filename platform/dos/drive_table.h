@@ -1,8 +1,10 @@
-// The table of DOS drives over host directories and floppy images, as the
-// `dos` launcher sets it up and every program started under it inherits it.
+// The table of DOS drives over host directories, floppy images and disks in
+// archives, as the `dos` launcher sets it up and every program started
+// under it inherits it.
 //
-// A drive's disk is a host directory or a FAT image (an image file or a
-// block device; see drive_files.h). A drive is one disk, or several (a disk
+// A drive's disk is a host directory, a FAT image (an image file or a block
+// device) or a disk in an archive (see drive_files.h for the back ends), with
+// what its host file was when it was mounted. A drive is one disk, or several (a disk
 // changer: the first is in the drive, swap_disk puts the next one in,
 // wrapping round; with auto_swap, an open that does not find its file on the
 // disk in a changer puts in the next disk that holds it, see HostDos). Each

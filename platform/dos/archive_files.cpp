@@ -11,7 +11,6 @@
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/fat_format.h"
 #include "platform/dos/fat_volume.h"
-#include "platform/dos/image_files.h"
 #include "platform/dos/read_only_files.h"
 
 namespace zarn::host {
@@ -269,7 +268,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, FileIdentity mounted) {
+std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, FileIdentity mounted,
+                                                     ImageBackEnd image_back_end) {
     static SmallCache<const DriveFiles> disks;
     if (!disk.in_archive) return nullptr;
     Identity id;
@@ -284,7 +284,7 @@ std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, Fi
     } else {
         FatMount mount = mount_image_member(*archive, disk.member, disk.archive);
         if (!mount.ok()) return nullptr;
-        files = image_drive_files(std::move(*mount.volume));
+        files = image_back_end(std::move(*mount.volume));
     }
     disks.put(key, id, files);
     return files;

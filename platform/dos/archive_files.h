@@ -24,13 +24,20 @@
 
 #include "platform/dos/disk_archive.h"
 #include "platform/dos/drive_files.h"
+#include "platform/dos/fat_volume.h"
 
 namespace zarn::host {
 
-// The back end of a disk in an archive; nullptr when the archive cannot be
-// opened or indexed now, is not the file `mounted` (when known), or holds no
-// such disk.
-std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, FileIdentity mounted);
+// What makes the back end of a FAT volume (image_drive_files, given by the
+// factory in disk_mount.cpp, so that no back end includes another).
+using ImageBackEnd = std::shared_ptr<const DriveFiles> (*)(FatVolume volume);
+
+// The back end of a disk in an archive: the members below a folder, or an
+// image member mounted by `image_back_end`; nullptr when the archive cannot
+// be opened or indexed now, is not the file `mounted` (when known), or holds
+// no such disk.
+std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, FileIdentity mounted,
+                                                     ImageBackEnd image_back_end);
 
 // What mounting an archive gives: its disks as the drive table names them,
 // in order, or one line saying why it does not mount, with whether the file

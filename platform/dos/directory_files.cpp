@@ -184,6 +184,7 @@ public:
 
     HostResult<std::unique_ptr<DriveWriter>> open_for_writing(const DrivePath& file, WriteMode mode) const override {
         if (file.status != PathStatus::ok) return HostError{ENOENT};
+        if (!on_this_disk(file)) return HostError{EXDEV};
         if (file.kind != NodeKind::missing && file.kind != NodeKind::file) return HostError{not_a_file_error(file)};
         // Opened without O_TRUNC and without blocking, and looked at before
         // anything is written: a FIFO or device that took the file's place
@@ -248,11 +249,13 @@ public:
     }
 
     std::unique_ptr<WholeFilePlace> whole_file_place(const DrivePath& target) const override {
+        if (!on_this_disk(target)) return refusing_place(EXDEV);
         return std::make_unique<DirectoryPlace>(shared_from_this(), root_, target);
     }
 
 private:
-    // Found through this root, or another descriptor of the same directory.
+    // Found through this root, or another descriptor of the same directory:
+    // a path another disk's lookup found names nothing here.
     bool on_this_disk(const DrivePath& path) const {
         const auto* other = dynamic_cast<const DirectoryFiles*>(path.files.get());
         return other != nullptr && other->identity_ == identity_;
@@ -263,6 +266,7 @@ private:
     template <typename Call>
     int at_parent(const DrivePath& path, Call call) const {
         if (path.status != PathStatus::ok) return ENOENT;
+        if (!on_this_disk(path)) return EXDEV;
         if (path.below_root.empty()) return EEXIST;  // the root itself
         const std::string host = host_path_below(path.below_root);
         const HostResult<ParentAndName> parent = open_parent_beneath(root_, host);

@@ -163,7 +163,7 @@ DiskKind disk_kind(const std::string& disk) {
 std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, FileIdentity mounted) {
     if (!mounted.known()) return nullptr;
     if (const ArchiveDisk in_archive = split_archive_disk(disk); in_archive.in_archive)
-        return open_archive_files(in_archive, mounted);
+        return open_archive_files(in_archive, mounted, image_drive_files);
     // Opened first and looked at after, so what is opened is what is checked.
     HostResult<std::shared_ptr<const DriveFiles>> directory = directory_drive_files(disk, mounted);
     if (directory.ok()) return std::move(directory.value);

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "platform/dos/disk_mount.h"
-#include "platform/dos/read_only_files.h"
 
 namespace zarn::host {
 

@@ -40,7 +40,7 @@ int first_changer(const DriveTable& table) {
     return 0;
 }
 
-// The encoding: "ZD1;" then the current drive's letter ("-" for none), "*"
+// The encoding: "ZD2;" then the current drive's letter ("-" for none), "*"
 // when changers swap by themselves, and ";", then for each mounted drive in letter order: its letter, the index of
 // the disk in it, "," and the number of disks, "," and each disk's directory
 // with "@", its device, "." and its inode, "," and its current directory,

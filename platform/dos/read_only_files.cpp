@@ -4,19 +4,6 @@ namespace zarn::host {
 
 namespace {
 
-class RefusingPlace final : public WholeFilePlace {
-public:
-    explicit RefusingPlace(int error) : error_(error) {}
-    int check_final() const override { return error_; }
-    HostResult<std::unique_ptr<FileWriter>> create_temporary(std::string_view) override { return HostError{error_}; }
-    bool remove_temporary_on_signal() const override { return false; }
-    int put_in_place() override { return error_; }
-    void remove_temporary() override {}
-
-private:
-    int error_;
-};
-
 std::string join_names(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& name : names) {
@@ -27,8 +14,6 @@ std::string join_names(const std::vector<std::string>& names) {
 }
 
 }  // namespace
-
-std::unique_ptr<WholeFilePlace> refusing_place(int error) { return std::make_unique<RefusingPlace>(error); }
 
 std::unique_ptr<WholeFilePlace> ReadOnlyFiles::whole_file_place(const DrivePath&) const {
     return refusing_place(EROFS);

@@ -29,10 +29,6 @@ public:
     FileIdentity identity_of(const DrivePath&) const final { return {}; }
 };
 
-// A place where nothing can be written whole: the final name is refused
-// with `error` before anything is made.
-std::unique_ptr<WholeFilePlace> refusing_place(int error);
-
 // One step of a lookup on a read-only disk: what the name asked for is in
 // the directory the walk has reached, with the name as the disk spells it.
 enum class StepKind : uint8_t { file, directory, missing, not_directory, damaged };

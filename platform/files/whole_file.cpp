@@ -100,7 +100,22 @@ private:
     std::string temporary_;
 };
 
+class RefusingPlace final : public WholeFilePlace {
+public:
+    explicit RefusingPlace(int error) : error_(error) {}
+    int check_final() const override { return error_; }
+    HostResult<std::unique_ptr<FileWriter>> create_temporary(std::string_view) override { return HostError{error_}; }
+    bool remove_temporary_on_signal() const override { return false; }
+    int put_in_place() override { return error_; }
+    void remove_temporary() override {}
+
+private:
+    int error_;
+};
+
 }  // namespace
+
+std::unique_ptr<WholeFilePlace> refusing_place(int error) { return std::make_unique<RefusingPlace>(error); }
 
 std::unique_ptr<FileWriter> descriptor_writer(int fd) { return std::make_unique<DescriptorWriter>(fd); }
 

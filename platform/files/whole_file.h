@@ -60,6 +60,10 @@ public:
 // replaced, not written through).
 std::unique_ptr<WholeFilePlace> host_place(std::string final_path);
 
+// A place where nothing can be written whole: the final name is refused with
+// `error` before anything is made.
+std::unique_ptr<WholeFilePlace> refusing_place(int error);
+
 // One file being written whole. Not copyable; the destructor abandons a file
 // that was started and not finished.
 class WholeFile {

@@ -52,8 +52,6 @@ private:
 // The code for a write on what a lookup found that is no regular file.
 int not_a_file_error(const DrivePath& path) { return path.kind == NodeKind::directory ? EISDIR : EACCES; }
 
-class DirectoryFiles;
-
 // The temporary of a whole-file write, beside the final name in its
 // directory, held open from the creation to the rename.
 class DirectoryPlace final : public WholeFilePlace {

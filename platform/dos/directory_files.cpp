@@ -131,7 +131,8 @@ public:
 
     HostResult<std::vector<DriveEntry>> list(const DrivePath& directory) const override {
         const std::string path = host_path_below(directory.below_root);
-        const HostResult<int> dir = open_beneath(root_, path, O_RDONLY | O_DIRECTORY);
+        // O_PATH: the listing opens the directory for reading itself.
+        const HostResult<int> dir = open_beneath(root_, path, O_PATH | O_DIRECTORY);
         if (!dir.ok()) return HostError{dir.error};
         const Held held(dir.value);
         HostResult<std::vector<std::string>> names = list_directory_at(held.fd());
@@ -140,14 +141,9 @@ public:
         for (std::string& name : names.value) {
             struct stat st {};
             if (fstatat(held.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISLNK(st.st_mode)) {
-                // Listed as what it leads to, when that lies beneath the root.
-                const HostResult<int> target = open_beneath(root_, path.empty() ? name : path + "/" + name, O_PATH);
-                if (!target.ok()) continue;
-                const bool known = fstat(target.value, &st) == 0;
-                close(target.value);
-                if (!known) continue;
-            }
+            // A link is listed as what it leads to, when that lies beneath
+            // the root.
+            if (S_ISLNK(st.st_mode) && stat_beneath(root_, path.empty() ? name : path + "/" + name, st) != 0) continue;
             const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
             out.push_back({std::move(name), S_ISDIR(st.st_mode), size});
         }
@@ -168,10 +164,9 @@ public:
 
     FileIdentity identity_of(const DrivePath& path) const override {
         if (path.status != PathStatus::ok || path.kind == NodeKind::missing) return {};
-        const HostResult<int> fd = open_beneath(root_, host_path_below(path.below_root), O_PATH);
-        if (!fd.ok()) return {};
-        const Held held(fd.value);
-        return host::identity_of(held.fd());
+        struct stat st {};
+        if (stat_beneath(root_, host_path_below(path.below_root), st) != 0) return {};
+        return host::identity_of(st);
     }
 
     HostResult<disk_free_info> free_space(const FreeSpaceQuery& query) const override {

@@ -182,12 +182,7 @@ bool disk_reachable(const std::string& disk, FileIdentity mounted) {
         if (directory.error != ENOTDIR) return false;
     }
     // An image or an archive: the same file, open for reading.
-    const std::string& path = in_archive.in_archive ? in_archive.archive : disk;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    const bool same = identity_of(fd) == mounted;
-    close(fd);
-    return same;
+    return identity_now(disk) == mounted;
 }
 
 CanonicalDisks canonical_disks(const std::string& given) {

@@ -430,8 +430,7 @@ FatMount open_fat_image(const std::string& path, FileIdentity expected) {
     const char* why = nullptr;
     if (fstat(fd, &st) != 0) {
         why = std::strerror(errno);
-    } else if (expected.known() && (static_cast<uint64_t>(st.st_dev) != expected.device ||
-                                    static_cast<uint64_t>(st.st_ino) != expected.inode)) {
+    } else if (expected.known() && identity_of(st) != expected) {
         why = "not the image that was mounted";
     } else if (S_ISREG(st.st_mode)) {
         size = static_cast<uint64_t>(st.st_size);

@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/dos/directory_files.h"
+#include "platform/dos/disk_archive.h"
 #include "platform/dos/disk_mount.h"
 
 extern char** environ;
@@ -187,13 +189,18 @@ void HostDos::pause_ms(uint16_t ms) {
 namespace {
 
 // The root of the lowest-lettered drive whose disk in the drive is a host
-// directory, opened beneath itself; ENOENT when there is none.
+// directory, opened beneath itself; ENOENT when there is none. Only
+// directories are opened: no image is mounted nor archive indexed to learn
+// that it is none.
 HostResult<int> directory_in_a_drive(const DriveTable& table) {
     for (int number = 1; number <= DRIVE_COUNT; ++number) {
-        const DrivePath root = resolve_drive_path(table, drive_name(number) + "\\");
-        if (root.status != PathStatus::ok) continue;
-        HostResult<int> fd = root.files->open_work_directory(root);
-        if (fd.ok() || fd.error != ENOTSUP) return fd;
+        const Drive* drive = table.drive(number);
+        if (drive == nullptr || split_archive_disk(drive->root()).in_archive) continue;
+        const HostResult<std::shared_ptr<const DriveFiles>> files =
+            directory_drive_files(drive->root(), drive->root_identity());
+        if (!files.ok() && files.error == ENOTDIR) continue;  // an image
+        if (!files.ok()) return HostError{files.error};
+        return files.value->open_work_directory(DrivePath{});  // the root
     }
     return HostError{ENOENT};
 }

@@ -42,11 +42,7 @@ std::optional<NodeKind> node_kind(int root, int dir, const std::string& name, co
     struct stat st {};
     if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return NodeKind::missing;
     if (!S_ISLNK(st.st_mode)) return kind_of(st.st_mode);
-    const HostResult<int> target = open_beneath(root, path, O_PATH);
-    if (!target.ok()) return std::nullopt;
-    const bool known = fstat(target.value, &st) == 0;
-    close(target.value);
-    if (!known) return std::nullopt;
+    if (stat_beneath(root, path, st) != 0) return std::nullopt;
     return kind_of(st.st_mode);
 }
 
@@ -63,7 +59,9 @@ DrivePath walk_on_host(int root, const DosPathNames& parsed) {
         std::string name = given;
         kind = NodeKind::missing;
         if (searching) {
-            const HostResult<int> here = open_beneath(root, path, O_RDONLY | O_DIRECTORY);
+            // O_PATH: a directory this user may enter but not list still
+            // finds a name given exactly.
+            const HostResult<int> here = open_beneath(root, path, O_PATH | O_DIRECTORY);
             if (!here.ok() && (here.error == EXDEV || here.error == ELOOP))
                 return path_failure<DrivePath>(PathStatus::outside_mount);
             std::string match = here.ok() ? match_entry(here.value, given) : std::string();

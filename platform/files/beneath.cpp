@@ -195,6 +195,14 @@ HostResult<int> open_beneath(int root, std::string_view path, int flags, mode_t 
     return open_by_walk(root, path, flags, mode);
 }
 
+int stat_beneath(int root, std::string_view path, struct stat& st) {
+    const HostResult<int> fd = open_beneath(root, path, O_PATH);
+    if (!fd.ok()) return fd.error;
+    const int error = fstat(fd.value, &st) == 0 ? 0 : errno;
+    close(fd.value);
+    return error;
+}
+
 HostResult<ParentAndName> open_parent_beneath(int root, std::string_view path) {
     const size_t slash = path.rfind('/');
     const std::string_view parent = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);

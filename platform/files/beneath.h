@@ -14,6 +14,7 @@
 // `flags` holds O_NOFOLLOW or O_CREAT | O_EXCL.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string_view>
@@ -26,6 +27,10 @@ namespace zarn::host {
 // `flags` (O_CLOEXEC is added) and, when it is created, permission bits
 // `mode` less the umask.
 HostResult<int> open_beneath(int root, std::string_view path, int flags, mode_t mode = 0);
+
+// What `path` beneath `root` is (fstat of it opened O_PATH, links followed
+// as open_beneath follows them): 0, or the code of the open.
+int stat_beneath(int root, std::string_view path, struct stat& st);
 
 // The directory that holds the last name of `path`, opened beneath `root`
 // (O_PATH, enough for the *at calls), and that last name; for "" the name

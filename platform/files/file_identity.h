@@ -1,6 +1,8 @@
 // What a file is on the host, whatever its names: its device and inode.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 namespace zarn::host {
@@ -12,5 +14,10 @@ struct FileIdentity {
     bool known() const { return device != 0 || inode != 0; }
     bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity of what `st` describes.
+inline FileIdentity identity_of(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
 
 }  // namespace zarn::host

@@ -256,7 +256,7 @@ HostResult<int> open_regular_for_reading(const char* path, unsigned* mode) {
 FileIdentity identity_of(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return {};
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return identity_of(st);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

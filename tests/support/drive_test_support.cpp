@@ -27,7 +27,7 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
 host::FileIdentity identity_of_path(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return host::identity_of(st);
 }
 
 std::string bin_dir() { return ZARN_TEST_BIN_DIR; }

@@ -45,6 +45,7 @@
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_path_walk.h"
+#include "platform/dos/mount_listing.h"
 #include "platform/dos/program_search.h"
 #include "platform/dos/user_programs.h"
 #include "platform/files/posix_files.h"
@@ -77,7 +78,9 @@ enum Option {
     KEYS_FILE,
     HEADLESS,
     SCREEN_LOG,
-    AUTO_SWAP
+    AUTO_SWAP,
+    DISK,
+    LIST
 };
 
 constexpr option LONG_OPTIONS[] = {
@@ -93,6 +96,8 @@ constexpr option LONG_OPTIONS[] = {
     {"headless", no_argument, nullptr, HEADLESS},
     {"screen-log", required_argument, nullptr, SCREEN_LOG},
     {"auto-swap", no_argument, nullptr, AUTO_SWAP},
+    {"disk", required_argument, nullptr, DISK},
+    {"list", no_argument, nullptr, LIST},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -167,6 +172,16 @@ private:
     std::string error_;
 };
 
+// Some drive from C to F can be written now.
+bool any_writable_target(const DriveTable& table) {
+    for (int number = 3; number <= 6; ++number) {
+        if (table.drive(number) == nullptr) continue;
+        const std::shared_ptr<const DriveFiles> files = drive_files_now(table, number);
+        if (files != nullptr && files->writable()) return true;
+    }
+    return false;
+}
+
 int bad_use(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", NAME, message.c_str());
     return 2;
@@ -200,18 +215,28 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::optional<std::string> screen_log;
     std::vector<UserProgram> user_programs;
+    std::vector<int> mount_order;  // the drives in the order they were mounted
+    LeftOutByDrive left_out;
+    bool list = false;
     name_option_messages(argv, NAME);
     // "+": the options end at PROGRAM; what follows is PROGRAM's own.
     for (int option; (option = getopt_long(argc, argv, "+h", LONG_OPTIONS, nullptr)) != -1;) {
         switch (option) {
             case HELP: print_help(); return 0;
             case VERSION: return print_version(NAME);
-            case MOUNT: {
+            case MOUNT:
+            case DISK: {
                 const std::string_view mount = optarg;
-                const MountResult mounted = add_mount(table, mount);
+                std::vector<LeftOut> left;
+                const MountResult mounted =
+                    add_mount(table, mount, option == DISK ? MountAs::one_disk : MountAs::set, &left);
                 if (!mounted.ok()) return bad_use(mounted.error);
+                const int number = drive_number(mount[0]);
+                mount_order.push_back(number);
+                left_out[static_cast<size_t>(number - 1)] = std::move(left);
                 break;
             }
+            case LIST: list = true; break;
             case DRIVE: {
                 std::string_view letter = optarg;
                 if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
@@ -257,21 +282,40 @@ int main(int argc, char** argv) {
         keys = parse_key_script(*key_text);
         if (!keys.ok()) return bad_use(std::string(key_source) + ": " + keys.error);
     }
-    // add_mount makes the first drive mounted the current one.
-    if (table.current_drive == 0) return bad_use("no drive mounted (usage: " + std::string(USAGE) + ")");
-    if (optind >= argc) return bad_use("no program given (usage: " + std::string(USAGE) + ")");
-    if (start_drive == 0) start_drive = table.current_drive;
-    if (table.drive(start_drive) == nullptr) return bad_use("drive " + drive_name(start_drive) + " is not mounted");
-    table.current_drive = start_drive;
+    if (mount_order.empty()) return bad_use("no drive mounted (see dos --help)");
+    if (start_drive != 0 && table.drive(start_drive) == nullptr)
+        return bad_use("drive " + drive_name(start_drive) + " is not mounted");
+    if (list) {
+        if (optind < argc) return bad_use("--list starts no program: " + std::string(argv[optind]));
+        if (start_drive != 0) table.current_drive = start_drive;
+        const std::string listing = mount_listing(table, left_out);
+        std::fwrite(listing.data(), 1, listing.size(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    if (optind >= argc) return bad_use("no program given (see dos --help)");
 
     const std::string program = argv[optind];
+    const std::string programs = system_programs_dir();
+    const StandIns stand_ins{programs, user_programs};
+    // The current drive: as given, else the first mounted whose disk holds
+    // the program, else the first mounted.
+    table.current_drive = start_drive != 0 ? start_drive : mount_order.front();
+    if (start_drive == 0) {
+        for (const int number : mount_order) {
+            DriveTable trial = table;
+            trial.current_drive = number;
+            if (find_program(trial, program, "", stand_ins)) {
+                table.current_drive = number;
+                break;
+            }
+        }
+    }
     std::vector<std::string_view> args(argv + optind + 1, argv + argc);
 
     // Inside dos, PATH is the DOS path: the search below and every program
     // started from here on read it, and the host's is never taken for one.
     setenv("PATH", dos_path.c_str(), 1);
     if (code_page_437) setenv("ZARN_CODE_PAGE", "437", 1);
-    const std::string programs = system_programs_dir();
     if (!programs.empty()) setenv("COMSPEC", join_host_path(programs, "command").c_str(), 1);
 
     // A program works in the current directory of its drive; with no
@@ -281,7 +325,6 @@ int main(int argc, char** argv) {
     if (private_dir.failed()) return bad_use("cannot make a working directory: " + private_dir.error());
 
     PlainConsole console;
-    const StandIns stand_ins{programs, user_programs};
     HostDos dos(table, console, query_host_free_space, stand_ins);
     dos.set_program_end([](int status) { std::exit(status); });
     std::optional<FoundProgram> found = dos.find(program);
@@ -292,6 +335,11 @@ int main(int argc, char** argv) {
         std::fwrite(BAD_COMMAND.data(), 1, BAD_COMMAND.size(), stdout);
         return 1;
     }
+    // The installer lists drives C to F as targets: say when it will find
+    // none it can write (it still runs, and shows them as it does).
+    if (found->kind == ProgramKind::stand_in && found->run_path == stand_in_for(stand_ins, "install") &&
+        !any_writable_target(table))
+        std::fprintf(stderr, "%s: no drive C: to F: can be written; mount a folder, e.g. --mount C=DIR\n", NAME);
     // Headless, the terminal is not looked at, not even to keep its modes.
     if (!headless) keep_launcher_terminal(STDIN_FILENO);
     int typed_keys = -1;
@@ -310,7 +358,7 @@ int main(int argc, char** argv) {
     }
 
     if (const int changer = first_changer(table); changer != 0 && !headless)
-        console.show_disk(drive_letter(changer), 1, static_cast<int>(table.drive(changer)->disks.size()));
+        console.show_disk(disk_shown(table, changer));
     const HostResult<int> run = dos.run_found(*found, program, args);
     if (!run.ok()) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(run.error));
     const int status = run.value;

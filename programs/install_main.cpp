@@ -55,11 +55,8 @@ int main() {
     if (const int log_fd = headless_log_fd(); log_fd >= 0) return run_headless(*table, log_fd);
     if (!start_terminal_session_or_explain([] { terminal_screen().flush(); })) return 1;
     // The disk changer's state, on the line below the screen from the start.
-    if (const int changer = first_changer(*table); changer != 0) {
-        const Drive& drive = *table->drive(changer);
-        terminal_console().show_disk(zarn::drive_letter(changer), drive.disk_in_drive + 1,
-                                     static_cast<int>(drive.disks.size()));
-    }
+    if (const int changer = first_changer(*table); changer != 0)
+        terminal_console().show_disk(disk_shown(*table, changer));
     HostDos dos(*table, terminal_console());
     // The critical-error handler's "end": the session's exit handler puts
     // the terminal back after the last flush.

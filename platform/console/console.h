@@ -36,6 +36,15 @@ constexpr int console_extended_key(int scan) { return CONSOLE_EXTENDED_BIT | (sc
 constexpr bool is_console_extended(int key) { return key >= CONSOLE_EXTENDED_BIT; }
 constexpr int scan_code_of(int extended_key) { return extended_key & 0xFF; }
 
+// Which disk is in a changer: disk `disk` (from 1) of `disk_count`, with its
+// name in its set ("Disk 2"; "" when it has none).
+struct DiskShown {
+    char drive_letter = 'A';
+    int disk = 1;
+    int disk_count = 1;
+    std::string name;
+};
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -49,8 +58,13 @@ public:
     // feed also returning to column 1 (CR LF). Without one: to standard
     // output as written.
     virtual void print(std::string_view text) = 0;
-    // Says which disk is in a changer (the terminal title).
-    virtual void show_disk(char drive_letter, int disk, int disk_count) = 0;
+    // Says which disk is in a changer (the terminal title, and the row below
+    // the screen where the terminal has one).
+    virtual void show_disk(const DiskShown& shown) = 0;
+    // Says that no disk of a drive holds a file that a program keeps asking
+    // for (`line`, as missing_file_line gives it): where the disk is shown,
+    // or, with no terminal (--headless), in one line on standard error.
+    virtual void show_missing(std::string_view line) = 0;
     // Runs a host program (argv[0] is the name it gets) and waits. It gets
     // `environment` ("NAME=VALUE" entries) as its whole environment, or this
     // process's environment as it is now when that is nullptr. Its output

@@ -181,6 +181,8 @@ public:
         return out;
     }
 
+    std::string what() const override { return archive_->index.format + " archive"; }
+
     // Indexed, the archive is held open: it stays readable.
     bool reachable() const override { return true; }
 
@@ -290,7 +292,7 @@ std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, Fi
     return files;
 }
 
-ArchiveMount mount_archive(const std::string& path, std::string_view given) {
+ArchiveMount mount_archive(const std::string& path, std::string_view given, bool whole) {
     ArchiveMount out;
     Identity id;
     ArchiveIndex failure;
@@ -301,9 +303,9 @@ ArchiveMount mount_archive(const std::string& path, std::string_view given) {
         return out;
     }
     out.recognised = true;
-    const ArchiveLayout layout = layout_of(archive->index);
+    const ArchiveLayout layout = whole ? ArchiveLayout{{""}, {}} : layout_of(archive->index);
     for (const std::string& member : layout.disks) {
-        if (layout.shape == ArchiveShape::images) {
+        if (!member.empty() && !member.ends_with('/')) {
             const FatMount mount = mount_image_member(*archive, member, std::string(given));
             if (!mount.ok()) {
                 out.disks.clear();
@@ -313,6 +315,7 @@ ArchiveMount mount_archive(const std::string& path, std::string_view given) {
         }
         out.disks.push_back(archive_disk_name(path, member));
     }
+    out.left_out = layout.left_out;
     return out;
 }
 

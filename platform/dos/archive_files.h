@@ -46,12 +46,14 @@ struct ArchiveMount {
     std::string error;               // one line when it does not mount, else ""
     bool recognised = false;         // the library knew the archive's format
     std::vector<std::string> disks;  // when ok
+    std::vector<LeftOut> left_out;   // the names at its top that are on no disk
     bool ok() const { return error.empty(); }
 };
 
 // Mounts the archive at canonical path `path` (`given` names it in the
-// error): indexed with every member's start decoded, and every image member
-// of a changer over images mounted once as a check.
-ArchiveMount mount_archive(const std::string& path, std::string_view given);
+// error): indexed with every member's start decoded, its disks as its
+// layout makes them (or, `whole`, its root as one disk), and every image
+// member that is a disk mounted once as a check.
+ArchiveMount mount_archive(const std::string& path, std::string_view given, bool whole);
 
 }  // namespace zarn::host

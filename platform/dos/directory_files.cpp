@@ -112,6 +112,7 @@ public:
     DirectoryFiles& operator=(const DirectoryFiles&) = delete;
 
     bool writable() const override { return true; }
+    std::string what() const override { return "folder"; }
 
     bool reachable() const override { return faccessat(root_, ".", R_OK | X_OK, 0) == 0; }
 

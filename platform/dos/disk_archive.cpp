@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/result.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/disk_set.h"
 
 namespace zarn::host {
 
@@ -170,6 +173,36 @@ Result<ArchiveMember> take_member(archive_entry* entry, std::string_view name, s
     return member;
 }
 
+// The short name of the format the reader found, and of the compression
+// around it ("tar.gz").
+std::string format_name(archive* a) {
+    std::string name;
+    switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+        case ARCHIVE_FORMAT_ZIP: name = "zip"; break;
+        case ARCHIVE_FORMAT_7ZIP: name = "7z"; break;
+        case ARCHIVE_FORMAT_TAR: name = "tar"; break;
+        case ARCHIVE_FORMAT_CPIO: name = "cpio"; break;
+        case ARCHIVE_FORMAT_LHA: name = "lzh"; break;
+        case ARCHIVE_FORMAT_CAB: name = "cab"; break;
+        case ARCHIVE_FORMAT_RAR: name = "rar"; break;
+        case ARCHIVE_FORMAT_RAR_V5: name = "rar"; break;
+        case ARCHIVE_FORMAT_ISO9660: name = "iso9660"; break;
+        case ARCHIVE_FORMAT_XAR: name = "xar"; break;
+        default: name = archive_format_name(a) != nullptr ? archive_format_name(a) : "an"; break;
+    }
+    switch (archive_filter_code(a, 0)) {
+        case ARCHIVE_FILTER_GZIP: return name + ".gz";
+        case ARCHIVE_FILTER_BZIP2: return name + ".bz2";
+        case ARCHIVE_FILTER_XZ: return name + ".xz";
+        case ARCHIVE_FILTER_LZMA: return name + ".lzma";
+        case ARCHIVE_FILTER_LZIP: return name + ".lz";
+        case ARCHIVE_FILTER_ZSTD: return name + ".zst";
+        case ARCHIVE_FILTER_LZ4: return name + ".lz4";
+        case ARCHIVE_FILTER_COMPRESS: return name + ".Z";
+        default: return name;
+    }
+}
+
 }  // namespace
 
 ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
@@ -210,6 +243,7 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
         }
         if (!member.path.empty()) index.members.push_back(std::move(member));
     }
+    index.format = format_name(reader.get());
     if (!index.ok()) index.members.clear();
     return index;
 }
@@ -279,88 +313,43 @@ bool read_member(int fd, const ArchiveMember& member, std::vector<uint8_t>& out)
     }
 }
 
-bool image_name(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    const std::string_view ext = name.substr(dot + 1);
-    for (const std::string_view known : {"img", "ima", "vfd", "flp", "dsk"})
-        if (same_name_ignoring_case(ext, known)) return true;
-    return false;
-}
-
-bool natural_less(std::string_view a, std::string_view b) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            while (i < a.size() && a[i] == '0') ++i;
-            while (j < b.size() && b[j] == '0') ++j;
-            size_t end_a = i;
-            size_t end_b = j;
-            while (end_a < a.size() && digit(a[end_a])) ++end_a;
-            while (end_b < b.size() && digit(b[end_b])) ++end_b;
-            const std::string_view run_a = a.substr(i, end_a - i);
-            const std::string_view run_b = b.substr(j, end_b - j);
-            if (run_a.size() != run_b.size()) return run_a.size() < run_b.size();
-            if (run_a != run_b) return run_a < run_b;
-            i = end_a;
-            j = end_b;
-            continue;
-        }
-        const char ca = ascii_upper(a[i]);
-        const char cb = ascii_upper(b[j]);
-        if (ca != cb) return ca < cb;
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size()) return i == a.size();
-    return a < b;
-}
-
 ArchiveLayout layout_of(const ArchiveIndex& index) {
     // What lies at the top below `prefix`: files, and folders (named by a
-    // directory member or by members inside them).
+    // directory member or by members inside them), each name once; looked at
+    // again inside the one folder around everything.
+    ArchiveLayout layout;
     std::string prefix;
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-    while (true) {
-        files.clear();
-        folders.clear();
+    for (int depth = 0;; ++depth) {
+        std::vector<SetEntry> top;
+        std::unordered_map<std::string_view, size_t> seen;
         for (const ArchiveMember& m : index.members) {
             if (!m.path.starts_with(prefix) || m.path.size() == prefix.size()) continue;
             const std::string_view rest = std::string_view(m.path).substr(prefix.size());
             const size_t slash = rest.find('/');
             const bool folder = m.directory || slash != std::string_view::npos;
-            std::vector<std::string>& list = folder ? folders : files;
-            const std::string top(rest.substr(0, slash));
-            if (std::find(list.begin(), list.end(), top) == list.end()) list.push_back(top);
+            const std::string_view name = rest.substr(0, slash);
+            const auto [at, added] = seen.try_emplace(name, top.size());
+            if (added) top.push_back({std::string(name), folder});
+            else if (folder) top[at->second].folder = true;
         }
-        // One folder around everything is looked through.
-        if (files.empty() && folders.size() == 1) {
-            prefix += folders[0] + "/";
+        const SetShape shape = shape_of(top, false);
+        // What one disk holds is its own, left out of no disk.
+        if (shape.kind == SetKind::one_disk || (shape.kind == SetKind::wrapper && depth == MAX_WRAPPERS)) {
+            layout.disks.push_back(prefix);
+            return layout;
+        }
+        for (const LeftOut& out : shape.left_out) layout.left_out.push_back({prefix + out.name, out.why});
+        if (shape.kind == SetKind::wrapper) {
+            prefix += shape.disks[0] + "/";
             continue;
         }
-        break;
+        std::unordered_set<std::string_view> folders;
+        for (const SetEntry& entry : top)
+            if (entry.folder) folders.insert(entry.name);
+        for (const std::string& disk : shape.disks)
+            layout.disks.push_back(prefix + disk + (folders.count(disk) != 0 ? "/" : ""));
+        return layout;
     }
-    ArchiveLayout layout;
-    const auto sorted = [&](std::vector<std::string> names, std::string_view tail) {
-        std::sort(names.begin(), names.end(),
-                  [](const std::string& a, const std::string& b) { return natural_less(a, b); });
-        for (const std::string& n : names) layout.disks.push_back(prefix + n + std::string(tail));
-    };
-    if (!files.empty() && folders.empty() &&
-        std::all_of(files.begin(), files.end(), [](const std::string& f) { return image_name(f); })) {
-        layout.shape = ArchiveShape::images;
-        sorted(files, "");
-    } else if (files.empty() && folders.size() > 1) {
-        layout.shape = ArchiveShape::folders;
-        sorted(folders, "/");
-    } else {
-        layout.shape = ArchiveShape::plain;
-        layout.disks.push_back(prefix);
-    }
-    return layout;
 }
 
 ArchiveDisk split_archive_disk(std::string_view disk) {

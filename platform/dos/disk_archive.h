@@ -9,11 +9,11 @@
 // MEMBER_LIMIT makes the whole archive refused with one line. No member's
 // name ever reaches a host path.
 //
-// How an archive's members make disks (ArchiveLayout): floppy images at its
-// top make a changer over the images; top folders and nothing else beside
-// them, a changer over the folders; anything else is one disk. Disks are in
-// natural order of their names (disk2 before disk10). One folder around all
-// of it (zarn-disks/disk1.img ...) is looked through.
+// How an archive's members make disks (ArchiveLayout) follows the rules of
+// disk sets (disk_set.h): disk folders and images at its top make a changer
+// in natural order, anything else beside them one disk; one folder around
+// all of it (zarn-disks/disk1.img ..., a desktop's Zarn/Disk 1/ ...) is
+// looked through.
 //
 // A disk in an archive is named in the drive table as the archive's
 // canonical path, ARCHIVE_MEMBER_MARK and the member: "" for the whole
@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos/disk_set.h"
 
 namespace zarn::host {
 
@@ -53,6 +55,7 @@ struct ArchiveMember {
 struct ArchiveIndex {
     std::string error;                   // one line when the archive is refused, else ""
     bool recognised = false;             // the library knew the archive's format
+    std::string format;                  // its short name: "zip", "7z", "tar.gz"...
     std::vector<ArchiveMember> members;  // in the archive's order
     bool ok() const { return error.empty(); }
 };
@@ -90,19 +93,16 @@ private:
 // The whole of a member, when it can be read and holds at most MEMBER_LIMIT.
 bool read_member(int fd, const ArchiveMember& member, std::vector<uint8_t>& out);
 
-// A name that floppy images come as: .img, .ima, .vfd, .flp, .dsk, ignoring case.
-bool image_name(std::string_view name);
+// The most folders around everything that are looked through.
+inline constexpr int MAX_WRAPPERS = 8;
 
-// Natural order: runs of digits compare by value, other bytes ignoring
-// ASCII case; names equal so far compare byte for byte.
-bool natural_less(std::string_view a, std::string_view b);
-
-enum class ArchiveShape : uint8_t { images, folders, plain };
-
+// How an archive's members make disks, by the rules of disk_set.h: the
+// members (as they follow the mark) that are its disks, in order ("" or
+// "FOLDER/" for the members below a folder, "NAME.IMG" for an image), and
+// the names left out at the top, below any wrapper.
 struct ArchiveLayout {
-    ArchiveShape shape = ArchiveShape::plain;
-    // The members (as they follow the mark) that are its disks, in order.
     std::vector<std::string> disks;
+    std::vector<LeftOut> left_out;
 };
 
 ArchiveLayout layout_of(const ArchiveIndex& index);

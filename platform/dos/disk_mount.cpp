@@ -12,6 +12,7 @@
 #include "platform/dos/archive_files.h"
 #include "platform/dos/directory_files.h"
 #include "platform/dos/disk_archive.h"
+#include "platform/dos/disk_set.h"
 #include "platform/dos/fat_volume.h"
 #include "platform/dos/host_path_walk.h"
 #include "platform/dos/image_files.h"
@@ -185,27 +186,119 @@ bool disk_reachable(const std::string& disk, FileIdentity mounted) {
     return identity_now(disk) == mounted;
 }
 
-CanonicalDisks canonical_disks(const std::string& given) {
-    const std::string resolved = real_host_path(given);
-    if (resolved.empty()) return Failure{"no such directory or image: " + given};
-    const DiskKind kind = disk_kind(resolved);
-    if (kind == DiskKind::none) return Failure{"neither a directory nor an image file or block device: " + given};
-    if (kind == DiskKind::image) {
-        const FatMount mount = open_fat_image(given);
-        if (!mount.ok()) {
-            // No FAT volume: an archive, when the library knows it as one.
-            struct stat st {};
-            if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Failure{mount.error};
-            ArchiveMount archive = mount_archive(resolved, given);
-            if (!archive.recognised) return Failure{mount.error};
-            if (!archive.ok()) return Failure{archive.error};
-            return std::move(archive.disks);
-        }
-    }
-    return std::vector<std::string>{resolved};
+namespace {
+
+// A path as a shell takes it: quoted when it holds more than letters,
+// digits and "_./-+,:@%".
+std::string shell_word(std::string_view path) {
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_./-+,:@%").find(c) != std::string_view::npos;
+    });
+    if (plain) return std::string(path);
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
-MountResult add_mount(DriveTable& table, std::string_view mount) {
+// `name` of a set, seen from the set's top below `prefix` ("" or "NAME/").
+std::vector<LeftOut> below(std::string_view prefix, std::vector<LeftOut> names) {
+    for (LeftOut& out : names) out.name = std::string(prefix) + out.name;
+    return names;
+}
+
+DiskSetResult disks_of(const std::string& given, MountAs as, int depth);
+
+// The disks of host folder `dir` (a canonical path) by the rules of disk
+// sets: the folder itself, or the changer its top (or the top of the one
+// folder in it) makes. A folder that cannot be listed is the one disk.
+DiskSetResult folder_set(const std::string& dir, int depth) {
+    const DiskSet one{{dir}, {}, false};
+    const HostResult<std::vector<std::string>> names = list_directory(dir);
+    if (!names.ok()) return one;
+    std::vector<SetEntry> top;
+    top.reserve(names.value.size());
+    for (const std::string& name : names.value) {
+        struct stat st {};
+        const bool folder = stat(join_host_path(dir, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        top.push_back({name, folder});
+    }
+    const SetShape shape = shape_of(top, true);
+    if (shape.kind == SetKind::one_disk) return one;
+    const std::vector<LeftOut> left_out = shape.left_out;
+    if (shape.kind == SetKind::wrapper) {
+        const std::string inside = real_host_path(join_host_path(dir, shape.disks[0]));
+        if (depth >= MAX_WRAPPERS || inside.empty()) return one;
+        DiskSetResult inner = folder_set(inside, depth + 1);
+        if (!inner.ok() || !inner.value.changer) return one;
+        DiskSet set = std::move(inner.value);
+        std::vector<LeftOut> all = left_out;
+        for (LeftOut& out : below(shape.disks[0] + "/", std::move(set.left_out))) all.push_back(std::move(out));
+        set.left_out = std::move(all);
+        return set;
+    }
+    DiskSet set{{}, left_out, shape.kind == SetKind::changer};
+    for (const std::string& name : shape.disks) {
+        const std::string path = join_host_path(dir, name);
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const std::string folder = real_host_path(path);
+            if (folder.empty()) return Failure{"cannot open " + path};
+            set.disks.push_back(folder);
+            continue;
+        }
+        DiskSetResult disks = disks_of(path, MountAs::set, depth + 1);
+        if (!disks.ok()) return Failure{std::move(disks.error)};
+        set.changer = set.changer || disks.value.changer;
+        for (std::string& disk : disks.value.disks) set.disks.push_back(std::move(disk));
+        for (LeftOut& out : below(name + "/", std::move(disks.value.left_out))) set.left_out.push_back(std::move(out));
+        if (set.disks.size() > MAX_DISKS_A_DRIVE) break;
+    }
+    return set;
+}
+
+DiskSetResult disks_of(const std::string& given, MountAs as, int depth) {
+    const std::string resolved = real_host_path(given);
+    if (resolved.empty()) {
+        struct stat st {};
+        if (lstat(given.c_str(), &st) != 0 && !image_name(given) && !archive_name(given))
+            return Failure{"no such directory or image: " + given + " (to make it: mkdir -p " + shell_word(given) +
+                           ")"};
+        return Failure{"no such directory or image: " + given};
+    }
+    const DiskKind kind = disk_kind(resolved);
+    if (kind == DiskKind::none) return Failure{"neither a directory nor an image file or block device: " + given};
+    if (kind == DiskKind::directory) {
+        if (as == MountAs::one_disk) return DiskSet{{resolved}, {}, false};
+        return folder_set(resolved, depth);
+    }
+    const FatMount mount = open_fat_image(given);
+    if (mount.ok()) return DiskSet{{resolved}, {}, false};
+    // No FAT volume: an archive, when the library knows it as one.
+    struct stat st {};
+    if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Failure{mount.error};
+    ArchiveMount archive = mount_archive(resolved, given, as == MountAs::one_disk);
+    if (!archive.recognised) return Failure{mount.error};
+    if (!archive.ok()) return Failure{archive.error};
+    const bool changer = archive.disks.size() > 1;
+    return DiskSet{std::move(archive.disks), std::move(archive.left_out), changer};
+}
+
+}  // namespace
+
+DiskSetResult canonical_disks(const std::string& given, MountAs as) { return disks_of(given, as, 0); }
+
+std::string disk_set_name(const std::string& disk) {
+    const ArchiveDisk in_archive = split_archive_disk(disk);
+    std::string_view path = in_archive.in_archive && !in_archive.member.empty() ? in_archive.member
+                            : in_archive.in_archive                             ? in_archive.archive
+                                                                                : disk;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, std::vector<LeftOut>* left_out) {
     const std::string given(mount);
     if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
         return Failure{"bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
@@ -220,15 +313,18 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     for (const std::string& disk : names)
         if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
+    std::vector<LeftOut> left;
     for (const std::string& dir : names) {
-        CanonicalDisks canonical = canonical_disks(dir);
+        DiskSetResult canonical = canonical_disks(dir, as);
         if (!canonical.ok()) {
-            if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
-                return Failure{canonical.error + " (in " + std::string(list) +
+            if (names.size() > 1 && disk_kind(dir) == DiskKind::none && real_host_path(dir).empty())
+                return Failure{"no such directory or image: " + dir + " (in " + std::string(list) +
                                ": commas separate a changer's disks; write a comma in a name as ,,)"};
             return Failure{canonical.error};
         }
-        for (std::string& disk : canonical.value) disks.push_back(std::move(disk));
+        for (std::string& disk : canonical.value.disks) disks.push_back(std::move(disk));
+        const std::string prefix = names.size() > 1 ? dir + "/" : std::string();
+        for (LeftOut& out : below(prefix, std::move(canonical.value.left_out))) left.push_back(std::move(out));
     }
     if (disks.size() > MAX_DISKS_A_DRIVE)
         return Failure{"drive " + this_drive + " is given " + std::to_string(disks.size()) +
@@ -268,6 +364,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
                        grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
                        " bytes are allowed (use shorter directory names or fewer disks)"};
     table = std::move(mounted);
+    if (left_out != nullptr) *left_out = std::move(left);
     return {};
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/dos/disk_set.h"
 #include "platform/dos/drive_files.h"
 #include "platform/dos/drive_table.h"
 
@@ -41,24 +42,45 @@ std::shared_ptr<const DriveFiles> open_drive_files(const std::string& disk, File
 // read. Cheaper than open_drive_files: nothing is mounted or indexed.
 bool disk_reachable(const std::string& disk, FileIdentity mounted);
 
-// What canonical_disks makes of a disk name: the disks it stands for, or
-// why it does not mount.
-using CanonicalDisks = Result<std::vector<std::string>>;
+// The name a disk has in its set, for people: the last name of its host
+// path or of its folder or image in an archive ("Disk 2", "disk2.img"); a
+// whole archive's own file name.
+std::string disk_set_name(const std::string& disk);
 
-// The canonical absolute path (symbolic links resolved) of a disk given as
-// `given`, a directory or an image that mounts; for an archive, the disks
-// in it as the drive table names them (see disk_archive.h): several for an
-// archive of images or of folders. Else the one-line error ("no such
-// directory or image: X", "neither a directory nor an image file or block
-// device: X" for a path that is there but is neither, or the image's or the
-// archive's own reason, "X: ...").
-CanonicalDisks canonical_disks(const std::string& given);
+// How a disk name is taken: by the rules of disk sets (disk_set.h: a folder
+// or an archive holding disk folders, images or archives is a changer over
+// them), or as one disk whatever it holds.
+enum class MountAs : uint8_t { set, one_disk };
+
+// The disks a disk name stands for, in order, with the names of the set
+// that are on none of them; changer: more than one disk can come of it.
+struct DiskSet {
+    std::vector<std::string> disks;
+    std::vector<LeftOut> left_out;  // as paths below the name given
+    bool changer = false;
+};
+using DiskSetResult = Result<DiskSet>;
+
+// The disks of a disk given as `given`: canonical absolute paths (symbolic
+// links resolved) of directories and images; for an archive, the disks in
+// it as the drive table names them (see disk_archive.h). Taken `as` a set,
+// a directory is one disk or the changer its top makes (its one folder's
+// top, when that makes a changer), an archive is the changer or disk its
+// members make; as one disk, the directory or the archive's whole root. Else
+// the one-line error ("no such directory or image: X" with how to make the
+// directory, "neither a directory nor an image file or block device: X" for
+// a path that is there but is neither, or the image's or the archive's own
+// reason, "X: ...").
+DiskSetResult canonical_disks(const std::string& given, MountAs as);
 
 // What add_mount did: mounted, or refused with a one-line reason.
 using MountResult = Result<void>;
 
 // "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory, an
-// image or an archive (one or more disks); ",," stands for a comma in a name. Refuses a bad letter, a letter
+// image or an archive (one or more disks, see canonical_disks); ",," stands
+// for a comma in a name. With MountAs::one_disk (`dos --disk`), each DISK is
+// one disk whatever it holds. `left_out`, when given, gets the names of the
+// sets that are on no disk. Refuses a bad letter, a letter
 // already mounted, a disk that does not exist, an image that does not mount,
 // more than MAX_DISKS_A_DRIVE disks, a disk that another drive's directory
 // reaches or that reaches another drive's disk (see above), an image that a
@@ -68,6 +90,7 @@ using MountResult = Result<void>;
 // stored as canonical absolute host paths, each with what its host file is
 // now (Drive::identities): from then on a disk is only ever opened as that
 // file. The first drive mounted becomes the current drive.
-MountResult add_mount(DriveTable& table, std::string_view mount);
+MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as = MountAs::set,
+                      std::vector<LeftOut>* left_out = nullptr);
 
 }  // namespace zarn::host

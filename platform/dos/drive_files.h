@@ -119,6 +119,9 @@ public:
     virtual ~DriveFiles() = default;
     // Host directories can be written; images and archives cannot.
     virtual bool writable() const = 0;
+    // What the disk is, in a few words: "folder", "FAT12 image of 1.44 MB",
+    // "zip archive".
+    virtual std::string what() const = 0;
     // The disk can be read now: its root found again and the same as when
     // it was mounted, and readable by this user.
     virtual bool reachable() const = 0;

@@ -446,4 +446,25 @@ FatMount open_fat_image(const std::string& path, FileIdentity expected) {
     return mount_fat(std::make_unique<FileByteSource>(fd, size), path);
 }
 
+std::string fat_volume_kind(const FatGeometry& geometry) {
+    struct Floppy {
+        uint64_t bytes;
+        std::string_view name;
+    };
+    static constexpr std::array<Floppy, 7> FLOPPIES{{{163840, "160 KB"},
+                                                     {184320, "180 KB"},
+                                                     {368640, "360 KB"},
+                                                     {737280, "720 KB"},
+                                                     {1228800, "1.2 MB"},
+                                                     {1474560, "1.44 MB"},
+                                                     {2949120, "2.88 MB"}}};
+    const uint64_t bytes = uint64_t{geometry.total_sectors} * geometry.bytes_per_sector;
+    std::string size;
+    for (const Floppy& floppy : FLOPPIES)
+        if (floppy.bytes == bytes) size = floppy.name;
+    if (size.empty())
+        size = bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+    return std::string(geometry.type == FatType::fat12 ? "FAT12" : "FAT16") + " image of " + size;
+}
+
 }  // namespace zarn::host

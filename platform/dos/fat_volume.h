@@ -209,4 +209,8 @@ FatMount mount_fat(std::unique_ptr<ByteSource> source, std::string_view name);
 // `expected` is known, only if it is that file (device and inode).
 FatMount open_fat_image(const std::string& path, FileIdentity expected = {});
 
+// What a volume is, in a few words: "FAT12 image of 1.44 MB" (a floppy's
+// size as floppies are named), "FAT16 image of 32 MiB".
+std::string fat_volume_kind(const FatGeometry& geometry);
+
 }  // namespace zarn::host

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -12,9 +13,11 @@
 #include <optional>
 #include <thread>
 
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/directory_files.h"
 #include "platform/dos/disk_archive.h"
 #include "platform/dos/disk_mount.h"
+#include "platform/dos/disk_set.h"
 
 extern char** environ;
 
@@ -127,10 +130,29 @@ DrivePath HostDos::swap_to_file(std::string_view path, DrivePath missing) {
         DrivePath there = resolve_drive_path(trial, path);
         if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
         put_disk(table_, missing.drive, disk);
-        console_.show_disk(drive_letter(missing.drive), disk + 1, count);
+        console_.show_disk(disk_shown(table_, missing.drive));
         return there;
     }
     return missing;
+}
+
+void HostDos::note_missing(const DrivePath& missing) {
+    const std::string name = drive_name(missing.drive) + to_ascii_upper(missing.below_root);
+    if (std::find(missed_once_.begin(), missed_once_.end(), name) == missed_once_.end()) {
+        missed_once_.push_back(name);
+        return;
+    }
+    // Asked for again: is it on any of the drive's disks?
+    const Drive& drive = table_.entry(missing.drive);
+    for (int disk = 0; disk < static_cast<int>(drive.disks.size()); ++disk) {
+        if (disk == drive.disk_in_drive) continue;
+        DriveTable trial = table_;
+        put_disk(trial, missing.drive, disk);
+        const DrivePath there = resolve_drive_path(trial, drive_name(missing.drive) + "\\" + missing.below_root);
+        if (there.status == PathStatus::ok && there.kind == NodeKind::file) return;
+    }
+    const std::string line = missing_file_line(table_, missing.drive, last_path_name(missing.below_root));
+    console_.show_missing(line);
 }
 
 int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
@@ -138,6 +160,7 @@ int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
     if (table_.auto_swap && resolved.status == PathStatus::ok && resolved.kind == NodeKind::missing)
         resolved = swap_to_file(path, std::move(resolved));
     if (resolved.status != PathStatus::ok) return error_code_of(resolved.status);
+    if (resolved.kind == NodeKind::missing) note_missing(resolved);
     size_t slot = 0;
     while (slot < files_.size() && files_[slot] != nullptr) ++slot;
     if (slot == files_.size()) return DOS_TOO_MANY_OPEN_FILES;
@@ -169,8 +192,8 @@ int16_t HostDos::read_key() {
         if (key == KEY_SWAP_DISK) {
             const int changer = first_changer(table_);
             if (changer == 0) continue;
-            const int disk = swap_disk(table_, changer);
-            console_.show_disk(drive_letter(changer), disk + 1, static_cast<int>(table_.drive(changer)->disks.size()));
+            swap_disk(table_, changer);
+            console_.show_disk(disk_shown(table_, changer));
             continue;
         }
         if (is_console_extended(key)) {
@@ -206,6 +229,23 @@ HostResult<int> directory_in_a_drive(const DriveTable& table) {
 }
 
 }  // namespace
+
+DiskShown disk_shown(const DriveTable& table, int drive) {
+    const Drive& entry = table.entry(drive);
+    return {drive_letter(drive), entry.disk_in_drive + 1, static_cast<int>(entry.disks.size()),
+            entry.mounted() ? disk_set_name(entry.root()) : std::string()};
+}
+
+std::string missing_file_line(const DriveTable& table, int drive, std::string_view file) {
+    std::string line = "no disk in " + drive_name(drive) + " holds " + to_ascii_upper(file) + ": is the set complete?";
+    std::vector<std::string> names;
+    for (const std::string& disk : table.entry(drive).disks) names.push_back(disk_set_name(disk));
+    const std::vector<int> missing = missing_disk_numbers(names);
+    if (missing.empty()) return line;
+    line += missing.size() == 1 ? " (no disk " : " (no disks ";
+    for (size_t i = 0; i < missing.size(); ++i) line += (i == 0 ? "" : ", ") + std::to_string(missing[i]);
+    return line + ")";
+}
 
 bool has_host_directory(const DriveTable& table) {
     const HostResult<int> fd = directory_in_a_drive(table);

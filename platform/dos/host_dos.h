@@ -114,6 +114,10 @@ private:
     // The command interpreter (COMSPEC, else COMMAND.COM) run with "/c" and
     // `line`.
     HostResult<int> run_line(std::string_view line);
+    // Notes a file that an open did not find on the disk in its drive; the
+    // second time the same name is asked for, and no disk of the drive holds
+    // it, the console says so (show_missing).
+    void note_missing(const DrivePath& missing);
     // The environment of a child started now.
     std::vector<std::string> child_environment() const;
 
@@ -126,7 +130,16 @@ private:
     int pending_scan_ = -1;
     std::string start_dir_;  // this program's working directory when it started
     std::array<std::unique_ptr<DriveFile>, FILE_HANDLE_COUNT> files_;
+    std::vector<std::string> missed_once_;  // "A:\\NAME" of each file an open missed
 };
+
+// The changer's state as the console shows it: which disk of how many is in
+// drive `drive`, and its name in its set.
+DiskShown disk_shown(const DriveTable& table, int drive);
+
+// "no disk in A: holds _.0XC: is the set complete?", with the numbers of
+// the disks the set lacks when its names are numbered (" (no disk 3)").
+std::string missing_file_line(const DriveTable& table, int drive, std::string_view file);
 
 // Some drive's disk in the drive is a host directory a child can work in.
 bool has_host_directory(const DriveTable& table);

@@ -32,6 +32,8 @@ class ImageFiles final : public ReadOnlyFiles {
 public:
     explicit ImageFiles(FatVolume volume) : volume_(std::move(volume)) {}
 
+    std::string what() const override { return fat_volume_kind(volume_.geometry()); }
+
     // Mounted, it is in memory or open: it stays readable.
     bool reachable() const override { return true; }
 

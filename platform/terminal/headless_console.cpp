@@ -1,5 +1,8 @@
 #include "platform/terminal/headless_console.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/files/posix_files.h"
 #include "platform/process/piped_child.h"
 #include "platform/terminal/screen_log.h"
@@ -44,7 +47,13 @@ int HeadlessConsole::read_key() {
 
 void HeadlessConsole::print(std::string_view text) { screen_.console_write(text); }
 
-void HeadlessConsole::show_disk(char, int, int) {}
+void HeadlessConsole::show_disk(const DiskShown&) {}
+
+void HeadlessConsole::show_missing(std::string_view line) {
+    if (std::find(missing_said_.begin(), missing_said_.end(), line) != missing_said_.end()) return;
+    missing_said_.emplace_back(line);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 HostResult<int> HeadlessConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
                                              const std::vector<std::string>* environment) {

@@ -36,7 +36,9 @@ public:
     // Into the cells from the cursor.
     void print(std::string_view text) override;
     // No title to set: the disk in the drive shows in what the programs print.
-    void show_disk(char drive_letter, int disk, int disk_count) override;
+    void show_disk(const DiskShown& shown) override;
+    // One line on standard error, once for each line.
+    void show_missing(std::string_view line) override;
     // Starts the program with stdin from /dev/null and its stdout and stderr
     // on a pipe whose bytes go into the cells as console output, and waits.
     // Returns its exit status, 128 + signal when a signal ended it, -1 when
@@ -50,6 +52,7 @@ public:
 private:
     CellScreen& screen_;
     int log_fd_;
+    std::vector<std::string> missing_said_;  // show_missing's lines said
 };
 
 }  // namespace zarn::host

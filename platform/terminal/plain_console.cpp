@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -62,12 +63,28 @@ void PlainConsole::print(std::string_view text) {
     std::fflush(stdout);
 }
 
-void PlainConsole::show_disk(char drive_letter, int disk, int disk_count) {
+namespace {
+
+void set_title(const std::string& title) {
     if (headless_log_fd() >= 0 || !isatty(STDOUT_FILENO)) return;
     save_window_title(STDOUT_FILENO);
-    const std::string sequence = title_sequence(disk_title(drive_letter, disk, disk_count));
+    const std::string sequence = title_sequence(title);
     std::fwrite(sequence.data(), 1, sequence.size(), stdout);
     std::fflush(stdout);
+}
+
+}  // namespace
+
+void PlainConsole::show_disk(const DiskShown& shown) { set_title(disk_title(shown)); }
+
+void PlainConsole::show_missing(std::string_view line) {
+    if (headless_log_fd() >= 0) {
+        if (std::find(missing_said_.begin(), missing_said_.end(), line) != missing_said_.end()) return;
+        missing_said_.emplace_back(line);
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        return;
+    }
+    set_title(std::string(line));
 }
 
 HostResult<int> PlainConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,

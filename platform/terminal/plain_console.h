@@ -32,7 +32,10 @@ public:
     void print(std::string_view text) override;
     // The window title, when standard output is a terminal (not headless); the title found
     // there is saved first (save_window_title).
-    void show_disk(char drive_letter, int disk, int disk_count) override;
+    void show_disk(const DiskShown& shown) override;
+    // The window title, as show_disk; headless, a line on standard error,
+    // once for each line.
+    void show_missing(std::string_view line) override;
     // Runs the program on this program's standard input, output and error
     // and waits; meanwhile Ctrl-C at the terminal reaches the program, not
     // this one, and SIGINT, SIGTERM and SIGHUP sent to this program go on to
@@ -47,6 +50,7 @@ public:
 private:
     KeyReader keys_;
     bool ended_by_signal_ = false;
+    std::vector<std::string> missing_said_;  // show_missing's lines said on standard error
 };
 
 }  // namespace zarn::host

@@ -90,9 +90,14 @@ void TerminalConsole::print(std::string_view text) {
     screen_.flush();
 }
 
-void TerminalConsole::show_disk(char drive_letter, int disk, int disk_count) {
-    screen_.set_title(disk_title(drive_letter, disk, disk_count));
-    screen_.set_line_below(changer_line(drive_letter, disk, disk_count));
+void TerminalConsole::show_disk(const DiskShown& shown) {
+    screen_.set_title(disk_title(shown));
+    screen_.set_line_below(changer_line(shown));
+}
+
+void TerminalConsole::show_missing(std::string_view line) {
+    screen_.set_title(std::string(line));
+    screen_.set_line_below(std::string(line));
 }
 
 HostResult<int> TerminalConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,

@@ -30,7 +30,9 @@ public:
     int read_key() override;
     // Into the cells from the cursor, then flushed.
     void print(std::string_view text) override;
-    void show_disk(char drive_letter, int disk, int disk_count) override;
+    void show_disk(const DiskShown& shown) override;
+    // The title and the row below the screen.
+    void show_missing(std::string_view line) override;
     // Flushes, then starts the program with stdin from /dev/null and its
     // stdout and stderr on a pipe, whose bytes are written into the screen
     // as console output as they arrive. Keys typed meanwhile wait for the

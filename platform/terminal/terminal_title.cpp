@@ -2,18 +2,17 @@
 
 namespace zarn::host {
 
-std::string disk_title(char drive_letter, int disk, int disk_count) {
-    std::string title(1, drive_letter);
+std::string disk_title(const DiskShown& shown) {
+    std::string title(1, shown.drive_letter);
     title += ": disk ";
-    title += std::to_string(disk);
+    title += std::to_string(shown.disk);
     title += " of ";
-    title += std::to_string(disk_count);
+    title += std::to_string(shown.disk_count);
+    if (!shown.name.empty()) title += ", " + shown.name;
     return title;
 }
 
-std::string changer_line(char drive_letter, int disk, int disk_count) {
-    return disk_title(drive_letter, disk, disk_count) + "  Ctrl-F4 or Ctrl-\\: next disk";
-}
+std::string changer_line(const DiskShown& shown) { return disk_title(shown) + "  Ctrl-F4 or Ctrl-\\: next disk"; }
 
 std::string title_sequence(std::string_view title) {
     std::string s = "\x1b]0;";

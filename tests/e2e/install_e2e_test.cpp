@@ -243,7 +243,7 @@ TEST_F(InstallInTmux, ChangerInstallShowsEachScreenAndInstallsTheGame) {
         EXPECT_EQ(screen.text(16, 4, 72),
                   BOTTOM_LEFT + HLINE + "Press any key to continue or ESC to quit." + repeat(HLINE, 28) + BOTTOM_RIGHT);
         EXPECT_EQ(pane_->display("#{cursor_flag}"), "0");
-        EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4");
+        EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4, disk1");
     }
 
     // Drive screen.
@@ -471,8 +471,9 @@ TEST_F(InstallInTmux, AutoSwapInstallsWithAKeyAtEachPrompt) {
             // After disk 4 the install runs to its end, which puts the
             // title back: only the swaps to disks 2 and 3 can be seen there.
             if (disk == 4) continue;
-            const std::string title = "A: disk " + std::to_string(disk) + " of 4";
-            ASSERT_TRUE(TmuxPane::poll([&] { return pane_->display("#{pane_title}") == title; }, EXPANSION_WAIT))
+            const std::string title = "A: disk " + std::to_string(disk) + " of 4, ";
+            ASSERT_TRUE(
+                TmuxPane::poll([&] { return pane_->display("#{pane_title}").starts_with(title); }, EXPANSION_WAIT))
                 << "title: " << pane_->display("#{pane_title}") << ", wanted " << title;
         }
         ASSERT_EQ(pane_->wait_for_status(EXPANSION_WAIT), 0) << pane_->capture();
@@ -535,7 +536,7 @@ TEST_F(InstallInTmux, ResizeRedrawsTheOpeningScreenAndTheTitleIsPutBackAtTheEnd)
     }();
     start(demo_disks());
     wait_for(*pane_, "Press any key to continue or ESC to quit.");
-    EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4");
+    EXPECT_EQ(pane_->display("#{pane_title}"), "A: disk 1 of 4, disk1");
     const std::string before = pane_->capture();
     pane_->resize(60, 20);
     wait_for(*pane_, "Please enlarge the terminal to at least 80x25 (now 60x20)");

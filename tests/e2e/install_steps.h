@@ -58,8 +58,9 @@ inline void go_to_install(TmuxPane& pane, const std::string& typed) {
 inline void answer_prompt(TmuxPane& pane, int disk, int swaps, int disk_in_after) {
     wait_for(pane, prompt_for(disk), EXPANSION_WAIT);
     for (int i = 0; i < swaps; ++i) pane.send_ctrl_f4();
-    const std::string title = "A: disk " + std::to_string(disk_in_after) + " of 4";
-    ASSERT_TRUE(TmuxPane::poll([&] { return pane.display("#{pane_title}") == title; }, SCREEN_WAIT))
+    // "A: disk 2 of 4, NAME": the disk and its name in the set.
+    const std::string title = "A: disk " + std::to_string(disk_in_after) + " of 4, ";
+    ASSERT_TRUE(TmuxPane::poll([&] { return pane.display("#{pane_title}").starts_with(title); }, SCREEN_WAIT))
         << "title: " << pane.display("#{pane_title}") << ", wanted " << title;
     pane.send_text("x");
 }

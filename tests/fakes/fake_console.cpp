@@ -19,8 +19,9 @@ int FakeConsole::read_key() {
     return key;
 }
 
-void FakeConsole::show_disk(char drive_letter, int disk, int disk_count) {
-    disks_shown.push_back(std::string(1, drive_letter) + " " + std::to_string(disk) + "/" + std::to_string(disk_count));
+void FakeConsole::show_disk(const host::DiskShown& shown) {
+    disks_shown.push_back(std::string(1, shown.drive_letter) + " " + std::to_string(shown.disk) + "/" +
+                          std::to_string(shown.disk_count) + (shown.name.empty() ? "" : " " + shown.name));
 }
 
 HostResult<int> FakeConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,

@@ -259,7 +259,9 @@ TEST_F(Confinement, AliasesOfAMountedImageAreRefusedAtMount) {
     for (const Case& c : cases) {
         std::vector<std::string> argv{DOS};
         for (const std::string& m : c.mounts) {
-            argv.push_back("--mount");
+            // Each folder is one disk, whatever it holds (a folder of one
+            // image would be that image).
+            argv.push_back("--disk");
             argv.push_back(m);
         }
         argv.push_back("command");

@@ -369,8 +369,11 @@ TEST(DosLauncher, DosPathAndTheEnvironmentOfThePrograms) {
     const Case cases[] = {
         // The host's PATH names C:\TOOLS; dos does not look there (and
         // without --program the probe's name is no program at all).
-        {{"--mount", d, "--mount", c, "dos_probe", "args"}, 2, "", "dos: program not found: dos_probe\n"},
-        {{probe, "--mount", d, "--mount", c, "--path", "C:\\TOOLS", "dos_probe", "args"},
+        {{"--mount", d, "--mount", c, "--drive", "D", "dos_probe", "args"},
+         2,
+         "",
+         "dos: program not found: dos_probe\n"},
+        {{probe, "--mount", d, "--mount", c, "--drive", "D", "--path", "C:\\TOOLS", "dos_probe", "args"},
          0,
          "cwd " + dir.at("d") + "\n",
          ""},

@@ -189,7 +189,7 @@ TEST_F(ArchiveDrive, AutoSwapPutsInTheDiskThatHoldsTheFile) {
         }
         if (auto_swap) {
             ASSERT_FALSE(console.disks_shown.empty());
-            EXPECT_EQ(console.disks_shown.back(), "A 3/3");
+            EXPECT_EQ(console.disks_shown.back(), "A 3/3 disk3");
         } else {
             EXPECT_TRUE(console.disks_shown.empty());
         }

@@ -26,11 +26,13 @@ struct SecondMount {
 enum class RefusalAt { anywhere, start };
 
 // C: is mounted when the case has no refusal; else it stays unmounted and
-// the one-line error holds the refusal (`at`: anywhere in it, or at its start).
+// the one-line error holds the refusal (`at`: anywhere in it, or at its
+// start). Each disk is mounted as one disk, whatever its folder holds (a
+// folder of one image would be that image).
 void expect_second_mount(const SecondMount& c, RefusalAt at) {
     DriveTable table;
-    ASSERT_TRUE(add_mount(table, "A=" + c.first).ok()) << c.first;
-    const MountResult second = add_mount(table, "C=" + c.second);
+    ASSERT_TRUE(add_mount(table, "A=" + c.first, MountAs::one_disk).ok()) << c.first;
+    const MountResult second = add_mount(table, "C=" + c.second, MountAs::one_disk);
     if (c.refusal.empty()) {
         EXPECT_TRUE(second.ok()) << c.second << ": " << second.error;
         return;

@@ -164,7 +164,7 @@ TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
     int16_t handle = 0;
     EXPECT_EQ(dos.open_for_reading("A:_.0XB", handle), DOS_FILE_NOT_FOUND);
     EXPECT_EQ(dos.read_key(), 'n');
-    EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2"}));
+    EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2 d2"}));
     ASSERT_EQ(dos.open_for_reading("A:_.0XB", handle), 0);
     EXPECT_EQ(dos.close_handle(handle), 0);
     EXPECT_EQ(dos.run_command("x"), 0);  // children see disk 2
@@ -174,7 +174,7 @@ TEST_F(HostDosTest, SwapKeyChangesTheDiskAndKeepsWaiting) {
     EXPECT_EQ(seen->drive(1)->disk_in_drive, 1);
 
     EXPECT_EQ(dos.read_key(), 13);  // two swaps: round to disk 2 again
-    EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2", "A 1/2", "A 2/2"}));
+    EXPECT_EQ(console.disks_shown, (std::vector<std::string>{"A 2/2 d2", "A 1/2 d1", "A 2/2 d2"}));
     EXPECT_EQ(dos.table().drive(1)->disk_in_drive, 1);
 }
 

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     screen.set_background_color(0);
     screen.show_cursor(0);
     screen.set_text_position(5, 1);
-    if (changer) console.show_disk('A', 2, 4);
+    if (changer) console.show_disk({'A', 2, 4, ""});
 
     if (!child.empty()) {
         console.print("running child\n");

@@ -183,7 +183,7 @@ TEST_F(TerminalConsoleTest, KeysTypedDuringAChildWhileAskingToEnlargeAreDropped)
 
 TEST_F(TerminalConsoleTest, ShowDiskSetsTheTitle) {
     sink.writes.clear();
-    console.show_disk('A', 2, 4);
+    console.show_disk({'A', 2, 4, ""});
     ASSERT_EQ(sink.writes.size(), 1u);
     EXPECT_EQ(sink.writes[0], "\x1b]0;A: disk 2 of 4\a");
     EXPECT_EQ(title_sequence("a\ab\x1b]0;c\n"), "\x1b]0;ab]0;c\a");  // no way out of the title
@@ -254,7 +254,7 @@ TEST(PlainConsole, PrintsAsWrittenAndChildrenShareStdout) {
     EXPECT_EQ(console.run_program(CHILD, child_args({"write", "\\nfrom child\\n", "", "3"}), nullptr).value, 3);
     EXPECT_EQ(console.run_program(CHILD, child_args({"signal", "15"}), nullptr).value, 128 + SIGTERM);
     EXPECT_EQ(console.run_program("/nonexistent/term_child", {"term_child"}, nullptr).error, ENOENT);
-    console.show_disk('A', 1, 2);  // stdout is a file: no title
+    console.show_disk({'A', 1, 2, ""});  // stdout is a file: no title
     console.print("end\n");
     EXPECT_EQ(out.text(), "one\ntwo\nfrom child\nend\n");
 }

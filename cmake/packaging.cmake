@@ -1,6 +1,6 @@
 # What `cmake --install` installs, and the Debian package `cpack -G DEB`
 # makes of it.
-install(TARGETS dos mkdisks lzari_pack make_demo_game RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS dos zarn-setup mkdisks lzari_pack make_demo_game RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS expando command splice RUNTIME DESTINATION ${ZARN_INSTALL_PROGRAMS_DIR})
 # The installer target is "installer" (see programs/); installed as a
 # target, so that --strip and the package strip it like the others, and
@@ -35,10 +35,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installer for the DOS game Zarn, with a D
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "dos mounts host directories, FAT12/FAT16 floppy images and
 archives (zip, 7z, tar...) as DOS drives, with disk changers, and runs the
 Zarn installer on them as an 80x25 colour text screen in the terminal.
-mkdisks builds the four install disks (as directories or as 1.44 MB floppy
-images) from the game's files, lzari_pack packs one file as the installer's
-expander reads it, and make_demo_game writes a made-up game to try it all
-with.")
+zarn-setup is the install in one command, from an archive or a folder of
+the disks into a directory. mkdisks builds the four install disks (as
+directories or as 1.44 MB floppy images) from the game's files, lzari_pack
+packs one file as the installer's expander reads it, and make_demo_game
+writes a made-up game to try it all with.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,21 +1,18 @@
 // The steps of a whole install in a tmux pane that the e2e tests share: dos
 // started on the install disks, the installer's screens answered, the disks
-// swapped in at its prompts, the game checked where it was installed.
+// swapped in at its prompts, the game checked where it was installed
+// (expect_game_installed_in, tests/support/demo_install.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
-#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "tests/support/test_files.h"
+#include "tests/support/demo_install.h"
 #include "tests/support/tmux_pane.h"
-#include "tools/demo_game/demo_game.h"
 
 namespace zarn::test {
 
@@ -69,20 +66,6 @@ inline void answer_prompt(TmuxPane& pane, int disk, int swaps, int disk_in_after
 // Ctrl-F4 each puts that disk in.
 inline void swap_in_each_disk(TmuxPane& pane) {
     for (int disk = 2; disk <= 4; ++disk) answer_prompt(pane, disk, 1, disk);
-}
-
-// The three game files in `dir`, byte for byte those of `game`, none of
-// them empty, and nothing else.
-inline void expect_game_installed_in(const std::filesystem::path& dir, const std::filesystem::path& game) {
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    EXPECT_EQ(names_in(dir), std::set<std::string>(DEMO_GAME_FILES.begin(), DEMO_GAME_FILES.end()));
-    for (const std::string_view file : DEMO_GAME_FILES) {
-        ASSERT_TRUE(std::filesystem::is_regular_file(dir / file)) << file;
-        const std::optional<std::string> installed = read_file(dir / file);
-        ASSERT_TRUE(installed) << file;
-        EXPECT_FALSE(installed->empty()) << file;
-        EXPECT_TRUE(installed == read_file(game / file)) << file << " differs from " << game;
-    }
 }
 
 }  // namespace zarn::test

@@ -83,9 +83,10 @@ protected:
 // command; libexec holds each DOS-side program once; each tool in bin says
 // its version.
 TEST_F(InstalledTree, ToolsInBinProgramsInLibexec) {
-    EXPECT_EQ(names_in(*prefix_ / "bin"), (std::set<std::string>{"dos", "lzari_pack", "make_demo_game", "mkdisks"}));
+    EXPECT_EQ(names_in(*prefix_ / "bin"),
+              (std::set<std::string>{"dos", "lzari_pack", "make_demo_game", "mkdisks", "zarn-setup"}));
     EXPECT_EQ(names_in(programs()), (std::set<std::string>{"command", "expando", "install", "splice"}));
-    for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks"}) {
+    for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks", "zarn-setup"}) {
         const RunResult r = run_program({.argv = {bin(tool).string(), "--version"}});
         EXPECT_EQ(r.status, 0) << tool;
         EXPECT_EQ(r.out, tool + " " + VERSION + "\n");
@@ -96,7 +97,7 @@ TEST_F(InstalledTree, ToolsInBinProgramsInLibexec) {
 // it from the tree (where man is installed).
 TEST_F(InstalledTree, ManPageForEachToolInBin) {
     const fs::path man1 = *prefix_ / "share" / "man" / "man1";
-    for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks"}) {
+    for (const std::string tool : {"dos", "lzari_pack", "make_demo_game", "mkdisks", "zarn-setup"}) {
         const RunResult page = run_program({.argv = {"gzip", "-dc", (man1 / (tool + ".1.gz")).string()}});
         ASSERT_EQ(page.status, 0) << tool << ": " << page.out;
         std::string upper = tool;
@@ -169,6 +170,26 @@ TEST_F(InstalledTree, StandInDisksInstallTheGame) {
     ASSERT_EQ(pane.wait_for_status(EXPANSION_WAIT), 0) << pane.capture();
     EXPECT_NE(pane.capture().find("Type ZARN to play."), std::string::npos) << pane.capture();
     expect_game_installed_in(drive_c / "ZARN", game);
+}
+
+// The installed zarn-setup runs the dos beside it in bin, which runs
+// libexec's programs: the whole install with nobody at the keyboard from one
+// folder of all the files of stand-in disks, the game byte for byte.
+TEST_F(InstalledTree, ZarnSetupInstallsTheGameWithTheDosBesideIt) {
+    const fs::path game = make_game();
+    const fs::path disks = scratch_ / "disks";
+    const RunResult made = run_program({.argv = {bin("mkdisks").string(), game.string(), disks.string()}});
+    ASSERT_EQ(made.status, 0) << made.out;
+    const fs::path all = scratch_ / "all";
+    fs::create_directory(all);
+    for (int disk = 1; disk <= 4; ++disk) fs::copy(disks / ("disk" + std::to_string(disk)), all);
+    const fs::path games = scratch_ / "games";
+    const RunResult r = run_program({.argv = {bin("zarn-setup").string(), "--headless", "--keys", "xcZARN{Enter}yxxx",
+                                              all.string(), games.string()},
+                                     .merge_stderr = false});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_game_installed_in(games / "ZARN", game);
 }
 
 // In the installed tree too, a DOS executable stands in only for this

@@ -18,7 +18,7 @@ struct Tool {
 };
 
 constexpr Tool TOOLS[] = {
-    {"dos", true},      {"mkdisks", true}, {"lzari_pack", true}, {"make_demo_game", true},
+    {"dos", true},      {"zarn-setup", true}, {"mkdisks", true}, {"lzari_pack", true}, {"make_demo_game", true},
     {"command", false}, {"splice", false},
 };
 

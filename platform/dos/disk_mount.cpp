@@ -224,8 +224,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
         CanonicalDisks canonical = canonical_disks(dir);
         if (!canonical.ok()) {
             if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
-                return Failure{canonical.error + " (in " + std::string(list) +
-                               ": commas separate a changer's disks; write a comma in a name as ,,)"};
+                return Failure{canonical.error + " (in " + std::string(list) + ": write a comma in a name as ,,)"};
             return Failure{canonical.error};
         }
         for (std::string& disk : canonical.value) disks.push_back(std::move(disk));
@@ -264,9 +263,8 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     if (mounted.current_drive == 0) mounted.current_drive = number;
     const size_t encoded = encode_drive_table(mounted).size();
     if (encoded > MAX_DRIVE_TABLE_BYTES)
-        return Failure{"drive " + this_drive + " does not fit the drive table that programs get: it would take " +
-                       grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
-                       " bytes are allowed (use shorter directory names or fewer disks)"};
+        return Failure{"drive " + this_drive + " too many or too long disk paths (" + grouped_digits(encoded) +
+                       " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) + ")"};
     table = std::move(mounted);
     return {};
 }

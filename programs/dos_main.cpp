@@ -126,9 +126,9 @@ void print_help() {
         "  --keys KEYS          type KEYS ahead, before PROGRAM starts: printable characters\n"
         "                       as themselves, named keys in braces: {Enter} {Esc} {Backspace}\n"
         "                       {Tab} {F1}..{F12} {Up} {Down} {Left} {Right} {Home} {End}\n"
-        "                       {PgUp} {PgDn} {Ins} {Del} {Ctrl-C}, and {Swap} for the disk\n"
-        "                       changer's next disk; {{ is a brace, line breaks are left out.\n"
-        "                       Keys beyond them come from the terminal\n"
+        "                       {PgUp} {PgDn} {Ins} {Del} {Ctrl-C}, and {Swap} or {Ctrl-F4}\n"
+        "                       for the disk changer's next disk; {{ is a brace, line breaks\n"
+        "                       are left out. Keys beyond them come from the terminal\n"
         "  --keys-file FILE     the same, read from FILE\n"
         "  --headless           no terminal: the screen lives in memory and is written as\n"
         "                       25 lines of 80 columns and a blank line at each key wait\n"
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
         keys = parse_key_script(*key_text);
         if (!keys.ok()) return bad_use(std::string(key_source) + ": " + keys.error);
     }
-    if (mount_order.empty()) return bad_use("no drive mounted (see dos --help)");
+    if (mount_order.empty()) return bad_use("no drive mounted: give --mount X=DISK (see dos --help)");
     if (start_drive != 0 && table.drive(start_drive) == nullptr)
         return bad_use("drive " + drive_name(start_drive) + " is not mounted");
     if (list) {
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
         std::fwrite(listing.data(), 1, listing.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
-    if (optind >= argc) return bad_use("no program given (see dos --help)");
+    if (optind >= argc) return bad_use("no program given: name it after the options (see dos --help)");
 
     const std::string program = argv[optind];
     const std::string programs = system_programs_dir();

@@ -5,10 +5,11 @@
 // Runs the dos beside it (no shell, no PATH search: execv of the file in
 // this program's own directory) as
 //
-//   dos [DOS-OPTION...] --mount A=DISKSET --mount C=DIR --auto-swap --drive A install
+//   dos [DOS-OPTION...] --mount A=DISKSET --disk C=DIR --auto-swap --drive A install
 //
-// with every comma in DISKSET and DIR written twice, as --mount takes a comma
-// in a name. DIR is made first when missing (mode 0777 less the umask); its
+// with every comma in DISKSET and DIR written twice, as --mount and --disk
+// take a comma in a name. DISKSET is taken by the rules of disk sets; DIR is
+// one disk whatever it holds. DIR is made first when missing (mode 0777 less the umask); its
 // parent must exist. The DOS-OPTIONs are dos's own, passed on as they were
 // written and in order; those that would undo what zarn-setup sets (--drive,
 // drive A or C given by --mount or --disk) are refused. The exit status is
@@ -81,7 +82,7 @@ void print_help() {
         "Installs Zarn from the install disks DISKSET into the host directory DIR:\n"
         "starts dos with DISKSET as drive A, DIR as drive C, the disks swapping\n"
         "themselves, and the set's installer, as\n"
-        "  dos [DOS-OPTION...] --mount A=DISKSET --mount C=DIR --auto-swap \\\n"
+        "  dos [DOS-OPTION...] --mount A=DISKSET --disk C=DIR --auto-swap \\\n"
         "      --drive A install\n"
         "(with a comma in DISKSET or DIR written twice).\n"
         "DISKSET is a zip, 7z or tar archive of the disks, a folder holding the disk\n"
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> words = {dos};
     words.insert(words.end(), passed.begin(), passed.end());
-    words.insert(words.end(), {"--mount", mount_of('A', disk_set), "--mount", mount_of('C', dir), "--auto-swap",
+    words.insert(words.end(), {"--mount", mount_of('A', disk_set), "--disk", mount_of('C', dir), "--auto-swap",
                                "--drive", "A", "install"});
     std::vector<char*> dos_argv;
     for (std::string& word : words) dos_argv.push_back(word.data());

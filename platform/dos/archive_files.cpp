@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/fat_format.h"
@@ -222,12 +224,18 @@ public:
     }
 
 private:
+    // The key of `parent`'s child `name` in children_by_name_: the parent's
+    // number, then the name in capitals, so that names that differ only in
+    // case share a key, as DOS compares names.
+    static std::string child_key(size_t parent, std::string_view name) {
+        return std::to_string(parent) + '/' + to_ascii_upper(name);
+    }
+
     // The child of `parent` named `name` ignoring case (the first such in
     // the archive's order); 0 when there is none.
     size_t child_named(size_t parent, std::string_view name) const {
-        for (const size_t child : nodes_[parent].children)
-            if (same_name_ignoring_case(nodes_[child].name, name)) return child;
-        return 0;
+        const auto found = children_by_name_.find(child_key(parent, name));
+        return found == children_by_name_.end() ? 0 : found->second;
     }
 
     // Puts member `member` at `path` (below the disk's root) into the tree,
@@ -260,12 +268,17 @@ private:
                               {}});
             child = nodes_.size() - 1;
             nodes_[at].children.push_back(child);
+            children_by_name_.emplace(child_key(at, names[i]), child);
             at = child;
         }
     }
 
     std::shared_ptr<const OpenArchive> archive_;
     std::vector<Node> nodes_;  // [0] is the root
+    // Every node but the root, by child_key of its parent and its name: a
+    // name is added and looked up in the same time however many names its
+    // folder holds.
+    std::unordered_map<std::string, size_t> children_by_name_;
 };
 
 }  // namespace

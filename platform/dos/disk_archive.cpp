@@ -213,6 +213,7 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
         return index;
     }
     index.recognised = true;
+    uint64_t declared = 0;  // the bytes of the members so far
     for (size_t position = 0;; ++position) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -231,6 +232,12 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
             break;
         }
         ArchiveMember& member = taken.value;
+        declared += member.size;
+        if (declared > ARCHIVE_SIZE_LIMIT) {
+            index.error = std::string(name) + ": its members hold more than " +
+                          std::to_string(ARCHIVE_SIZE_LIMIT >> 30) + " GiB in all";
+            break;
+        }
         if (probe && !member.directory && (!member.size_known || member.size > 0)) {
             const void* block = nullptr;
             size_t length = 0;

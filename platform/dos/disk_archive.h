@@ -6,8 +6,9 @@
 // streams it. Every member is checked while indexing: a name that would
 // leave the archive's root (an absolute name, a ".." in it), a symbolic or
 // hard link, a device or FIFO, an encrypted member, or one larger than
-// MEMBER_LIMIT makes the whole archive refused with one line. No member's
-// name ever reaches a host path.
+// MEMBER_LIMIT makes the whole archive refused with one line, as do more
+// than MEMBER_COUNT_LIMIT members or more than ARCHIVE_SIZE_LIMIT bytes of
+// them. No member's name ever reaches a host path.
 //
 // How an archive's members make disks (ArchiveLayout) follows the rules of
 // disk sets (disk_set.h): disk folders and images at its top make a changer
@@ -40,6 +41,9 @@ namespace zarn::host {
 inline constexpr uint64_t MEMBER_LIMIT = 64ull << 20;
 // The most members an archive may hold.
 inline constexpr size_t MEMBER_COUNT_LIMIT = 65536;
+// The most bytes an archive's members may hold in all, as their headers
+// declare them.
+inline constexpr uint64_t ARCHIVE_SIZE_LIMIT = 2ull << 30;
 
 inline constexpr std::string_view ARCHIVE_MEMBER_MARK = "//";
 

@@ -319,7 +319,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, std
         if (!canonical.ok()) {
             if (names.size() > 1 && disk_kind(dir) == DiskKind::none && real_host_path(dir).empty())
                 return Failure{"no such directory or image: " + dir + " (in " + std::string(list) +
-                               ": commas separate a changer's disks; write a comma in a name as ,,)"};
+                               ": write a comma in a name as ,,)"};
             return Failure{canonical.error};
         }
         for (std::string& disk : canonical.value.disks) disks.push_back(std::move(disk));
@@ -360,9 +360,8 @@ MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, std
     if (mounted.current_drive == 0) mounted.current_drive = number;
     const size_t encoded = encode_drive_table(mounted).size();
     if (encoded > MAX_DRIVE_TABLE_BYTES)
-        return Failure{"drive " + this_drive + " does not fit the drive table that programs get: it would take " +
-                       grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
-                       " bytes are allowed (use shorter directory names or fewer disks)"};
+        return Failure{"drive " + this_drive + " too many or too long disk paths (" + grouped_digits(encoded) +
+                       " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) + ")"};
     table = std::move(mounted);
     if (left_out != nullptr) *left_out = std::move(left);
     return {};

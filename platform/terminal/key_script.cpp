@@ -38,6 +38,7 @@ constexpr std::array KEY_NAMES = {
     KeyName{"Del", console_extended_key(SCAN_DELETE)},
     KeyName{"Ctrl-C", KEY_CTRL_C},
     KeyName{"Swap", KEY_SWAP_DISK},
+    KeyName{"Ctrl-F4", KEY_SWAP_DISK},
 };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -50,8 +51,18 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-KeyScript refused(std::string what, size_t at) {
-    return Failure{std::move(what) + " at character " + std::to_string(at + 1)};
+KeyScript refused(std::string what, size_t at, std::string_view then = "") {
+    return Failure{std::move(what) + " at character " + std::to_string(at + 1) + std::string(then)};
+}
+
+bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
+// A byte that no script holds, at `at`, named by its code, so that the
+// line shows no control character.
+KeyScript unprintable(unsigned char c, size_t at, std::string_view where) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", c);
+    return refused(std::string("unprintable byte ") + code + std::string(where), at);
 }
 
 }  // namespace
@@ -73,20 +84,22 @@ KeyScript parse_key_script(std::string_view text) {
             const size_t close = text.find('}', i + 1);
             if (close == std::string_view::npos) return refused("'{' with no '}' (a brace is written {{)", i);
             const std::string_view name = text.substr(i + 1, close - i - 1);
+            for (size_t at = 0; at < name.size(); ++at) {
+                const unsigned char n = static_cast<unsigned char>(name[at]);
+                if (!printable(n)) return unprintable(n, i + 1 + at, " in a key's name");
+            }
             const KeyName* found = nullptr;
             for (const KeyName& known : KEY_NAMES) {
                 if (same_name(known.name, name)) found = &known;
             }
-            if (found == nullptr) return refused("unknown key {" + std::string(name) + "}", i);
+            // The names would take more than the line: dos --help has them.
+            if (found == nullptr)
+                return refused("unknown key {" + std::string(name) + "}", i, "; dos --help lists the names");
             script.value.push_back(found->key);
             i = close;
             continue;
         }
-        if (c < 0x20 || c > 0x7E) {
-            char code[8];
-            std::snprintf(code, sizeof code, "0x%02X", c);
-            return refused(std::string("byte ") + code + " is not a printable character (name keys in braces)", i);
-        }
+        if (!printable(c)) return unprintable(c, i, " (name keys in braces)");
         script.value.push_back(c);
     }
     return script;

@@ -204,20 +204,19 @@ SessionStart start_terminal_session(int in_fd, int out_fd, void (*flush)()) {
 std::string session_refusal(SessionStart why, const char* term, int columns, int rows) {
     const std::string advice = "; run it in a terminal such as xterm";
     const bool term_set = term != nullptr && term[0] != '\0';
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
     switch (why) {
         case SessionStart::started: return "";
         case SessionStart::not_a_terminal: return "standard output is not a terminal";
         case SessionStart::unknown_terminal:
-            if (!term_set) return "TERM is not set, so the terminal type is not known" + advice;
-            return "TERM=" + std::string(term) + " is a terminal type terminfo does not know" + advice;
+            if (!term_set) return "TERM is not set" + advice;
+            return "TERM=" + std::string(term) + " is unknown to terminfo" + advice;
         case SessionStart::no_cursor_motion:
             return "TERM=" + std::string(term_set ? term : "") + " cannot move the cursor" + advice;
         case SessionStart::size_unknown:
-            return "cannot tell the terminal's size (it reports " + std::to_string(columns) + "x" +
-                   std::to_string(rows) + "): set LINES and COLUMNS to its rows and columns";
+            return "cannot tell the terminal's size (it says " + size + "): set LINES and COLUMNS";
         case SessionStart::too_small:
-            return "needs a terminal of at least 80x25, this one is " + std::to_string(columns) + "x" +
-                   std::to_string(rows) + ": enlarge the window and start again";
+            return "needs 80x25 or more, the terminal is " + size + ": enlarge it and try again";
     }
     return "";
 }

@@ -78,9 +78,10 @@ SessionStart start_terminal_session(int in_fd, int out_fd, void (*last_flush)())
 inline constexpr int RESIZE_WAIT_MS = 300;
 
 // What a program says (after its name and ": ") when its session cannot
-// start: "standard output is not a terminal", "TERM=dumb cannot move the
-// cursor; ...", "needs a terminal of at least 80x25, this one is 80x24: ...",
-// "cannot tell the terminal's size (it reports 0x0): ...".
+// start, in one line that fits in 79 columns after "install: " (TERM's
+// value aside): "standard output is not a terminal", "TERM=dumb cannot move
+// the cursor; ...", "needs 80x25 or more, the terminal is 80x24: ...",
+// "cannot tell the terminal's size (it says 0x0): ...".
 // `term` is TERM's value (null when unset), `columns` x `rows` the size found.
 std::string session_refusal(SessionStart why, const char* term, int columns, int rows);
 

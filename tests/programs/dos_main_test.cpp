@@ -2,9 +2,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
+#include "platform/terminal/key_script.h"
 #include "tests/support/drive_test_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -79,6 +81,15 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         EXPECT_TRUE(r.err.starts_with("dos: ")) << joined << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << joined << ": " << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << joined << ": " << r.err;
+        // The line's own words fit in 79 columns: without the paths in the
+        // test's directory and the other names given here, which are the
+        // user's.
+        std::string words = r.err.substr(0, r.err.size() - 1);
+        for (size_t at; (at = words.find(dir.path())) != std::string::npos;)
+            words.erase(at, words.find_first_of(" :')", at) - at);
+        for (const std::string& given : {dos(), std::string("PROBE.EXE"), std::string("NOPE")})
+            for (size_t at; (at = words.find(given)) != std::string::npos;) words.erase(at, given.size());
+        EXPECT_LE(words.size(), 79u) << r.err;
     }
 }
 
@@ -162,7 +173,13 @@ TEST(DosLauncher, HelpAndVersion) {
         for (const char* option :
              {"--program NAME=HOSTPATH ", "--keys KEYS ", "--keys-file FILE ", "--headless ", "--screen-log FILE "})
             EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option << " is explained";
-        EXPECT_NE(r.out.find("{Swap}"), std::string::npos);
+        // Every key a script may name, the function keys as {F1}..{F12}.
+        EXPECT_NE(r.out.find("{F1}..{F12}"), std::string::npos);
+        for (const KeyName& key : key_names()) {
+            const std::string name(key.name);
+            if (name.size() > 1 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) continue;
+            EXPECT_NE(r.out.find("{" + name + "}"), std::string::npos) << name;
+        }
         EXPECT_EQ(r.err, "") << help;
     }
 }

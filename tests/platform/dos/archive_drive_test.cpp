@@ -1,10 +1,15 @@
 // Drives over archives made by the real tools (zip, 7z, tar with gzip and
 // xz): the three shapes a disk set comes in, natural order, names as DOS
-// sees them, the write-protect refusal, auto-swap across a changer, and a
-// table of damaged and hostile archives refused at mount or failing when read.
+// sees them (names that differ only in case are one), the write-protect
+// refusal, auto-swap across a changer, a table of damaged and hostile
+// archives refused at mount or failing when read, and the 2 GiB that an
+// archive's members may hold in all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,31 @@ bool make_archive(const std::string& tool, const std::string& stage, const std::
 }
 
 const std::vector<std::string> TOOLS = {"zip", "7z", "tar", "tar.gz", "tar.xz"};
+
+// A tar at `archive` of members F01.DAT ... of `sizes` bytes (at least 1
+// each), each zeros and a last byte 'Z', made by GNU tar from sparse files in `stage`: a few
+// kilobytes however much its members hold. False (and nothing large left)
+// when the file system keeps no holes or tar stores the zeros.
+bool make_sparse_tar(const std::string& stage, const std::string& archive, const std::vector<uint64_t>& sizes) {
+    std::filesystem::create_directories(stage);
+    std::vector<std::string> argv = {"tar", "--sparse", "-cf", archive};
+    bool sparse = true;
+    for (size_t i = 0; i < sizes.size() && sparse; ++i) {
+        const std::string name = (i < 9 ? "F0" : "F") + std::to_string(i + 1) + ".DAT";
+        const std::string path = stage + "/" + name;
+        write_file(path, "");
+        std::filesystem::resize_file(path, sizes[i] - 1);
+        std::ofstream(path, std::ios::app) << 'Z';
+        struct stat st {};
+        sparse = stat(path.c_str(), &st) == 0 && st.st_blocks * 512 <= 64 * 1024;
+        argv.push_back(name);
+    }
+    const bool made = sparse && run_program({.argv = argv, .cwd = stage}).status == 0;
+    std::filesystem::remove_all(stage);
+    if (made && std::filesystem::file_size(archive) < (1u << 20)) return true;
+    std::filesystem::remove(archive);
+    return false;
+}
 
 class ArchiveDrive : public ::testing::Test {
 protected:
@@ -216,7 +246,11 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     std::vector<uint8_t> corrupt = good;
     for (size_t i = 100000; i < 100400; ++i) corrupt[i] ^= 0x5A;  // inside BIG.DAT's deflated data
     make_dirs(dir.at("bomb"));
-    const std::vector<Case> cases = {
+    // One byte more than the members of an archive may hold in all.
+    std::vector<uint64_t> past_limit(ARCHIVE_SIZE_LIMIT / MEMBER_LIMIT, MEMBER_LIMIT);
+    past_limit.push_back(1);
+    const bool sparse = make_sparse_tar(dir.at("stage"), dir.at("past_limit.tar"), past_limit);
+    std::vector<Case> cases = {
         {"random.zip", {}, pattern(5000, 9), "random.zip"},
         {"truncated.zip", {}, truncated, "truncated.zip"},
         {"dotdot.tar", {"tar", "-P", "-cf", "dotdot.tar", "good/../outside.txt"}, {}, "leads out of the archive"},
@@ -234,6 +268,11 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
          "more than the 64 MiB a member may hold"},
         {"corrupt.zip", {}, corrupt, ""},
     };
+    if (sparse) {
+        cases.push_back({"2GiB.tar", {}, *read_bytes(dir.at("past_limit.tar")), "members hold more than 2 GiB in all"});
+    } else {
+        std::printf("no holes in %s: no archive of more than 2 GiB in all\n", dir.path().c_str());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string archive = dir.at(c.name);
@@ -260,6 +299,57 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
         EXPECT_EQ(names_in(dir.at("c")), std::set<std::string>{}) << "nothing half-copied";
         EXPECT_EQ(read_file(outside), "outside");
     }
+}
+
+// Members of exactly the 2 GiB an archive may hold in all mount, and each
+// reads whole.
+TEST_F(ArchiveDrive, MembersOf2GiBInAllMount) {
+    const std::vector<uint64_t> at_limit(ARCHIVE_SIZE_LIMIT / MEMBER_LIMIT, MEMBER_LIMIT);
+    if (!make_sparse_tar(dir.at("stage"), dir.at("limit.tar"), at_limit))
+        GTEST_SKIP() << "the temporary directory's file system keeps no holes";
+    ASSERT_EQ(mount(dir.at("limit.tar")), "");
+    const DrivePath root = resolve_drive_path(table, "A:\\");
+    const HostResult<std::vector<DriveEntry>> listing = root.files->list(root);
+    ASSERT_TRUE(listing.ok());
+    uint64_t total = 0;
+    for (const DriveEntry& e : listing.value) total += e.size;
+    EXPECT_EQ(listing.value.size(), at_limit.size());
+    EXPECT_EQ(total, ARCHIVE_SIZE_LIMIT);
+    const std::optional<std::string> last = read_drive_file(resolve_drive_path(table, "A:F32.DAT"));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, std::string(MEMBER_LIMIT - 1, '\0') + 'Z');
+}
+
+// Names that differ only in case are one name, as on DOS: the first of a
+// name in the archive's order stays, folders of one name are one folder,
+// and nothing goes inside a file.
+TEST_F(ArchiveDrive, NamesDifferingInCaseAreOneAndTheFirstStays) {
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"READ.ME", "first"},   {"read.me", "second"}, {"SUB/ONE.TXT", "one"},
+        {"sub/TWO.TXT", "two"}, {"X.DAT", "x"},        {"x.dat/IN.TXT", "inside"},
+    };
+    std::vector<std::string> argv = {"tar", "-cf", dir.at("case.tar")};
+    for (const auto& [name, text] : members) {
+        write_file(dir.at("stage/" + name), text);
+        argv.push_back(name);
+    }
+    ASSERT_EQ(run_program({.argv = argv, .cwd = dir.at("stage")}).status, 0);
+    ASSERT_EQ(mount(dir.at("case.tar")), "");
+    const auto listed = [&](const std::string& path) {
+        const DrivePath directory = resolve_drive_path(table, path);
+        std::vector<std::string> names;
+        if (directory.files == nullptr) return names;
+        const HostResult<std::vector<DriveEntry>> listing = directory.files->list(directory);
+        if (listing.ok())
+            for (const DriveEntry& e : listing.value) names.push_back(e.name + (e.directory ? "\\" : ""));
+        return names;
+    };
+    EXPECT_EQ(listed("A:\\"), (std::vector<std::string>{"READ.ME", "SUB\\", "X.DAT"}));
+    EXPECT_EQ(listed("A:\\sub"), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+    EXPECT_EQ(read_drive_file(resolve_drive_path(table, "A:read.me")), "first");
+    EXPECT_EQ(read_drive_file(resolve_drive_path(table, "A:Sub\\two.txt")), "two");
+    EXPECT_EQ(read_drive_file(resolve_drive_path(table, "A:x.DAT")), "x");
+    EXPECT_EQ(resolve_drive_path(table, "A:X.DAT\\IN.TXT").kind, NodeKind::missing);
 }
 
 // Natural order and the names images come as.

@@ -167,8 +167,7 @@ TEST(DriveTableMount, ADoubledCommaIsACommaInTheName) {
     const std::string given = dir.at("with,comma");
     const MountResult refused = add_mount(other, "B=" + given);
     EXPECT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error, "no such directory or image: comma (in " + given +
-                                 ": commas separate a changer's disks; write a comma in a name as ,,)");
+    EXPECT_EQ(refused.error, "no such directory or image: comma (in " + given + ": write a comma in a name as ,,)");
     EXPECT_EQ(other.drive(2), nullptr);
 }
 
@@ -198,9 +197,8 @@ TEST(DriveTableMount, LimitsOfADriveAndOfTheTable) {
     // Each disk's path is in the table: 600 paths of 200-odd bytes do not fit.
     const MountResult too_long = add_mount(table, changer(dir.at(long_name), 600));
     EXPECT_FALSE(too_long.ok());
-    EXPECT_TRUE(too_long.error.starts_with("drive A: does not fit the drive table that programs get: "))
-        << too_long.error;
-    EXPECT_NE(too_long.error.find("at most 102,400 bytes"), std::string::npos) << too_long.error;
+    EXPECT_TRUE(too_long.error.starts_with("drive A: too many or too long disk paths (")) << too_long.error;
+    EXPECT_TRUE(too_long.error.ends_with(" bytes, at most 102,400)")) << too_long.error;
     EXPECT_EQ(table.drive(1), nullptr);
     // The table a program gets, with room for every drive's current
     // directory, stays below what Linux passes in one environment entry.

@@ -186,16 +186,8 @@ TEST_F(TerminalEmulator, UnusableTerminalGetsOneLineWhyAndStatus1) {
         const char* says;
     };
     const Case cases[] = {
-        {"60x20",
-         60,
-         20,
-         {},
-         "term_demo: needs a terminal of at least 80x25, this one is 60x20: enlarge the window and start again"},
-        {"80x24",
-         80,
-         24,
-         {},
-         "term_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
+        {"60x20", 60, 20, {}, "term_demo: needs 80x25 or more, the terminal is 60x20: enlarge it and try again"},
+        {"80x24", 80, 24, {}, "term_demo: needs 80x25 or more, the terminal is 80x24: enlarge it and try again"},
         {"dumb",
          80,
          25,
@@ -205,13 +197,8 @@ TEST_F(TerminalEmulator, UnusableTerminalGetsOneLineWhyAndStatus1) {
          80,
          25,
          {"TERM=no-such-terminal-type"},
-         "term_demo: TERM=no-such-terminal-type is a terminal type terminfo does not know; run it in a terminal such "
-         "as xterm"},
-        {"unset",
-         80,
-         25,
-         {"-u", "TERM"},
-         "term_demo: TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
+         "term_demo: TERM=no-such-terminal-type is unknown to terminfo; run it in a terminal such as xterm"},
+        {"unset", 80, 25, {"-u", "TERM"}, "term_demo: TERM is not set; run it in a terminal such as xterm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

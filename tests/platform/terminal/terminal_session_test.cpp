@@ -272,19 +272,24 @@ TEST(TerminalSession, RefusalsSayWhatIsWrongInOneLine) {
         {SessionStart::no_cursor_motion, "dumb", 80, 25,
          "TERM=dumb cannot move the cursor; run it in a terminal such as xterm"},
         {SessionStart::unknown_terminal, "vt999", 80, 25,
-         "TERM=vt999 is a terminal type terminfo does not know; run it in a terminal such as xterm"},
-        {SessionStart::unknown_terminal, nullptr, 80, 25,
-         "TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
-        {SessionStart::unknown_terminal, "", 80, 25,
-         "TERM is not set, so the terminal type is not known; run it in a terminal such as xterm"},
+         "TERM=vt999 is unknown to terminfo; run it in a terminal such as xterm"},
+        {SessionStart::unknown_terminal, nullptr, 80, 25, "TERM is not set; run it in a terminal such as xterm"},
+        {SessionStart::unknown_terminal, "", 80, 25, "TERM is not set; run it in a terminal such as xterm"},
         {SessionStart::too_small, "xterm", 80, 24,
-         "needs a terminal of at least 80x25, this one is 80x24: enlarge the window and start again"},
+         "needs 80x25 or more, the terminal is 80x24: enlarge it and try again"},
         {SessionStart::size_unknown, "xterm", 0, 0,
-         "cannot tell the terminal's size (it reports 0x0): set LINES and COLUMNS to its rows and columns"},
+         "cannot tell the terminal's size (it says 0x0): set LINES and COLUMNS"},
+        {SessionStart::size_unknown, "xterm", 0, 24,
+         "cannot tell the terminal's size (it says 0x24): set LINES and COLUMNS"},
         {SessionStart::too_small, "xterm", 132, 10,
-         "needs a terminal of at least 80x25, this one is 132x10: enlarge the window and start again"},
+         "needs 80x25 or more, the terminal is 132x10: enlarge it and try again"},
     };
-    for (const Case& c : cases) EXPECT_EQ(session_refusal(c.why, c.term, c.columns, c.rows), c.says);
+    for (const Case& c : cases) {
+        const std::string says = session_refusal(c.why, c.term, c.columns, c.rows);
+        EXPECT_EQ(says, c.says);
+        // The installer's line fits in a terminal of 80 columns.
+        EXPECT_LE(std::string("install: ").size() + says.size(), 79u) << says;
+    }
 }
 
 // The terminal's modes while the session is on and after, and every byte
@@ -426,8 +431,7 @@ TEST(TerminalSessionProgram, TooSmallATerminalIsAskedToResizeThenGetsOneLine) {
     const DemoRun run = run_demo(80, 24, "", "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.shown,
-              "\x1b[8;25;80tterm_demo: needs a terminal of at least 80x25, this one is 80x24: enlarge the window and "
-              "start again\r\n");
+              "\x1b[8;25;80tterm_demo: needs 80x25 or more, the terminal is 80x24: enlarge it and try again\r\n");
 }
 
 TEST(TerminalSessionProgram, NothingBeforeTheScreenAndTheRestoreAfterItsLastFlush) {

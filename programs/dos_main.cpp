@@ -1,12 +1,15 @@
 // dos: the host machine. Mounts host directories, floppy images and archives
 // of disks as DOS drives and starts a DOS program on them.
 //
-//   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH]
+//   dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--disk X=DISK]... [--drive X] [--path DOSPATH]
 //       [--program NAME=HOSTPATH]... [--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE]
 //       [--headless [--screen-log FILE]] PROGRAM [ARG...]
 //
+//   dos --list --mount ... shows what each mount became and starts nothing.
+//
 // A DISK is a host directory, a FAT12/FAT16 image file or block device
-// (read-only), or an archive of disks (read-only). Several disks for one
+// (read-only), or an archive of disks (read-only); --mount takes it by the
+// rules of disk sets (disk_set.h), --disk as one disk. Several disks for one
 // letter make a disk changer; --auto-swap: an open of a file that the disk in
 // a changer lacks puts in the next disk that has it. Ctrl-F4 (or
 // Ctrl-\, which desktops leave to the terminal) at a key wait puts the next
@@ -62,7 +65,8 @@ using namespace zarn::host;
 
 constexpr char NAME[] = "dos";
 constexpr char USAGE[] =
-    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] [--path DOSPATH] [--program NAME=HOSTPATH]... "
+    "dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--disk X=DISK]... [--drive X] [--path DOSPATH] [--program "
+    "NAME=HOSTPATH]... "
     "[--auto-swap] [--code-page-437] [--keys KEYS | --keys-file FILE] [--headless [--screen-log FILE]] PROGRAM "
     "[ARG...]";
 
@@ -104,16 +108,23 @@ constexpr option LONG_OPTIONS[] = {
 void print_help() {
     std::printf(
         "usage: %s\n"
+        "       dos --list --mount A=DISK[,DISK...] [--mount X=DISK]... [--disk X=DISK]...\n"
         "Mounts host directories, floppy images and archives as DOS drives and runs PROGRAM on them.\n"
         "  --mount X=DISK       make DISK the root of drive X: a directory, a FAT12/FAT16\n"
         "                       image file or block device, or an archive (zip, 7z, tar,\n"
         "                       lzh, cab...; images and archives are read-only: writes fail\n"
-        "                       as on a write-protected disk). An archive of images or of\n"
-        "                       top folders is a changer over them, one of files one disk\n"
+        "                       as on a write-protected disk). A folder or archive of disk\n"
+        "                       folders (disk1, Disk 2...), images or archives is a changer\n"
+        "                       over them; README*, *.TXT, .DS_Store, __MACOSX... beside\n"
+        "                       them are left out (dos --list shows what each became)\n"
+        "  --disk X=DISK        the same, DISK one disk whatever it holds\n"
         "  --mount X=D1,D2,...  a disk changer: D1 is in the drive, Ctrl-F4 or Ctrl-\\ puts the\n"
         "                       next one in (Ctrl-\\ where the desktop takes Ctrl-F4)\n"
         "  (a comma in a disk's name is written twice: --mount C=/games/a,,b is /games/a,b)\n"
-        "  --drive X            the current drive at start (default: the first mounted)\n"
+        "  --drive X            the current drive at start (default: the first mounted\n"
+        "                       whose disk holds PROGRAM, else the first mounted)\n"
+        "  --list               show what each mount became (its disks, their files, what\n"
+        "                       was left out) and start nothing\n"
         "  --auto-swap          an open of a file the disk in a changer lacks puts in the\n"
         "                       next disk that has it (the programs still prompt)\n"
         "  --path DOSPATH       the DOS search path, DOS directories separated by ';'\n"

@@ -162,7 +162,7 @@ TEST(DosLauncher, HelpAndVersion) {
         const RunResult r = run_program({.argv = {dos(), help}, .merge_stderr = false});
         EXPECT_EQ(r.status, 0) << help;
         EXPECT_TRUE(
-            r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--drive X] "
+            r.out.starts_with("usage: dos --mount A=DISK[,DISK...] [--mount X=DISK]... [--disk X=DISK]... [--drive X] "
                               "[--path DOSPATH] [--program NAME=HOSTPATH]... [--auto-swap] [--code-page-437] [--keys "
                               "KEYS | --keys-file FILE] "
                               "[--headless [--screen-log FILE]] PROGRAM [ARG...]\n"))

@@ -3,9 +3,9 @@
 // layout), the back end built over it (open_archive_files: the folder tree)
 // and one lookup of the last member, in another case than the archive's.
 // The archive is a zip of stored members ALL/F0000000.DAT ..., with
-// README.TXT at its top beside the folder (readme:1, so the disk's root
-// holds the two) or without (readme:0: the layout looks through the one
-// folder, and the disk is the folder), made once per case in a temporary
+// README.TXT at its top beside the folder (readme:1) or without (readme:0);
+// either way the layout looks through the one folder (a readme beside it is
+// left out) and the disk is the folder. Made once per case in a temporary
 // directory by libarchive's writer. Each iteration moves the archive's modification time,
 // so neither the index nor the back end comes from the caches of an earlier
 // one. Besides the whole (the benchmark's own time), the counters give each
@@ -106,8 +106,8 @@ void BM_MountOneFolder(benchmark::State& state) {
     }
     // The last member, spelled in lower case.
     DosPathNames wanted;
+    // The one folder is looked through, with a README.TXT beside it or not.
     wanted.names = {to_ascii_lower(member_name(members - 1).substr(4))};
-    if (readme) wanted.names.insert(wanted.names.begin(), "all");
     double mounting = 0;
     double building = 0;
     double looking = 0;

@@ -208,8 +208,10 @@ int main(int argc, char** argv) {
             case VERSION: return print_version(NAME);
             case MOUNT: {
                 const std::string_view mount = optarg;
-                const MountResult mounted = add_mount(table, mount);
+                std::vector<std::string> notes;
+                const MountResult mounted = add_mount(table, mount, &notes);
                 if (!mounted.ok()) return bad_use(mounted.error);
+                for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", NAME, note.c_str());
                 break;
             }
             case DRIVE: {

@@ -12,6 +12,7 @@
 #include "platform/dos/archive_files.h"
 #include "platform/dos/directory_files.h"
 #include "platform/dos/disk_archive.h"
+#include "platform/dos/disk_content.h"
 #include "platform/dos/fat_volume.h"
 #include "platform/dos/host_path_walk.h"
 #include "platform/dos/image_files.h"
@@ -185,7 +186,7 @@ bool disk_reachable(const std::string& disk, FileIdentity mounted) {
     return identity_now(disk) == mounted;
 }
 
-CanonicalDisks canonical_disks(const std::string& given) {
+CanonicalDisks canonical_disks(const std::string& given, std::vector<std::string>* notes) {
     const std::string resolved = real_host_path(given);
     if (resolved.empty()) return Failure{"no such directory or image: " + given};
     const DiskKind kind = disk_kind(resolved);
@@ -193,19 +194,19 @@ CanonicalDisks canonical_disks(const std::string& given) {
     if (kind == DiskKind::image) {
         const FatMount mount = open_fat_image(given);
         if (!mount.ok()) {
-            // No FAT volume: an archive, when the library knows it as one.
+            // No FAT volume: an archive, when the library reads it as one.
             struct stat st {};
             if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Failure{mount.error};
             ArchiveMount archive = mount_archive(resolved, given);
-            if (!archive.recognised) return Failure{mount.error};
-            if (!archive.ok()) return Failure{archive.error};
+            if (!archive.ok()) return Failure{refusal_of_file(resolved, given, mount, archive)};
+            if (notes != nullptr) notes->insert(notes->end(), archive.notes.begin(), archive.notes.end());
             return std::move(archive.disks);
         }
     }
     return std::vector<std::string>{resolved};
 }
 
-MountResult add_mount(DriveTable& table, std::string_view mount) {
+MountResult add_mount(DriveTable& table, std::string_view mount, std::vector<std::string>* notes) {
     const std::string given(mount);
     if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
         return Failure{"bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
@@ -220,8 +221,9 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
     for (const std::string& disk : names)
         if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
+    std::vector<std::string> archive_notes;
     for (const std::string& dir : names) {
-        CanonicalDisks canonical = canonical_disks(dir);
+        CanonicalDisks canonical = canonical_disks(dir, &archive_notes);
         if (!canonical.ok()) {
             if (names.size() > 1 && disk_kind(dir) == DiskKind::none)
                 return Failure{canonical.error + " (in " + std::string(list) +
@@ -268,6 +270,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount) {
                        grouped_digits(encoded) + " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) +
                        " bytes are allowed (use shorter directory names or fewer disks)"};
     table = std::move(mounted);
+    if (notes != nullptr) notes->insert(notes->end(), archive_notes.begin(), archive_notes.end());
     return {};
 }
 

@@ -48,11 +48,12 @@ using CanonicalDisks = Result<std::vector<std::string>>;
 // The canonical absolute path (symbolic links resolved) of a disk given as
 // `given`, a directory or an image that mounts; for an archive, the disks
 // in it as the drive table names them (see disk_archive.h): several for an
-// archive of images or of folders. Else the one-line error ("no such
+// archive of images or of folders, and the archive's notes on members left
+// out added to `notes` when given. Else the one-line error ("no such
 // directory or image: X", "neither a directory nor an image file or block
-// device: X" for a path that is there but is neither, or the image's or the
-// archive's own reason, "X: ...").
-CanonicalDisks canonical_disks(const std::string& given);
+// device: X" for a path that is there but is neither, or what the file is
+// and why it does not mount, "X: ..." (disk_content.h)).
+CanonicalDisks canonical_disks(const std::string& given, std::vector<std::string>* notes = nullptr);
 
 // What add_mount did: mounted, or refused with a one-line reason.
 using MountResult = Result<void>;
@@ -67,7 +68,9 @@ using MountResult = Result<void>;
 // same image on two drives is allowed: neither can write it. Disks are
 // stored as canonical absolute host paths, each with what its host file is
 // now (Drive::identities): from then on a disk is only ever opened as that
-// file. The first drive mounted becomes the current drive.
-MountResult add_mount(DriveTable& table, std::string_view mount);
+// file. The first drive mounted becomes the current drive. When it mounts,
+// the archives' notes on members left out (one line each, to be shown once)
+// are added to `notes` when given.
+MountResult add_mount(DriveTable& table, std::string_view mount, std::vector<std::string>* notes = nullptr);
 
 }  // namespace zarn::host

@@ -238,13 +238,14 @@ int main(int argc, char** argv) {
             case MOUNT:
             case DISK: {
                 const std::string_view mount = optarg;
-                std::vector<LeftOut> left;
+                MountReport report;
                 const MountResult mounted =
-                    add_mount(table, mount, option == DISK ? MountAs::one_disk : MountAs::set, &left);
+                    add_mount(table, mount, option == DISK ? MountAs::one_disk : MountAs::set, &report);
                 if (!mounted.ok()) return bad_use(mounted.error);
+                for (const std::string& note : report.notes) std::fprintf(stderr, "%s: %s\n", NAME, note.c_str());
                 const int number = drive_number(mount[0]);
                 mount_order.push_back(number);
-                left_out[static_cast<size_t>(number - 1)] = std::move(left);
+                left_out[static_cast<size_t>(number - 1)] = std::move(report.left_out);
                 break;
             }
             case LIST: list = true; break;

@@ -37,6 +37,10 @@ int splice(const DriveTable& table, const char* archive_name, const char* piece_
     HostResult<std::unique_ptr<DriveFile>> opened = HostError{ENOENT};
     if (piece_path.status == PathStatus::ok && piece_path.kind == NodeKind::file)
         opened = piece_path.files->open(piece_path);
+    if (!opened.ok() && opened.error == EIO) {
+        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive), piece_name);
+        return 1;
+    }
     if (!opened.ok()) {
         std::fprintf(stderr, "splice: piece not found - %s\n", piece_name);
         return 1;

@@ -54,6 +54,7 @@ inline constexpr int16_t DOS_INVALID_HANDLE = 6;
 inline constexpr int16_t DOS_INVALID_DRIVE = 15;
 inline constexpr int16_t DOS_WRITE_PROTECT = 19;
 inline constexpr int16_t DOS_DRIVE_NOT_READY = 21;
+inline constexpr int16_t DOS_DATA_ERROR = 23;  // data error (CRC): a damaged file
 inline constexpr int16_t DOS_READ_FAULT = 30;  // a damaged image
 
 // Answers of a critical-error handler.

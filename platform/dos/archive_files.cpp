@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/visible_text.h"
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/fat_format.h"
 #include "platform/dos/fat_volume.h"
@@ -122,14 +123,14 @@ FatMount mount_image_member(const OpenArchive& archive, const std::string& membe
         if (!read_member(archive.fd, m, bytes)) {
             FatMount failed;
             failed.status = FatStatus::io_error;
-            failed.error = name + ": member " + member + " cannot be read";
+            failed.error = name + ": member " + visible_text(member) + " cannot be read";
             return failed;
         }
-        return mount_fat(std::make_unique<HeldBytes>(std::move(bytes)), name + ": member " + member);
+        return mount_fat(std::make_unique<HeldBytes>(std::move(bytes)), name + ": member " + visible_text(member));
     }
     FatMount missing;
     missing.status = FatStatus::cannot_open;
-    missing.error = name + ": no member " + member;
+    missing.error = name + ": no member " + visible_text(member);
     return missing;
 }
 
@@ -313,16 +314,24 @@ ArchiveMount mount_archive(const std::string& path, std::string_view given, bool
     if (archive == nullptr) {
         out.error = std::move(failure.error);
         out.recognised = failure.recognised;
+        out.damage = std::move(failure.damage);
+        out.compression = std::move(failure.compression);
         return out;
     }
     out.recognised = true;
+    out.notes = archive->index.notes;
     const ArchiveLayout layout = whole ? ArchiveLayout{{""}, {}} : layout_of(archive->index);
     for (const std::string& member : layout.disks) {
         if (!member.empty() && !member.ends_with('/')) {
             const FatMount mount = mount_image_member(*archive, member, std::string(given));
             if (!mount.ok()) {
                 out.disks.clear();
+                out.notes.clear();
                 out.error = mount.error;
+                // Its bytes could not be read: damage, as a member that does
+                // not decode.
+                if (mount.status == FatStatus::io_error)
+                    out.damage = "member " + visible_text(member) + " cannot be read";
                 return out;
             }
         }

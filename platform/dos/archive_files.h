@@ -7,7 +7,8 @@
 // without regard to case; a folder that only members' names imply is there
 // too. Opening a file starts a pass over the archive that streams that
 // member; a damaged one fails its read with EIO ("Data error reading drive
-// A"). Free space is 0; every write is refused with the write-protect
+// A"), and so does its open when the data before it in the archive does
+// not decode. Free space is 0; every write is refused with the write-protect
 // error (ReadOnlyFiles). An image member is read whole into memory and
 // mounted as a FAT volume.
 //
@@ -41,12 +42,16 @@ std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, Fi
 
 // What mounting an archive gives: its disks as the drive table names them,
 // in order, or one line saying why it does not mount, with whether the file
-// is an archive at all beside it (as ArchiveIndex).
+// is an archive at all, and what the library made of its bytes, beside it
+// (as ArchiveIndex).
 struct ArchiveMount {
     std::string error;               // one line when it does not mount, else ""
     bool recognised = false;         // the library knew the archive's format
+    std::string damage;              // the library's reason when it could not read the bytes
+    std::string compression;         // a compression undone with no archive found inside
     std::vector<std::string> disks;  // when ok
     std::vector<LeftOut> left_out;   // the names at its top that are on no disk
+    std::vector<std::string> notes;  // when ok: members left out, a line each
     bool ok() const { return error.empty(); }
 };
 

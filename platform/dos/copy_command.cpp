@@ -80,6 +80,13 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         console.print("File not found - " + to_ascii_upper(args[0]) + "\n");
         return 1;
     }
+    if (!opened.ok() && opened.error == EIO) {
+        // Damaged before its first byte (a member of an archive whose data
+        // before it does not decode): a read that fails.
+        console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n" +
+                      std::string(NOT_COPIED));
+        return 1;
+    }
     if (!opened.ok()) {
         console.print("Access denied - " + to_ascii_upper(args[0]) + "\n" + std::string(NOT_COPIED));
         return 1;

@@ -11,8 +11,8 @@
 //
 // The source is read through its drive's back end, so it may be on an image;
 // a destination on an image is write-protected ("Write protect error writing
-// drive A"), and a source that cannot be read to its end ("Data error reading
-// drive A") leaves no file behind.
+// drive A"), and a source that cannot be opened for damage (EIO) or read to
+// its end ("Data error reading drive A") leaves no file behind.
 #pragma once
 
 #include <span>

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +13,22 @@
 #include <unordered_set>
 
 #include "base/result.h"
+#include "base/visible_text.h"
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/disk_set.h"
 
 namespace zarn::host {
 
 namespace {
+
+// libarchive's code for data of no format it knows (its
+// ARCHIVE_ERRNO_FILE_FORMAT, not in its public header): EFTYPE where the
+// system has one, else EILSEQ.
+#ifdef EFTYPE
+constexpr int UNKNOWN_FORMAT = EFTYPE;
+#else
+constexpr int UNKNOWN_FORMAT = EILSEQ;
+#endif
 
 // The archive's bytes for libarchive: pread from the descriptor at a
 // position of its own, in blocks of a fixed buffer.
@@ -106,9 +117,25 @@ public:
 
     bool opened() const { return opened_; }
     archive* get() const { return archive_; }
+    // The library's reason for the last failure, less the figures it puts
+    // in parentheses at the end ("Truncated input file (needed 540672
+    // bytes, only 0 available)" is "Truncated input file").
     std::string error() const {
         const char* text = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
-        return text != nullptr ? std::string(text) : std::string("it cannot be read");
+        if (text == nullptr || *text == '\0') return "it cannot be read";
+        std::string_view reason = text;
+        if (const size_t detail = reason.rfind(" ("); detail != std::string_view::npos && reason.ends_with(')'))
+            reason = reason.substr(0, detail);
+        return std::string(reason);
+    }
+    // After an open that failed: the compression the library undid when it
+    // then found no format it knows inside ("gzip"), else "".
+    std::string compression() const {
+        if (archive_ == nullptr || opened_ || archive_errno(archive_) != UNKNOWN_FORMAT ||
+            archive_filter_count(archive_) < 2)
+            return {};
+        const char* name = archive_filter_name(archive_, 0);
+        return name != nullptr ? std::string(name) : std::string();
     }
 
 private:
@@ -139,7 +166,56 @@ Result<std::string> plain_member_path(std::string_view raw) {
 }
 
 std::string member_line(std::string_view name, std::string_view raw, std::string_view what) {
-    return std::string(name) + ": member " + std::string(raw) + " " + std::string(what);
+    return std::string(name) + ": member " + visible_text(raw) + " " + std::string(what);
+}
+
+// The names of the members at `positions` (ascending) as UTF-8, read by a
+// pass of their own in a UTF-8 locale of this thread's, where every name
+// that an archive stores as Unicode converts; "" for each that cannot be
+// had so (or without that locale). The process's locale is left alone.
+std::vector<std::string> names_in_utf8(int fd, const std::vector<size_t>& positions) {
+    std::vector<std::string> names(positions.size());
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (utf8 == locale_t{}) return names;
+    const locale_t before = uselocale(utf8);
+    {
+        // The library takes the locale's character set when it first
+        // converts a name, so the reader is made and used in it.
+        Reader reader(fd);
+        size_t next = 0;
+        for (size_t position = 0; reader.opened() && next < positions.size(); ++position) {
+            archive_entry* entry = nullptr;
+            const int status = archive_read_next_header(reader.get(), &entry);
+            if (status != ARCHIVE_OK && status != ARCHIVE_WARN) break;
+            if (position != positions[next]) continue;
+            const char* name = archive_entry_pathname_utf8(entry);
+            if (name != nullptr) names[next] = name;
+            ++next;
+        }
+    }
+    uselocale(before);
+    freelocale(utf8);
+    return names;
+}
+
+// The most members left out for their names that the notes name one by one.
+constexpr size_t NAMED_NOTES = 8;
+
+// The notes on the members at `positions` left out because the library
+// cannot give their names in this locale, named by `names` (UTF-8 bytes;
+// "" where none could be had).
+std::vector<std::string> left_out_notes(std::string_view name, const std::vector<size_t>& positions,
+                                        const std::vector<std::string>& names) {
+    std::vector<std::string> notes;
+    for (size_t i = 0; i < positions.size() && i < NAMED_NOTES; ++i) {
+        const std::string member =
+            names[i].empty() ? "number " + std::to_string(positions[i] + 1) : visible_text(names[i]);
+        notes.push_back(std::string(name) + ": member " + member + " left out: its name cannot be read in this locale");
+    }
+    if (positions.size() > NAMED_NOTES)
+        notes.push_back(std::string(name) + ": " + std::to_string(positions.size() - NAMED_NOTES) +
+                        " more members left out: their names cannot be read in this locale");
+    return notes;
 }
 
 // The member the reader's current header describes; a failure, with the
@@ -209,22 +285,39 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
     ArchiveIndex index;
     Reader reader(fd);
     if (!reader.opened()) {
-        index.error = std::string(name) + ": not an archive that can be read (" + reader.error() + ")";
+        index.damage = reader.error();
+        index.compression = reader.compression();
+        index.error = std::string(name) + ": not an archive that can be read (" + index.damage + ")";
         return index;
     }
     index.recognised = true;
     uint64_t declared = 0;  // the bytes of the members so far
+    // The members left out for their names, and those names as UTF-8 when
+    // the library gives them so.
+    std::vector<size_t> unnamed;
+    std::vector<std::string> unnamed_utf8;
     for (size_t position = 0;; ++position) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            index.error = std::string(name) + ": " + reader.error();
+            index.damage = reader.error();
+            index.error = std::string(name) + ": " + index.damage;
             break;
         }
         if (index.members.size() == MEMBER_COUNT_LIMIT) {
             index.error = std::string(name) + ": holds more than " + std::to_string(MEMBER_COUNT_LIMIT) + " members";
             break;
+        }
+        // No name in this locale: no 8.3 name either, so DOS would not see
+        // it; it is left out rather than the whole archive refused.
+        if (archive_entry_pathname(entry) == nullptr) {
+            if (probe) {
+                const char* utf8 = archive_entry_pathname_utf8(entry);
+                unnamed.push_back(position);
+                unnamed_utf8.emplace_back(utf8 != nullptr ? utf8 : "");
+            }
+            continue;
         }
         Result<ArchiveMember> taken = take_member(entry, name, position);
         if (!taken.ok()) {
@@ -244,14 +337,27 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
             la_int64_t offset = 0;
             const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
             if (read != ARCHIVE_OK && read != ARCHIVE_EOF) {
-                index.error = member_line(name, archive_entry_pathname(entry), "cannot be read: " + reader.error());
+                const std::string_view raw = archive_entry_pathname(entry);
+                index.damage = "member " + visible_text(raw) + ": " + reader.error();
+                index.error = member_line(name, raw, "cannot be read: " + reader.error());
                 break;
             }
         }
         if (!member.path.empty()) index.members.push_back(std::move(member));
     }
     index.format = format_name(reader.get());
-    if (!index.ok()) index.members.clear();
+    if (!index.ok()) {
+        index.members.clear();
+        return index;
+    }
+    if (!unnamed.empty()) {
+        if (std::find(unnamed_utf8.begin(), unnamed_utf8.end(), "") != unnamed_utf8.end()) {
+            const std::vector<std::string> read_again = names_in_utf8(fd, unnamed);
+            for (size_t i = 0; i < unnamed.size(); ++i)
+                if (unnamed_utf8[i].empty()) unnamed_utf8[i] = read_again[i];
+        }
+        index.notes = left_out_notes(name, unnamed, unnamed_utf8);
+    }
     return index;
 }
 

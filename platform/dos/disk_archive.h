@@ -8,7 +8,11 @@
 // hard link, a device or FIFO, an encrypted member, or one larger than
 // MEMBER_LIMIT makes the whole archive refused with one line, as do more
 // than MEMBER_COUNT_LIMIT members or more than ARCHIVE_SIZE_LIMIT bytes of
-// them. No member's name ever reaches a host path.
+// them. A member whose name the library cannot give in this process's
+// locale (a 7-Zip or UTF-8 zip name that is not ASCII, in the C locale) is
+// left out, with a note naming it. No member's name ever reaches a host
+// path; member names in lines and notes are made visible
+// (base/visible_text.h).
 //
 // How an archive's members make disks (ArchiveLayout) follows the rules of
 // disk sets (disk_set.h): disk folders and images at its top make a changer
@@ -57,18 +61,29 @@ struct ArchiveMember {
 };
 
 struct ArchiveIndex {
-    std::string error;                   // one line when the archive is refused, else ""
-    bool recognised = false;             // the library knew the archive's format
-    std::string format;                  // its short name: "zip", "7z", "tar.gz"...
+    std::string error;        // one line when the archive is refused, else ""
+    bool recognised = false;  // the library knew the archive's format
+    std::string format;       // its short name: "zip", "7z", "tar.gz"...
+    // When the refusal is that the library could not read the archive's
+    // bytes: its reason in a few words ("Unrecognized archive format",
+    // "member BIG.DAT: ZIP decompression failed"), else "".
+    std::string damage;
+    // A compression the library undid ("gzip") when it found no archive of
+    // a known format inside, else "".
+    std::string compression;
     std::vector<ArchiveMember> members;  // in the archive's order
+    // Lines for the user, each beginning with the archive's name, about
+    // members left out ("NAME: member X left out: ...").
+    std::vector<std::string> notes;
     bool ok() const { return error.empty(); }
 };
 
 // Indexes the archive open on `fd` (read with pread, so the descriptor's
-// offset is left alone); `name` stands for it in the error. With `probe`,
-// the first block of every file member is decoded too, so that a method the
-// library cannot decode or a damaged start is refused now rather than when
-// the file is read.
+// offset is left alone); `name` stands for it in the error. With `probe`
+// (the check when mounting), the first block of every file member is
+// decoded too, so that a method the library cannot decode or a damaged
+// start is refused now rather than when the file is read, and the notes are
+// made: a member left out for its name is named as its bytes read as UTF-8.
 ArchiveIndex index_archive(int fd, std::string_view name, bool probe);
 
 // The archive on `fd` read by libarchive, a member streamed from its start.

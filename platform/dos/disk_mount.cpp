@@ -12,6 +12,7 @@
 #include "platform/dos/archive_files.h"
 #include "platform/dos/directory_files.h"
 #include "platform/dos/disk_archive.h"
+#include "platform/dos/disk_content.h"
 #include "platform/dos/disk_set.h"
 #include "platform/dos/fat_volume.h"
 #include "platform/dos/host_path_walk.h"
@@ -213,7 +214,7 @@ DiskSetResult disks_of(const std::string& given, MountAs as, int depth);
 // sets: the folder itself, or the changer its top (or the top of the one
 // folder in it) makes. A folder that cannot be listed is the one disk.
 DiskSetResult folder_set(const std::string& dir, int depth) {
-    const DiskSet one{{dir}, {}, false};
+    const DiskSet one{{dir}, {}, {}, false};
     const HostResult<std::vector<std::string>> names = list_directory(dir);
     if (!names.ok()) return one;
     std::vector<SetEntry> top;
@@ -237,7 +238,7 @@ DiskSetResult folder_set(const std::string& dir, int depth) {
         set.left_out = std::move(all);
         return set;
     }
-    DiskSet set{{}, left_out, shape.kind == SetKind::changer};
+    DiskSet set{{}, left_out, {}, shape.kind == SetKind::changer};
     for (const std::string& name : shape.disks) {
         const std::string path = join_host_path(dir, name);
         struct stat st {};
@@ -252,6 +253,7 @@ DiskSetResult folder_set(const std::string& dir, int depth) {
         set.changer = set.changer || disks.value.changer;
         for (std::string& disk : disks.value.disks) set.disks.push_back(std::move(disk));
         for (LeftOut& out : below(name + "/", std::move(disks.value.left_out))) set.left_out.push_back(std::move(out));
+        for (std::string& note : disks.value.notes) set.notes.push_back(std::move(note));
         if (set.disks.size() > MAX_DISKS_A_DRIVE) break;
     }
     return set;
@@ -269,19 +271,18 @@ DiskSetResult disks_of(const std::string& given, MountAs as, int depth) {
     const DiskKind kind = disk_kind(resolved);
     if (kind == DiskKind::none) return Failure{"neither a directory nor an image file or block device: " + given};
     if (kind == DiskKind::directory) {
-        if (as == MountAs::one_disk) return DiskSet{{resolved}, {}, false};
+        if (as == MountAs::one_disk) return DiskSet{{resolved}, {}, {}, false};
         return folder_set(resolved, depth);
     }
     const FatMount mount = open_fat_image(given);
-    if (mount.ok()) return DiskSet{{resolved}, {}, false};
-    // No FAT volume: an archive, when the library knows it as one.
+    if (mount.ok()) return DiskSet{{resolved}, {}, {}, false};
+    // No FAT volume: an archive, when the library reads it as one.
     struct stat st {};
     if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Failure{mount.error};
     ArchiveMount archive = mount_archive(resolved, given, as == MountAs::one_disk);
-    if (!archive.recognised) return Failure{mount.error};
-    if (!archive.ok()) return Failure{archive.error};
+    if (!archive.ok()) return Failure{refusal_of_file(resolved, given, mount, archive)};
     const bool changer = archive.disks.size() > 1;
-    return DiskSet{std::move(archive.disks), std::move(archive.left_out), changer};
+    return DiskSet{std::move(archive.disks), std::move(archive.left_out), std::move(archive.notes), changer};
 }
 
 }  // namespace
@@ -298,7 +299,7 @@ std::string disk_set_name(const std::string& disk) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, std::vector<LeftOut>* left_out) {
+MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, MountReport* report) {
     const std::string given(mount);
     if (mount.size() < 3 || mount[1] != '=' || drive_number(mount[0]) == 0)
         return Failure{"bad mount '" + given + "': expected a letter A-Z, '=' and a directory or image"};
@@ -313,7 +314,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, std
     for (const std::string& disk : names)
         if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
-    std::vector<LeftOut> left;
+    MountReport found;
     for (const std::string& dir : names) {
         DiskSetResult canonical = canonical_disks(dir, as);
         if (!canonical.ok()) {
@@ -324,7 +325,9 @@ MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, std
         }
         for (std::string& disk : canonical.value.disks) disks.push_back(std::move(disk));
         const std::string prefix = names.size() > 1 ? dir + "/" : std::string();
-        for (LeftOut& out : below(prefix, std::move(canonical.value.left_out))) left.push_back(std::move(out));
+        for (LeftOut& out : below(prefix, std::move(canonical.value.left_out)))
+            found.left_out.push_back(std::move(out));
+        for (std::string& note : canonical.value.notes) found.notes.push_back(std::move(note));
     }
     if (disks.size() > MAX_DISKS_A_DRIVE)
         return Failure{"drive " + this_drive + " is given " + std::to_string(disks.size()) +
@@ -363,7 +366,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, std
         return Failure{"drive " + this_drive + " too many or too long disk paths (" + grouped_digits(encoded) +
                        " bytes, at most " + grouped_digits(MAX_DRIVE_TABLE_BYTES) + ")"};
     table = std::move(mounted);
-    if (left_out != nullptr) *left_out = std::move(left);
+    if (report != nullptr) *report = std::move(found);
     return {};
 }
 

@@ -56,7 +56,8 @@ enum class MountAs : uint8_t { set, one_disk };
 // that are on none of them; changer: more than one disk can come of it.
 struct DiskSet {
     std::vector<std::string> disks;
-    std::vector<LeftOut> left_out;  // as paths below the name given
+    std::vector<LeftOut> left_out;   // as paths below the name given
+    std::vector<std::string> notes;  // the archives' lines on members left out
     bool changer = false;
 };
 using DiskSetResult = Result<DiskSet>;
@@ -69,12 +70,18 @@ using DiskSetResult = Result<DiskSet>;
 // members make; as one disk, the directory or the archive's whole root. Else
 // the one-line error ("no such directory or image: X" with how to make the
 // directory, "neither a directory nor an image file or block device: X" for
-// a path that is there but is neither, or the image's or the archive's own
-// reason, "X: ...").
+// a path that is there but is neither, or what the file is and why it does
+// not mount, "X: ..." (disk_content.h)).
 DiskSetResult canonical_disks(const std::string& given, MountAs as);
 
 // What add_mount did: mounted, or refused with a one-line reason.
 using MountResult = Result<void>;
+
+// What add_mount found beside the disks it mounted.
+struct MountReport {
+    std::vector<LeftOut> left_out;   // names of the sets on no disk
+    std::vector<std::string> notes;  // lines on archive members left out
+};
 
 // "X=DISK[,DISK...]" as given to `dos --mount`, each DISK a directory, an
 // image or an archive (one or more disks, see canonical_disks); ",," stands
@@ -89,8 +96,10 @@ using MountResult = Result<void>;
 // same image on two drives is allowed: neither can write it. Disks are
 // stored as canonical absolute host paths, each with what its host file is
 // now (Drive::identities): from then on a disk is only ever opened as that
-// file. The first drive mounted becomes the current drive.
+// file. The first drive mounted becomes the current drive. `report`, when
+// given, gets the names of the sets that are on no disk and the archives'
+// lines on members left out (to be shown once).
 MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as = MountAs::set,
-                      std::vector<LeftOut>* left_out = nullptr);
+                      MountReport* report = nullptr);
 
 }  // namespace zarn::host

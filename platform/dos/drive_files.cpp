@@ -12,6 +12,7 @@ int16_t dos_error_of(int error, bool parent_exists) {
         case ENAMETOOLONG: return DOS_PATH_NOT_FOUND;
         case EMFILE:
         case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
+        case EIO: return DOS_DATA_ERROR;
         default: return DOS_ACCESS_DENIED;
     }
 }

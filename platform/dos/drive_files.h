@@ -169,8 +169,9 @@ public:
 
 // The DOS error code for the code of a failed file operation: EROFS is the
 // write-protect error, ENOENT file not found, ENOTDIR and ENAMETOOLONG path
-// not found, EMFILE and ENFILE too many open files, anything else access
-// denied. ENOENT becomes path not found when `parent_exists` is false.
+// not found, EMFILE and ENFILE too many open files, EIO (a damaged image or
+// archive) the data error, anything else access denied. ENOENT becomes path
+// not found when `parent_exists` is false.
 int16_t dos_error_of(int error, bool parent_exists);
 
 }  // namespace zarn::host

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/visible_text.h"
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/directory_files.h"
 #include "platform/dos/disk_archive.h"
@@ -237,7 +238,8 @@ DiskShown disk_shown(const DriveTable& table, int drive) {
 }
 
 std::string missing_file_line(const DriveTable& table, int drive, std::string_view file) {
-    std::string line = "no disk in " + drive_name(drive) + " holds " + to_ascii_upper(file) + ": is the set complete?";
+    std::string line =
+        "no disk in " + drive_name(drive) + " holds " + visible_text(to_ascii_upper(file)) + ": is the set complete?";
     std::vector<std::string> names;
     for (const std::string& disk : table.entry(drive).disks) names.push_back(disk_set_name(disk));
     const std::vector<int> missing = missing_disk_numbers(names);

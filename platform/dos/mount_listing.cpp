@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/grouped_digits.h"
+#include "base/visible_text.h"
 #include "platform/dos/disk_archive.h"
 #include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_paths.h"
@@ -36,7 +37,7 @@ void list_root(const DriveTable& table, int drive, std::string& out) {
               [](const DriveEntry& a, const DriveEntry& b) { return natural_less(a.name, b.name); });
     if (entries.value.empty()) out += "      (no files)\n";
     for (const DriveEntry& entry : entries.value) {
-        std::string line = "      " + entry.name;
+        std::string line = "      " + visible_text(entry.name);
         const std::string size = entry.directory ? "<DIR>" : grouped_digits(entry.size);
         line.append(line.size() < 32 ? 32 - line.size() : 1, ' ');
         line += std::string(size.size() < 13 ? 13 - size.size() : 0, ' ') + size;
@@ -61,12 +62,12 @@ std::string mount_listing(const DriveTable& table, const LeftOutByDrive& left_ou
             const std::shared_ptr<const DriveFiles> files = drive_files_now(trial, number);
             out += "  disk " + std::to_string(disk + 1) + " of " + std::to_string(count) + ": " + disk_set_name(path) +
                    (disk == drive->disk_in_drive ? " (in the drive)" : "") + "\n";
-            out += "    " + (files != nullptr ? files->what() : std::string("not ready")) + ": " + where_on_host(path) +
-                   "\n";
+            out += "    " + (files != nullptr ? files->what() : std::string("not ready")) + ": " +
+                   visible_text(where_on_host(path)) + "\n";
             list_root(trial, number, out);
         }
         for (const LeftOut& name : left_out[static_cast<size_t>(number - 1)])
-            out += "  left out: " + name.name + " (" + std::string(name.why) + ")\n";
+            out += "  left out: " + visible_text(name.name) + " (" + std::string(name.why) + ")\n";
     }
     return out;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/terminal/key_script.h"
 #include "tests/support/drive_test_support.h"
+#include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -44,7 +45,7 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
     const Case cases[] = {
         {{}, "no drive mounted"},
         {{"--mount", "A=" + dir.at("nope"), "X"}, "no such directory or image: "},
-        {{"--mount", "A=" + dir.at("f"), "X"}, "f: too small for a boot sector"},  // a file is taken for an image
+        {{"--mount", "A=" + dir.at("f"), "X"}, "f: neither an archive nor a floppy image (text)"},
         {{"--mount", "A=" + d, "--mount", "a=" + d, "X"}, "drive A: is mounted twice"},
         {{"--mount", "A=" + d, "--mount", "C=" + d, "X"}, "drives A: and C: share a directory"},
         {{"--mount", "A=" + dir.path(), "--mount", "C=" + d, "X"}, "lies inside"},
@@ -90,6 +91,93 @@ TEST(DosLauncher, BadUseIsOneLineAndStatusTwo) {
         for (const std::string& given : {dos(), std::string("PROBE.EXE"), std::string("NOPE")})
             for (size_t at; (at = words.find(given)) != std::string::npos;) words.erase(at, given.size());
         EXPECT_LE(words.size(), 79u) << r.err;
+    }
+}
+
+// A disk file that does not mount says what it is, in one line of at most
+// 79 columns (for a short name): an archive, by its signature or else its
+// name, cut short or damaged; something else, by its content (which wins
+// over an archive's name); an image, by its name or its start, with the
+// FAT reader's reason.
+TEST(DosLauncher, DamagedOrFakeDisksSayWhatTheyAre) {
+    TempDir dir;
+    std::string text;
+    for (int n = 0; n < 2000; ++n) text += "line " + std::to_string(n) + " of the read-me\n";
+    const std::vector<ArchiveFile> files = {{"SETUP.EXE", text}, {"README.TXT", "read me"}};
+    ASSERT_TRUE(write_archive(dir.at("whole.zip"), "zip", "", "", files));
+    ASSERT_TRUE(write_archive(dir.at("whole.7z"), "7zip", "", "", files));
+    ASSERT_TRUE(write_archive(dir.at("whole.tar.gz"), "ustar", "gzip", "", files));
+    const std::vector<uint8_t> noise = pattern(5000, 4);
+    ASSERT_NE(noise[0], 0xEB);  // no boot sector's jump by chance
+    ASSERT_TRUE(
+        write_archive(dir.at("disk1.gz"), "raw", "gzip", "", {{"disk1.img", std::string(noise.begin(), noise.end())}}));
+    const auto first_half = [&](const std::string& name) {
+        const std::vector<uint8_t> whole = *read_bytes(dir.at(name));
+        return std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    };
+    const auto after = [&](std::string_view start) {
+        std::vector<uint8_t> bytes(start.begin(), start.end());
+        bytes.insert(bytes.end(), noise.begin(), noise.end());
+        return bytes;
+    };
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string line;  // after "dos: "
+    };
+    const Case cases[] = {
+        {"cut.zip", first_half("whole.zip"),
+         "cut.zip: damaged or truncated archive (zip): directory missing: cut short?"},
+        {"cut.7z", first_half("whole.7z"), "cut.7z: damaged or truncated archive (7z): header missing: cut short?"},
+        {"cut.tgz", first_half("whole.tar.gz"), "cut.tgz: damaged or truncated archive (gzip): truncated gzip input"},
+        {"noise.rar", noise, "noise.rar: damaged or truncated archive (rar): Unrecognized archive format"},
+        {"notes.rar", {text.begin(), text.end()}, "notes.rar: neither an archive nor a floppy image (text)"},
+        {"empty.zip", {}, "empty.zip: neither an archive nor a floppy image (empty)"},
+        {"disks.7z", after("\x89PNG\r\n\x1a\n"), "disks.7z: neither an archive nor a floppy image (PNG image)"},
+        {"GAME.EXE", after("MZ"), "GAME.EXE: neither an archive nor a floppy image (DOS or Windows program)"},
+        {"disk1.gz", *read_bytes(dir.at("disk1.gz")),
+         "disk1.gz: neither an archive nor a floppy image (gzip, no archive inside)"},
+        {"noise", noise, "noise: neither an archive nor a floppy image"},
+        {"noise.img", noise, "noise.img: not a FAT12 or FAT16 volume (no DOS boot sector)"},
+        {"jump", after("\xeb\x3c\x90"), "jump: not a FAT12 or FAT16 volume (no DOS boot sector)"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir.at(c.name), c.bytes);
+        const RunResult r = run_program(
+            {.argv = {dos(), "--mount", "A=" + c.name, "command"}, .cwd = dir.path(), .merge_stderr = false});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, "dos: " + c.line + "\n");
+        EXPECT_LE(r.err.size(), 80u) << r.err;
+    }
+}
+
+// A member whose name cannot be read in dos's locale (a 7-Zip name, or a
+// zip name marked UTF-8, that is not ASCII, in the C locale) is left out
+// with one line naming it, its control characters shown; the rest of the
+// archive mounts and copies.
+TEST(DosLauncher, MembersWithNamesThatCannotBeReadAreLeftOut) {
+    TempDir dir;
+    make_dirs(dir.at("c"));
+    const std::vector<ArchiveFile> files = {
+        {"L\u00e9ame.txt", "l\u00e9ame"}, {"SETUP.EXE", "setup"}, {"\u00d1o\x1b[2J.txt", "no"}, {"GAME.DAT", "game"}};
+    for (const std::string format : {"7zip", "zip"}) {
+        SCOPED_TRACE(format);
+        const std::string archive = "set." + format;
+        ASSERT_TRUE(write_archive(dir.at(archive), format, "", "", files));
+        const RunResult r = run_program({.argv = {dos(), "--mount", "A=" + archive, "--mount", "C=c", "--drive", "C",
+                                                  "command", "/c", "copy", "A:GAME.DAT", "C:GAME.DAT"},
+                                         .env = {"LC_ALL=C"},
+                                         .cwd = dir.path(),
+                                         .merge_stderr = false});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "        1 file(s) copied\n");
+        EXPECT_EQ(r.err, "dos: " + archive +
+                             ": member L\u00e9ame.txt left out: its name cannot be read in this locale\n" +
+                             "dos: " + archive +
+                             ": member \u00d1o\\x1b[2J.txt left out: its name cannot be read in this locale\n");
+        EXPECT_EQ(read_file(dir.at("c/GAME.DAT")), "game");
+        std::filesystem::remove(dir.at("c/GAME.DAT"));
     }
 }
 

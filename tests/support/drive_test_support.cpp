@@ -1,6 +1,9 @@
 #include "tests/support/drive_test_support.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -22,6 +25,38 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
         EXPECT_TRUE(mounted.ok()) << mounted.error;
     }
     return table;
+}
+
+bool write_archive(const std::string& path, const std::string& format, const std::string& filter,
+                   const std::string& options, const std::vector<ArchiveFile>& files) {
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (utf8 == locale_t{}) {
+        ADD_FAILURE() << "no C.UTF-8 locale";
+        return false;
+    }
+    const locale_t before = uselocale(utf8);
+    archive* writer = archive_write_new();
+    bool ok = archive_write_set_format_by_name(writer, format.c_str()) == ARCHIVE_OK &&
+              (filter.empty() || archive_write_add_filter_by_name(writer, filter.c_str()) == ARCHIVE_OK) &&
+              (options.empty() || archive_write_set_options(writer, options.c_str()) == ARCHIVE_OK) &&
+              archive_write_open_filename(writer, path.c_str()) == ARCHIVE_OK;
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname_utf8(entry, files[i].name.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(files[i].content.size()));
+        ok = archive_write_header(writer, entry) == ARCHIVE_OK &&
+             archive_write_data(writer, files[i].content.data(), files[i].content.size()) ==
+                 static_cast<la_ssize_t>(files[i].content.size());
+        archive_entry_free(entry);
+    }
+    if (ok) ok = archive_write_close(writer) == ARCHIVE_OK;
+    if (!ok) ADD_FAILURE() << path << ": " << (archive_error_string(writer) ? archive_error_string(writer) : "?");
+    archive_write_free(writer);
+    uselocale(before);
+    freelocale(utf8);
+    return ok;
 }
 
 host::FileIdentity identity_of_path(const std::string& path) {

@@ -1,5 +1,5 @@
-// Helpers for the drive-side tests: a drive table over directories, and
-// where the built programs are.
+// Helpers for the drive-side tests: a drive table over directories,
+// archives written by libarchive, and where the built programs are.
 #pragma once
 
 #include <string>
@@ -16,6 +16,21 @@ host::DriveTable make_table(const std::vector<std::pair<char, std::vector<std::s
 // What the file at `path` is on the host (symbolic links followed); none
 // known when there is nothing there.
 host::FileIdentity identity_of_path(const std::string& path);
+
+// A file of an archive that write_archive makes.
+struct ArchiveFile {
+    std::string name;  // UTF-8
+    std::string content;
+};
+
+// Writes `files` into a new archive at `path` in libarchive's format
+// `format` ("zip", "7zip", "ustar", "raw"...) through its filter `filter`
+// ("" for none, "gzip"...), with its writer's `options` ("" or such as
+// "compression=store"), in a UTF-8 locale of this thread's, so that a
+// format that stores names as Unicode gets them whole. False, with a test
+// failure, when the library refuses.
+bool write_archive(const std::string& path, const std::string& format, const std::string& filter,
+                   const std::string& options, const std::vector<ArchiveFile>& files);
 
 // The directory of the built programs.
 std::string bin_dir();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "tests/support/fat_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_archives.h"
 #include "tests/support/test_files.h"
 
 namespace zarn::test {
@@ -31,25 +33,7 @@ namespace {
 
 using namespace zarn::host;
 
-bool have(const std::string& tool) { return run_program({.argv = {"sh", "-c", "command -v " + tool}}).status == 0; }
-
-#define SKIP_WITHOUT_ARCHIVERS() \
-    if (!have("zip") || !have("7z") || !have("tar")) GTEST_SKIP() << "needs zip, 7z (p7zip-full) and tar"
-
 std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// An archive of everything in `stage` (relative names), made by `tool`.
-bool make_archive(const std::string& tool, const std::string& stage, const std::string& out) {
-    std::vector<std::string> argv;
-    if (tool == "zip") argv = {"zip", "-qr", out, "."};
-    if (tool == "7z") argv = {"7z", "a", "-bd", "-y", out, "."};
-    if (tool == "tar.gz") argv = {"tar", "-czf", out, "."};
-    if (tool == "tar.xz") argv = {"tar", "-cJf", out, "."};
-    if (tool == "tar") argv = {"tar", "-cf", out, "."};
-    const RunResult r = run_program({.argv = argv, .cwd = stage});
-    EXPECT_EQ(r.status, 0) << tool << ": " << r.out;
-    return r.status == 0;
-}
 
 const std::vector<std::string> TOOLS = {"zip", "7z", "tar", "tar.gz", "tar.xz"};
 
@@ -80,7 +64,9 @@ bool make_sparse_tar(const std::string& stage, const std::string& archive, const
 
 class ArchiveDrive : public ::testing::Test {
 protected:
-    void SetUp() override { SKIP_WITHOUT_ARCHIVERS(); }
+    void SetUp() override {
+        if (!have_archivers()) GTEST_SKIP() << NO_ARCHIVERS;
+    }
 
     // Mounts `archive` on A; the error when it does not mount.
     std::string mount(const std::string& archive) {
@@ -228,31 +214,62 @@ TEST_F(ArchiveDrive, AutoSwapPutsInTheDiskThatHoldsTheFile) {
 
 // Damaged and hostile archives: refused at mount in one line naming the
 // archive, or (a member damaged past its start) mounted and failing when
-// that member is read, with nothing half-copied left behind.
+// that member is read, with nothing half-copied left behind: a data error
+// for copy, splice and the DOS services alike, whether the damage shows
+// when the member is opened (the data before it in the archive does not
+// decode) or when it is read.
 TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     const std::string outside = dir.at("outside.txt");
     write_file(outside, "outside");
     write_file(dir.at("good/BIG.DAT"), text_of(pattern(400000, 3)));
     write_file(dir.at("good/SMALL.TXT"), "small");
     ASSERT_TRUE(make_archive("zip", dir.at("good"), dir.at("good.zip")));
+    // Text, so that gzip codes it (data it stores as it is carries no check
+    // that the library reads).
+    std::string lines;
+    for (int n = 0; n < 20000; ++n) lines += "line " + std::to_string(n * 7919 % 10007) + " of the text\n";
+    ASSERT_TRUE(
+        write_archive(dir.at("text.tar.gz"), "ustar", "gzip", "", {{"BIG.TXT", lines}, {"SMALL.TXT", "small"}}));
+    // Stored, BIG.DAT first: its damage shows only in its checksum, at its end.
+    ASSERT_TRUE(write_archive(dir.at("stored.7z"), "7zip", "", "compression=store",
+                              {{"BIG.DAT", text_of(pattern(400000, 3))}, {"SMALL.TXT", "small"}}));
+    ASSERT_TRUE(write_archive(dir.at("escape-made.zip"), "zip", "", "", {{"\x1b[2J/../SMALL.TXT", "x"}}));
     const std::vector<uint8_t> good = *read_bytes(dir.at("good.zip"));
+    const auto damaged = [&](const std::string& archive, size_t from) {
+        std::vector<uint8_t> bytes = *read_bytes(dir.at(archive));
+        for (size_t i = from; i < from + 400; ++i) bytes.at(i) ^= 0x5A;
+        return bytes;
+    };
+    // A member damaged past its start, and what opening it through the DOS
+    // services gives: 0 when the damage shows as it is read.
+    struct Damaged {
+        std::string member;
+        int16_t open_error;
+    };
     struct Case {
         std::string name;
         std::vector<std::string> make;  // run in dir; "" when the bytes below are the archive
         std::vector<uint8_t> bytes;
-        std::string error;  // in the mount's line; "" when it mounts
+        std::string error;               // in the mount's line; "" when it mounts
+        std::vector<Damaged> damaged{};  // when it mounts (the other member, SMALL.TXT, reads whole)
     };
     std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
-    std::vector<uint8_t> corrupt = good;
-    for (size_t i = 100000; i < 100400; ++i) corrupt[i] ^= 0x5A;  // inside BIG.DAT's deflated data
     make_dirs(dir.at("bomb"));
     // One byte more than the members of an archive may hold in all.
     std::vector<uint64_t> past_limit(ARCHIVE_SIZE_LIMIT / MEMBER_LIMIT, MEMBER_LIMIT);
     past_limit.push_back(1);
     const bool sparse = make_sparse_tar(dir.at("stage"), dir.at("past_limit.tar"), past_limit);
     std::vector<Case> cases = {
-        {"random.zip", {}, pattern(5000, 9), "random.zip"},
-        {"truncated.zip", {}, truncated, "truncated.zip"},
+        {"random.zip", {}, pattern(5000, 9), "random.zip: damaged or truncated archive (zip): "},
+        {"truncated.zip", {}, truncated, "truncated.zip: damaged or truncated archive (zip): "},
+        // A gzip stream is decoded whole when it is indexed: its damage
+        // shows at mount.
+        {"damaged.tar.gz", {}, damaged("text.tar.gz", 40000), "damaged.tar.gz: damaged or truncated archive (gzip): "},
+        // A member's name in the line shows its control characters.
+        {"escape.zip",
+         {},
+         *read_bytes(dir.at("escape-made.zip")),
+         "escape.zip: member \\x1b[2J/../SMALL.TXT leads out of the archive with .."},
         {"dotdot.tar", {"tar", "-P", "-cf", "dotdot.tar", "good/../outside.txt"}, {}, "leads out of the archive"},
         {"absolute.tar", {"tar", "-P", "-cf", "absolute.tar", outside}, {}, "has an absolute name"},
         {"noname.tar", {"tar", "-cf", "noname.tar", "--transform=s|.*|.|", "good/SMALL.TXT"}, {}, "has no name"},
@@ -266,7 +283,8 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
           "head -c 100000000 /dev/zero > bomb/ZERO.DAT && zip -qj bomb.zip bomb/ZERO.DAT && rm bomb/ZERO.DAT"},
          {},
          "more than the 64 MiB a member may hold"},
-        {"corrupt.zip", {}, corrupt, ""},
+        {"corrupt.zip", {}, damaged("good.zip", 100000), "", {{"BIG.DAT", 0}}},  // inside BIG.DAT's deflated data
+        {"corrupt.7z", {}, damaged("stored.7z", 200000), "", {{"BIG.DAT", 0}, {"SMALL.TXT", DOS_DATA_ERROR}}},
     };
     if (sparse) {
         cases.push_back({"2GiB.tar", {}, *read_bytes(dir.at("past_limit.tar")), "members hold more than 2 GiB in all"});
@@ -290,13 +308,34 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
             continue;
         }
         ASSERT_EQ(error, "");
-        EXPECT_EQ(read_drive_file(resolve_drive_path(table, "A:SMALL.TXT")), "small");
+        const bool small_damaged =
+            std::any_of(c.damaged.begin(), c.damaged.end(), [](const Damaged& d) { return d.member == "SMALL.TXT"; });
+        if (!small_damaged) {
+            EXPECT_EQ(read_drive_file(resolve_drive_path(table, "A:SMALL.TXT")), "small");
+        }
         make_dirs(dir.at("c"));
-        const RunResult r =
-            run_program({.argv = {bin_dir() + "/dos", "--mount", "A=" + archive, "--mount", "C=" + dir.at("c"),
-                                  "--drive", "C", "command", "/c", "copy", "A:BIG.DAT", "C:BIG.DAT"}});
-        EXPECT_NE(r.out.find("Data error reading drive A"), std::string::npos) << r.status << ": " << r.out;
-        EXPECT_EQ(names_in(dir.at("c")), std::set<std::string>{}) << "nothing half-copied";
+        for (const Damaged& d : c.damaged) {
+            SCOPED_TRACE(d.member);
+            FakeConsole console;
+            HostDos dos(table, console);
+            int16_t handle = 0;
+            EXPECT_EQ(dos.open_for_reading("A:" + d.member, handle), d.open_error);
+            if (d.open_error == 0) dos.close_handle(handle);
+            const std::vector<std::string> on_drives = {
+                bin_dir() + "/dos", "--mount", "A=" + archive, "--mount", "C=" + dir.at("c"), "--drive", "C"};
+            std::vector<std::string> copy = on_drives;
+            copy.insert(copy.end(), {"command", "/c", "copy", "A:" + d.member, "C:OUT.DAT"});
+            const RunResult copied = run_program({.argv = copy});
+            EXPECT_EQ(copied.status, 1);
+            EXPECT_EQ(copied.out, "Data error reading drive A\n        0 file(s) copied\n");
+            EXPECT_EQ(names_in(dir.at("c")), std::set<std::string>{}) << "nothing half-copied";
+            std::vector<std::string> splice = on_drives;
+            splice.insert(splice.end(), {"splice", "C:OUT.DAT", "A:" + d.member});
+            const RunResult spliced = run_program({.argv = splice});
+            EXPECT_EQ(spliced.status, 1);
+            EXPECT_EQ(spliced.out, "splice: data error reading drive A - A:" + d.member + "\n");
+            std::filesystem::remove(dir.at("c/OUT.DAT"));  // what splice appended before the damage
+        }
         EXPECT_EQ(read_file(outside), "outside");
     }
 }

@@ -47,6 +47,7 @@ void expect_second_mount(const SecondMount& c, RefusalAt at) {
 TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     TempDir dir;
     write_file(dir.at("plain.txt"), "x");
+    write_file(dir.at("tiny.img"), "x");
     make_dirs(dir.at("d1"));
     const std::string d1 = dir.at("d1");
     struct Case {
@@ -63,8 +64,10 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
         {"A=," + d1, "empty disk name"},
         {"A=" + d1 + ",,,", "empty disk name"},
         {"A=" + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
-        // A file is taken for an image, and this one is none.
-        {"A=" + dir.at("plain.txt"), dir.at("plain.txt") + ": too small for a boot sector"},
+        // A file that is neither an archive nor an image says what it is;
+        // one named as an image says why it is none.
+        {"A=" + dir.at("plain.txt"), dir.at("plain.txt") + ": neither an archive nor a floppy image (text)"},
+        {"A=" + dir.at("tiny.img"), dir.at("tiny.img") + ": too small for a boot sector (1 bytes)"},
         {"A=" + d1 + "," + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
         // There, but a character device: neither kind of disk.
         {"A=/dev/null", "neither a directory nor an image file or block device: /dev/null"},

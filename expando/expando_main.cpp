@@ -34,6 +34,7 @@
 #include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_stream.h"
 #include "platform/dos/drive_table.h"
+#include "platform/dos/machine_state.h"
 #include "platform/files/posix_files.h"
 #include "platform/files/whole_file.h"
 
@@ -116,9 +117,10 @@ OpenFiles open_on_host(const char* archive_path, const char* output_path) {
 }
 
 // The same on the drives of dos, through their back ends.
-OpenFiles open_on_drives(const zarn::host::DriveTable& table, const char* archive_path, const char* output_path) {
+OpenFiles open_on_drives(zarn::host::DriveTable& table, const char* archive_path, const char* output_path) {
     using namespace zarn::host;
-    const DrivePath archive_file = resolve_drive_path(table, archive_path);
+    // The archive is read, so a changer may swap to the disk that holds it.
+    const DrivePath archive_file = resolve_for_reading(table, archive_path);
     zarn::HostResult<std::unique_ptr<DriveFile>> archive_read = zarn::HostError{ENOENT};
     if (archive_file.status == PathStatus::ok && archive_file.kind == NodeKind::file)
         archive_read = archive_file.files->open(archive_file);
@@ -159,7 +161,7 @@ int main(int argc, char* argv[]) {
     // arguments for host paths.
     OpenFiles files;
     if (std::getenv(zarn::host::DRIVE_TABLE_VARIABLE) != nullptr) {
-        const std::optional<zarn::host::DriveTable> table = zarn::host::load_from_environment();
+        std::optional<zarn::host::DriveTable> table = zarn::host::load_machine_table();
         if (!table) return EXIT_FAILED;
         files = open_on_drives(*table, archive_path, output_path);
     } else {

@@ -43,11 +43,14 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/grouped_digits.h"
 #include "base/standard_streams.h"
+#include "platform/dos/disk_archive.h"
 #include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_path_walk.h"
+#include "platform/dos/machine_state.h"
 #include "platform/dos/mount_listing.h"
 #include "platform/dos/program_search.h"
 #include "platform/dos/user_programs.h"
@@ -371,9 +374,17 @@ int main(int argc, char** argv) {
 
     if (const int changer = first_changer(table); changer != 0 && !headless)
         console.show_disk(disk_shown(table, changer));
+    // The machine's state, shared from here on by every program started.
+    MachineCounts counts;
+    counts.archive_indexes = static_cast<uint32_t>(index_passes());
+    if (!make_machine(table, counts))
+        return bad_use(std::string("cannot make the machine's shared state: ") + std::strerror(errno));
     const HostResult<int> run = dos.run_found(*found, program, args);
     if (!run.ok()) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(run.error));
     const int status = run.value;
+    if (const std::optional<MachineCounts> after = machine_counts(); after && after->refused > 0)
+        std::fprintf(stderr, "%s: %s programs were started in this run, the most one run may start\n", NAME,
+                     grouped_digits(MAX_PROGRAMS_A_RUN).c_str());
     if (headless && typed_keys_ran_out(typed_keys))
         std::fprintf(stderr, "%s: the keys ran out: %s got Ctrl-C at a key wait\n", NAME, program.c_str());
     if (!headless) end_launcher_terminal(console.program_ended_by_signal());

@@ -30,10 +30,11 @@ constexpr char USAGE[] = "splice ARCHIVE PIECE";
 
 bool is_first_piece(std::string_view piece) { return !piece.empty() && (piece.back() == 'A' || piece.back() == 'a'); }
 
-int splice(const DriveTable& table, const char* archive_name, const char* piece_name) {
+int splice(DriveTable& table, const char* archive_name, const char* piece_name) {
     // Both go through their drives' back ends: the piece may be on an
     // image, and the archive is written only where a drive can be written.
-    const DrivePath piece_path = resolve_drive_path(table, piece_name);
+    // The piece is read, so a changer may swap to the disk that holds it.
+    const DrivePath piece_path = resolve_for_reading(table, piece_name);
     HostResult<std::unique_ptr<DriveFile>> opened = HostError{ENOENT};
     if (piece_path.status == PathStatus::ok && piece_path.kind == NodeKind::file)
         opened = piece_path.files->open(piece_path);
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (asks_for_version(argc, argv)) return print_version("splice");
-    const std::optional<DriveTable> table = load_drive_table_or_explain(USAGE);
+    std::optional<DriveTable> table = load_drive_table_or_explain(USAGE);
     if (!table) return 2;
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s\n", USAGE);

@@ -14,7 +14,9 @@
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/fat_format.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/dos/machine_state.h"
 #include "platform/dos/read_only_files.h"
+#include "platform/dos/shared_index.h"
 
 namespace zarn::host {
 
@@ -29,17 +31,9 @@ struct OpenArchive {
     }
 };
 
-// What the host says the archive is now: the cache holds while it stays so.
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-    bool operator==(const Identity& o) const {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
+// What the host says the archive is now: the cache (and an index dos
+// shared) holds while it stays so.
+using Identity = ArchiveKey;
 
 Identity archive_identity(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 
@@ -92,9 +86,17 @@ std::shared_ptr<const OpenArchive> open_indexed(const std::string& path, std::st
         return nullptr;
     }
     id = archive_identity(st);
-    if (!probe)
+    if (!probe) {
         if (std::shared_ptr<const OpenArchive> known = cache.find(path, id)) return known;
+        // Indexed once a dos run, by dos when it mounted the archive.
+        if (std::optional<ArchiveIndex> shared = shared_archive_index(id)) {
+            opened->index = std::move(*shared);
+            cache.put(path, id, opened);
+            return opened;
+        }
+    }
     opened->index = index_archive(fd, name, probe);
+    change_machine_counts([](MachineCounts& c) { ++c.archive_indexes; });
     if (!opened->index.ok()) {
         if (failure != nullptr) *failure = std::move(opened->index);
         return nullptr;
@@ -319,6 +321,8 @@ ArchiveMount mount_archive(const std::string& path, std::string_view given, bool
         return out;
     }
     out.recognised = true;
+    // The programs dos starts read this index rather than make their own.
+    share_archive_index(id, archive->index);
     out.notes = archive->index.notes;
     const ArchiveLayout layout = whole ? ArchiveLayout{{""}, {}} : layout_of(archive->index);
     for (const std::string& member : layout.disks) {

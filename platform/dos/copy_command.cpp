@@ -34,7 +34,7 @@ CopyOutcome copy_into_place(DriveFile& source, const DrivePath& target) {
     return outcome;
 }
 
-int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console) {
+int copy_command(DriveTable& table, std::span<const std::string_view> args, Console& console) {
     if (args.empty()) {
         console.print("Required parameter missing\n");
         return 1;
@@ -43,7 +43,7 @@ int copy_command(const DriveTable& table, std::span<const std::string_view> args
         console.print("Too many parameters - " + std::string(args[2]) + "\n");
         return 1;
     }
-    const DrivePath source = resolve_drive_path(table, args[0]);
+    const DrivePath source = resolve_for_reading(table, args[0]);
     if (source.status == PathStatus::damaged) {
         // A directory on the way cannot be read (a damaged image).
         console.print(std::string("Data error reading drive ") + drive_letter(source.drive) + "\n" +

@@ -35,6 +35,6 @@ namespace zarn::host {
 CopyOutcome copy_into_place(DriveFile& source, const DrivePath& target);
 
 // Returns 0 when the file was copied, 1 otherwise.
-int copy_command(const DriveTable& table, std::span<const std::string_view> args, Console& console);
+int copy_command(DriveTable& table, std::span<const std::string_view> args, Console& console);
 
 }  // namespace zarn::host

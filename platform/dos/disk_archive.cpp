@@ -281,7 +281,14 @@ std::string format_name(archive* a) {
 
 }  // namespace
 
+namespace {
+size_t passes = 0;
+}  // namespace
+
+size_t index_passes() { return passes; }
+
 ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
+    ++passes;
     ArchiveIndex index;
     Reader reader(fd);
     if (!reader.opened()) {

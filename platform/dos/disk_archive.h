@@ -86,6 +86,9 @@ struct ArchiveIndex {
 // made: a member left out for its name is named as its bytes read as UTF-8.
 ArchiveIndex index_archive(int fd, std::string_view name, bool probe);
 
+// How many times this process has indexed an archive.
+size_t index_passes();
+
 // The archive on `fd` read by libarchive, a member streamed from its start.
 class MemberStream {
 public:

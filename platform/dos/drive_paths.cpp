@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/dos/disk_mount.h"
+#include "platform/dos/machine_state.h"
 
 namespace zarn::host {
 
@@ -24,6 +25,32 @@ DrivePath look_up_on_drive(const DriveTable& table, const DosPathNames& parsed) 
 
 DrivePath resolve_drive_path(const DriveTable& table, std::string_view path) {
     return look_up_on_drive(table, parse_dos_path(table, path));
+}
+
+DrivePath resolve_for_reading(DriveTable& table, std::string_view path, bool* swapped) {
+    if (swapped != nullptr) *swapped = false;
+    const DosPathNames parsed = parse_dos_path(table, path);
+    DrivePath found = look_up_on_drive(table, parsed);
+    const Drive* drive = table.drive(parsed.drive);
+    if (!table.auto_swap || drive == nullptr || drive->disks.size() < 2 || found.status != PathStatus::ok ||
+        found.kind != NodeKind::missing)
+        return found;
+    const int count = static_cast<int>(drive->disks.size());
+    for (int step = 1; step < count; ++step) {
+        DriveTable trial = table;
+        put_disk(trial, parsed.drive, (drive->disk_in_drive + step) % count);
+        const Drive& in = trial.entry(parsed.drive);
+        if (!disk_reachable(in.root(), in.root_identity())) continue;
+        // Looked up again on the new disk: its root is the current
+        // directory there, as after any swap.
+        DrivePath there = resolve_drive_path(trial, path);
+        if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
+        table = std::move(trial);
+        publish_to_machine(table);
+        if (swapped != nullptr) *swapped = true;
+        return there;
+    }
+    return found;
 }
 
 std::optional<std::string> read_drive_file(const DrivePath& file) {

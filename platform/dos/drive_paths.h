@@ -31,6 +31,14 @@ DrivePath look_up_on_drive(const DriveTable& table, const DosPathNames& parsed);
 // look_up_on_drive.
 DrivePath resolve_drive_path(const DriveTable& table, std::string_view path);
 
+// A DOS path looked up for reading a file. With the table's auto_swap, a
+// file that the disk in a changer drive lacks is sought on the drive's other
+// disks, from the next one on (wrapping round): the first that holds it is
+// put into the drive, in `table` and in the machine's shared state (so the
+// swap stays for every program, as a disk put in by hand does), and the
+// path is looked up there. `swapped` says whether a disk went in.
+DrivePath resolve_for_reading(DriveTable& table, std::string_view path, bool* swapped = nullptr);
+
 // The whole of a file a lookup found, read through its back end (a batch
 // file); no value when it cannot be opened or read.
 std::optional<std::string> read_drive_file(const DrivePath& file);

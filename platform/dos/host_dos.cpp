@@ -19,6 +19,7 @@
 #include "platform/dos/disk_archive.h"
 #include "platform/dos/disk_mount.h"
 #include "platform/dos/disk_set.h"
+#include "platform/dos/machine_state.h"
 
 extern char** environ;
 
@@ -73,7 +74,15 @@ bool HostDos::reach_drive(int drive, bool writing) {
     return false;
 }
 
+void HostDos::sync() { refresh_from_machine(table_); }
+
+DriveTable& HostDos::table() {
+    sync();
+    return table_;
+}
+
 DrivePath HostDos::resolve_for_call(std::string_view path, bool writing) {
+    sync();
     // An unmounted drive, then one not ready, comes before a bad name.
     const DosPathNames parsed = parse_dos_path(table_, path);
     if (table_.drive(parsed.drive) == nullptr) return path_failure<DrivePath>(PathStatus::no_drive);
@@ -81,13 +90,20 @@ DrivePath HostDos::resolve_for_call(std::string_view path, bool writing) {
     return look_up_on_drive(table_, parsed);
 }
 
-int16_t HostDos::get_current_drive() { return static_cast<int16_t>(table_.current_drive); }
+int16_t HostDos::get_current_drive() {
+    sync();
+    return static_cast<int16_t>(table_.current_drive);
+}
 
 void HostDos::set_current_drive(int16_t drive) {
-    if (table_.drive(drive) != nullptr) table_.current_drive = drive;
+    sync();
+    if (table_.drive(drive) == nullptr) return;
+    table_.current_drive = drive;
+    publish_to_machine(table_);
 }
 
 int16_t HostDos::get_disk_free(int16_t drive, disk_free_info& info) {
+    sync();
     const int number = drive == 0 ? table_.current_drive : drive;
     const Drive* mounted = table_.drive(number);
     if (mounted == nullptr) return DOS_INVALID_DRIVE;
@@ -104,7 +120,10 @@ int16_t HostDos::change_directory(std::string_view path) {
     const DrivePath resolved = resolve_for_call(path, false);
     if (resolved.status != PathStatus::ok) return -1;
     if (resolved.files->enter(resolved) != 0) return -1;
+    // The shared state holds a directory of so many bytes.
+    if (have_machine() && resolved.below_root.size() > MAX_CURRENT_DIR) return -1;
     table_.entry(resolved.drive).current_dir = resolved.below_root;
+    publish_to_machine(table_);
     return 0;
 }
 
@@ -118,23 +137,6 @@ int16_t HostDos::delete_file(std::string_view path) {
     const DrivePath resolved = resolve_for_call(path, true);
     if (resolved.status != PathStatus::ok) return -1;
     return resolved.files->delete_file(resolved) == 0 ? 0 : -1;
-}
-
-DrivePath HostDos::swap_to_file(std::string_view path, DrivePath missing) {
-    const Drive& drive = table_.entry(missing.drive);
-    const int count = static_cast<int>(drive.disks.size());
-    for (int step = 1; step < count; ++step) {
-        DriveTable trial = table_;
-        const int disk = (drive.disk_in_drive + step) % count;
-        put_disk(trial, missing.drive, disk);
-        if (!disk_reachable(trial.entry(missing.drive).root(), trial.entry(missing.drive).root_identity())) continue;
-        DrivePath there = resolve_drive_path(trial, path);
-        if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
-        put_disk(table_, missing.drive, disk);
-        console_.show_disk(disk_shown(table_, missing.drive));
-        return there;
-    }
-    return missing;
 }
 
 void HostDos::note_missing(const DrivePath& missing) {
@@ -158,8 +160,11 @@ void HostDos::note_missing(const DrivePath& missing) {
 
 int16_t HostDos::open_for_reading(std::string_view path, int16_t& handle) {
     DrivePath resolved = resolve_for_call(path, false);
-    if (table_.auto_swap && resolved.status == PathStatus::ok && resolved.kind == NodeKind::missing)
-        resolved = swap_to_file(path, std::move(resolved));
+    if (table_.auto_swap && resolved.status == PathStatus::ok && resolved.kind == NodeKind::missing) {
+        bool swapped = false;
+        resolved = resolve_for_reading(table_, path, &swapped);
+        if (swapped) console_.show_disk(disk_shown(table_, resolved.drive));
+    }
     if (resolved.status != PathStatus::ok) return error_code_of(resolved.status);
     if (resolved.kind == NodeKind::missing) note_missing(resolved);
     size_t slot = 0;
@@ -191,9 +196,11 @@ int16_t HostDos::read_key() {
     while (true) {
         const int key = console_.read_key();
         if (key == KEY_SWAP_DISK) {
+            sync();
             const int changer = first_changer(table_);
             if (changer == 0) continue;
             swap_disk(table_, changer);
+            publish_to_machine(table_);
             console_.show_disk(disk_shown(table_, changer));
             continue;
         }
@@ -280,9 +287,26 @@ HostResult<int> HostDos::run_host(const std::string& host_path, std::vector<std:
     } else if (!start_dir_.empty() && chdir(start_dir_.c_str()) != 0) {
         return HostError{errno};
     }
+    // At most so many programs nested at once, and so many in one run, as
+    // DOS's memory bounds them (under dos, which counts them).
+    const std::optional<MachineCounts> counts = machine_counts();
+    if (counts && (counts->running >= MAX_NESTED_PROGRAMS || counts->started >= MAX_PROGRAMS_A_RUN)) {
+        if (counts->started >= MAX_PROGRAMS_A_RUN) change_machine_counts([](MachineCounts& c) { ++c.refused; });
+        console_.print(std::string(PROGRAM_TOO_BIG));
+        return PROGRAM_TOO_BIG_STATUS;
+    }
+    change_machine_counts([](MachineCounts& c) {
+        ++c.running;
+        ++c.started;
+    });
     const std::vector<std::string> environment = child_environment();
     console_.flush();
-    return console_.run_program(host_path, argv, &environment);
+    const HostResult<int> status = console_.run_program(host_path, argv, &environment);
+    // However the child ended, this program's count of running programs is
+    // what it was before, and the state is what the child left.
+    if (counts) change_machine_counts([&](MachineCounts& c) { c.running = counts->running; });
+    sync();
+    return status;
 }
 
 std::vector<std::string> HostDos::child_environment() const {
@@ -303,7 +327,8 @@ std::string HostDos::start_failure(int error) const {
     return "the environment is too big (" + std::to_string(bytes) + " bytes)";
 }
 
-std::optional<FoundProgram> HostDos::find(std::string_view name) const {
+std::optional<FoundProgram> HostDos::find(std::string_view name) {
+    sync();
     const char* path = std::getenv("PATH");
     return find_program(table_, name, path != nullptr ? path : "", stand_ins_);
 }
@@ -361,7 +386,7 @@ void HostDos::set_program_end(ProgramEnd end) { end_program_ = end; }
 void HostDos::console_print(std::string_view text) { console_.print(text); }
 
 std::optional<DriveTable> load_drive_table_or_explain(std::string_view usage) {
-    if (std::optional<DriveTable> table = load_from_environment()) return table;
+    if (std::optional<DriveTable> table = load_machine_table()) return table;
     const std::string_view program = usage.substr(0, usage.find(' '));
     std::fprintf(stderr, "%.*s: start it through dos: dos --mount A=DIR %.*s\n", static_cast<int>(program.size()),
                  program.data(), static_cast<int>(usage.size()), usage.data());

@@ -53,6 +53,12 @@ inline constexpr int CRITICAL_END_STATUS = 3;
 inline constexpr int FIRST_FILE_HANDLE = 5;  // 0-4 are the standard devices
 inline constexpr int FILE_HANDLE_COUNT = 15;
 
+// What DOS says, and the status a start gets, when a program cannot be
+// loaded: here, past the programs that may run nested or start in one run
+// (machine_state.h).
+inline constexpr std::string_view PROGRAM_TOO_BIG = "Program too big to fit in memory\n";
+inline constexpr int PROGRAM_TOO_BIG_STATUS = 1;
+
 // Ends the program with `status` and does not return. The library ends no
 // program itself: each program's main gives HostDos its own, one that calls
 // std::exit so that what is registered to run at exit (restoring the
@@ -67,12 +73,13 @@ public:
     HostDos(const HostDos&) = delete;
     HostDos& operator=(const HostDos&) = delete;
 
-    const DriveTable& table() const { return table_; }
+    // The table as the machine's shared state has it now.
+    DriveTable& table();
 
     // Seeks a program as start_program does, with PATH from the environment:
     // under dos that is the DOS path (dos sets it from --path for itself and
     // every program it starts), never the host's.
-    std::optional<FoundProgram> find(std::string_view name) const;
+    std::optional<FoundProgram> find(std::string_view name);
     // Runs what find found: argv[0] is `name`, then `args`; a batch file goes
     // through COMSPEC "/c". The exit status, or why nothing started.
     HostResult<int> run_found(const FoundProgram& found, std::string_view name, std::span<const std::string_view> args);
@@ -107,9 +114,9 @@ private:
     // A path resolved for a call on its drive, its drive reached first: a
     // drive not mounted is no_drive, one not reached is not_ready.
     DrivePath resolve_for_call(std::string_view path, bool writing);
-    // For auto-swap: `path`, missing on the disk in its changer drive, found
-    // as a file on the next disk that has it, which is put in; else `missing`.
-    DrivePath swap_to_file(std::string_view path, DrivePath missing);
+    // Takes the machine's shared state into the table (a program this one
+    // started may have changed it).
+    void sync();
     HostResult<int> run_host(const std::string& host_path, std::vector<std::string> argv);
     // The command interpreter (COMSPEC, else COMMAND.COM) run with "/c" and
     // `line`.

@@ -15,6 +15,9 @@
 //   dos_probe end            takes drive B's directory away, then makes a
 //                            directory on B with a critical-error handler that
 //                            answers "end"; ends with 30 if that call returns
+//   dos_probe machine        prints the machine's shared counts as
+//                            "running N started N indexes N"; ends with 0, or
+//                            60 when there is no shared state
 //   dos_probe mkdir PATH     makes the DOS directory PATH through
 //                            make_directory, with a critical-error handler
 //                            that answers "fail"; ends with 0, or 50 when
@@ -33,6 +36,7 @@
 #include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
+#include "platform/dos/machine_state.h"
 #include "platform/terminal/plain_console.h"
 
 namespace zarn::test {
@@ -128,6 +132,13 @@ int env(int argc, char** argv) {
     return 0;
 }
 
+int machine() {
+    const std::optional<host::MachineCounts> counts = host::machine_counts();
+    if (!counts) return 60;
+    std::printf("running %u started %u indexes %u\n", counts->running, counts->started, counts->archive_indexes);
+    return 0;
+}
+
 }  // namespace
 }  // namespace zarn::test
 
@@ -139,6 +150,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "show") == 0) return show(argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "end") == 0) return end();
     if (argc == 3 && std::strcmp(argv[1], "mkdir") == 0) return make_directory(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "machine") == 0) return machine();
     if (argc == 2 && std::strcmp(argv[1], "keys") == 0) return keys(true);
     if (argc == 2 && std::strcmp(argv[1], "key") == 0) return keys(false);
     if (argc >= 2 && std::strcmp(argv[1], "args") == 0) return args(argc, argv);

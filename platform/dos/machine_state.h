@@ -42,10 +42,10 @@ inline constexpr uint32_t MAX_PROGRAMS_A_RUN = 4096;
 
 // The counts beside the drives.
 struct MachineCounts {
-    uint32_t running = 0;            // programs started by dos or below it that have not ended
-    uint32_t started = 0;            // programs started in this dos run
-    uint32_t refused = 0;            // starts refused for MAX_PROGRAMS_A_RUN
-    uint32_t archive_indexes = 0;    // archive indexes built in this run
+    uint32_t running = 0;          // programs started by dos or below it that have not ended
+    uint32_t started = 0;          // programs started in this dos run
+    uint32_t refused = 0;          // starts refused for MAX_PROGRAMS_A_RUN
+    uint32_t archive_indexes = 0;  // archive indexes built in this run
 };
 
 // Makes the shared state for dos from `table` (the drives as mounted, the

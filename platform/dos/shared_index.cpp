@@ -99,8 +99,7 @@ std::optional<ArchiveIndex> decode_archive_index(std::span<const uint8_t> bytes)
     index.recognised = true;
     uint64_t magic = 0;
     uint64_t count = 0;
-    if (!in.u64(magic) || magic != MAGIC || !in.text(index.format, 64) || !in.u64(count) ||
-        count > MEMBER_COUNT_LIMIT)
+    if (!in.u64(magic) || magic != MAGIC || !in.text(index.format, 64) || !in.u64(count) || count > MEMBER_COUNT_LIMIT)
         return std::nullopt;
     index.members.resize(static_cast<size_t>(count));
     size_t previous = 0;

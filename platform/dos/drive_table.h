@@ -10,7 +10,9 @@
 // disk in a changer puts in the next disk that holds it, see HostDos). Each
 // drive has its own current directory, kept as a DOS
 // path below its root without a leading backslash ("" is the root,
-// "GAMES\ZARN" a subdirectory).
+// "GAMES\ZARN" a subdirectory). Under dos the current drive, directories and
+// disks in the drives are the machine's, shared by every program
+// (machine_state.h); the table in the environment holds the mounts.
 #pragma once
 
 #include <array>

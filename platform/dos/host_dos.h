@@ -18,7 +18,12 @@
 // - With the table's auto_swap, opening a file for reading on a changer
 //   drive whose disk in the drive lacks it puts in the first disk after that
 //   one (wrapping) that has it, says so on the console (show_disk), and
-//   opens it there. Nothing else swaps by itself.
+//   opens it there (resolve_for_reading, as every program's reads do).
+// - Under dos the current drive, directories and disks are the machine's
+//   (machine_state.h): read before each call, written after each change,
+//   so what a child changed holds here when it ends. A start past the
+//   programs that may run nested or start in one run prints
+//   PROGRAM_TOO_BIG and gives PROGRAM_TOO_BIG_STATUS.
 // - A child gets this process's environment with the table as it is now in
 //   the drive table variable and the user's stand-ins in theirs (this
 //   process's own environment is left alone),

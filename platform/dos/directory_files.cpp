@@ -68,17 +68,15 @@ public:
         if (target_.status != PathStatus::ok) return ENOENT;
         if (target_.below_root.empty()) return EISDIR;  // the root has nothing beside it
         if (target_.kind == NodeKind::directory) return EISDIR;
-        return target_.kind == NodeKind::other ? EACCES : 0;
+        if (target_.kind == NodeKind::other) return EACCES;
+        if (target_.kind != NodeKind::file) return 0;
+        struct stat st {};
+        if (const int error = final_now(st); error != 0) return error == ENOENT ? 0 : error;
+        return S_ISLNK(st.st_mode) ? 0 : refusal_of_final(st);
     }
 
     HostResult<std::unique_ptr<FileWriter>> create_temporary(std::string_view name) override {
-        if (parent_ < 0) {
-            const std::string path = host_path_below(target_.below_root);
-            const HostResult<ParentAndName> parent = open_parent_beneath(root_, path);
-            if (!parent.ok()) return HostError{parent.error};
-            parent_ = parent.value.parent;
-            final_name_ = std::string(parent.value.name);
-        }
+        if (const int error = open_parent(); error != 0) return HostError{error};
         temporary_ = std::string(name);
         const int fd = openat(parent_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) return HostError{errno};
@@ -86,6 +84,13 @@ public:
     }
 
     bool remove_temporary_on_signal() const override { return remove_on_signal_at(parent_, temporary_); }
+
+    int adopt_final_of(FileWriter& temporary) override {
+        struct stat st {};
+        if (const int error = final_now(st); error != 0) return error == ENOENT ? 0 : error;
+        // A symbolic link is replaced, not written through: nothing to keep.
+        return S_ISLNK(st.st_mode) ? 0 : adopt_final(st, temporary);
+    }
 
     int put_in_place() override {
         return renameat(parent_, temporary_.c_str(), parent_, final_name_.c_str()) == 0 ? 0 : errno;
@@ -96,11 +101,28 @@ public:
     }
 
 private:
+    // The directory of the final name, opened beneath the root once.
+    int open_parent() const {
+        if (parent_ >= 0) return 0;
+        const std::string path = host_path_below(target_.below_root);  // the name below is a view of it
+        const HostResult<ParentAndName> parent = open_parent_beneath(root_, path);
+        if (!parent.ok()) return parent.error;
+        parent_ = parent.value.parent;
+        final_name_ = std::string(parent.value.name);
+        return 0;
+    }
+
+    // What has the final name now, in its directory (a link not followed).
+    int final_now(struct stat& st) const {
+        if (const int error = open_parent(); error != 0) return error;
+        return fstatat(parent_, final_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    }
+
     std::shared_ptr<const DriveFiles> files_;  // keeps the root open
     int root_;
     DrivePath target_;
-    int parent_ = -1;
-    std::string final_name_;
+    mutable int parent_ = -1;
+    mutable std::string final_name_;
     std::string temporary_;
 };
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include <sys/types.h>
+
 namespace zarn::host {
 
 class FileWriter {
@@ -18,8 +20,12 @@ public:
     virtual int write(std::span<const uint8_t> data) = 0;
     // Writes all of `data` at `offset`, leaving where write goes on as it was.
     virtual int write_at(uint64_t offset, std::span<const uint8_t> data) = 0;
-    // Gives the file permission bits `mode` (0777 at most), whatever the umask.
+    // Gives the file permission bits `mode` (0777 at most: set-id and sticky
+    // bits are dropped), whatever the umask.
     virtual int set_mode(unsigned mode) = 0;
+    // Gives the file owner `owner` and group `group` (EPERM where this user
+    // may not).
+    virtual int set_owner(uid_t owner, gid_t group) = 0;
     // Closes the file: the code of a write-back that failed. Called by the
     // destructor when not called before; a second call does nothing.
     virtual int close() = 0;

@@ -146,12 +146,13 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-HostResult<std::vector<uint8_t>> read_whole_file(const std::string& path) {
+HostResult<std::vector<uint8_t>> read_whole_file(const std::string& path, std::size_t most) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return HostError{errno};
     std::vector<uint8_t> bytes;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= most)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::array<uint8_t, COPY_CHUNK> chunk;
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
@@ -162,10 +163,26 @@ HostResult<std::vector<uint8_t>> read_whole_file(const std::string& path) {
             return HostError{error};
         }
         if (n == 0) break;
+        if (static_cast<std::size_t>(n) > most - bytes.size()) {
+            ::close(fd);
+            return HostError{EFBIG};
+        }
         bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
     }
     ::close(fd);
     return bytes;
+}
+
+bool may_write(const struct stat& st) {
+    if (geteuid() == 0) return true;
+    if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+    bool in_group = st.st_gid == getegid();
+    if (!in_group) {
+        std::array<gid_t, 256> groups{};
+        const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+        for (int i = 0; i < count && !in_group; ++i) in_group = groups[static_cast<std::size_t>(i)] == st.st_gid;
+    }
+    return (st.st_mode & (in_group ? S_IWGRP : S_IWOTH)) != 0;
 }
 
 std::string running_program_dir() {

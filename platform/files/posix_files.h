@@ -25,8 +25,14 @@ namespace zarn::host {
 // calls nothing but write(), so signal handlers may use it too.
 bool write_all(int fd, const void* data, std::size_t size);
 
-// The whole content of a host file (a tool's input, a keys file).
-HostResult<std::vector<uint8_t>> read_whole_file(const std::string& path);
+// The whole content of a host file (a tool's input, a keys file); EFBIG,
+// having read no more than `most` + 1 bytes, when it holds more than `most`
+// (a device or FIFO that never ends is so refused too).
+HostResult<std::vector<uint8_t>> read_whole_file(const std::string& path, std::size_t most = SIZE_MAX);
+
+// This process may write a file that is as `st` says, by its permission
+// bits, owner and group (as the kernel decides, root aside: root may).
+bool may_write(const struct stat& st);
 
 // The directory that holds the running program (symbolic links resolved);
 // "" when the host does not say.

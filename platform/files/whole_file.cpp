@@ -24,11 +24,24 @@ std::string temporary_name(std::string_view prefix) {
     return name;
 }
 
-// The errno for a final name that is there and no regular file.
-int refusal_of(mode_t mode) {
-    if (S_ISREG(mode)) return 0;
-    return S_ISDIR(mode) ? EISDIR : EACCES;
+}  // namespace
+
+int refusal_of_final(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EACCES;
+    return may_write(st) ? 0 : EACCES;
 }
+
+int adopt_final(const struct stat& st, FileWriter& temporary) {
+    if (const int refused = refusal_of_final(st); refused != 0) return refused;
+    if (const int error = temporary.set_mode(st.st_mode & 0777); error != 0) return error;
+    // Where the user may (root, or a group of the user's own): a failure is
+    // no reason to refuse the file.
+    if (st.st_uid != geteuid() || st.st_gid != getegid()) temporary.set_owner(st.st_uid, st.st_gid);
+    return 0;
+}
+
+namespace {
 
 class DescriptorWriter final : public FileWriter {
 public:
@@ -58,6 +71,10 @@ public:
         if (fd_ < 0) return EBADF;
         return fchmod(fd_, mode & 0777) == 0 ? 0 : errno;
     }
+    int set_owner(uid_t owner, gid_t group) override {
+        if (fd_ < 0) return EBADF;
+        return fchown(fd_, owner, group) == 0 ? 0 : errno;
+    }
     int close() override {
         if (fd_ < 0) return 0;
         const int result = ::close(fd_) == 0 ? 0 : errno;
@@ -76,7 +93,14 @@ public:
     int check_final() const override {
         struct stat st {};
         if (stat(final_.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-        return refusal_of(st.st_mode);
+        return refusal_of_final(st);
+    }
+
+    int adopt_final_of(FileWriter& temporary) override {
+        struct stat st {};
+        if (lstat(final_.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        // A symbolic link is replaced, not written through: nothing to keep.
+        return S_ISLNK(st.st_mode) ? 0 : adopt_final(st, temporary);
     }
 
     HostResult<std::unique_ptr<FileWriter>> create_temporary(std::string_view name) override {
@@ -106,6 +130,7 @@ public:
     int check_final() const override { return error_; }
     HostResult<std::unique_ptr<FileWriter>> create_temporary(std::string_view) override { return HostError{error_}; }
     bool remove_temporary_on_signal() const override { return false; }
+    int adopt_final_of(FileWriter&) override { return error_; }
     int put_in_place() override { return error_; }
     void remove_temporary() override {}
 
@@ -201,7 +226,11 @@ int WholeFile::close_temporary() {
 
 int WholeFile::finish() {
     if (!watched_) return EBADF;
-    int error = close_temporary();
+    // Replacing a file keeps what it was: its mode, its owner and group, and
+    // the refusal when the user may not write it (looked at again now).
+    int error = flush_stream();
+    if (error == 0 && writer_ != nullptr) error = place_->adopt_final_of(*writer_);
+    if (const int closed = close_temporary(); error == 0) error = closed;
     // Held, so that no signal removes a temporary the rename has just put
     // in place, nor comes between the rename and forgetting it.
     const SignalsHeld held;

@@ -32,6 +32,8 @@
 #include "base/result.h"
 #include "platform/files/file_writer.h"
 
+struct stat;
+
 namespace zarn::host {
 
 // The steps that differ from one kind of place to another. Each returns 0 or
@@ -40,8 +42,9 @@ class WholeFilePlace {
 public:
     virtual ~WholeFilePlace() = default;
     // 0 when the final name is free or names a regular file that may be
-    // replaced; else why not (EISDIR, EACCES for a FIFO, socket or device,
-    // EROFS where nothing can be written, ...).
+    // replaced; else why not (EISDIR, EACCES for a FIFO, socket or device
+    // or a file the user may not write, EROFS where nothing can be written,
+    // ...).
     virtual int check_final() const = 0;
     // Creates the temporary file `name` beside the final one: new (EEXIST
     // when anything has that name), open for writing, with permission bits
@@ -50,6 +53,11 @@ public:
     // Has the temporary removed should a signal end the program
     // (remove_on_signal, platform/files/posix_files.h); false when it cannot.
     virtual bool remove_temporary_on_signal() const = 0;
+    // Once all is written, before the temporary is closed: when a regular
+    // file has the final name, refuses (EACCES) when the user may not write
+    // it, and gives the temporary its permission bits and, where the user
+    // may, its owner and group (adopt_final). 0 when the name is free.
+    virtual int adopt_final_of(FileWriter& temporary) = 0;
     // Renames the temporary over the final name.
     virtual int put_in_place() = 0;
     // Removes the temporary.
@@ -59,6 +67,16 @@ public:
 // The host file `final_path`, a host path as it stands (symbolic links are
 // replaced, not written through).
 std::unique_ptr<WholeFilePlace> host_place(std::string final_path);
+
+// For the places: why a final name that is there as `st` says may not be
+// replaced (EISDIR, EACCES for a FIFO, socket or device, and for a file the
+// user may not write), 0 when it may.
+int refusal_of_final(const struct stat& st);
+
+// For the places: the temporary made as the final file `st` is (its
+// permission bits; its owner and group where the user may), or why the
+// final may not be replaced.
+int adopt_final(const struct stat& st, FileWriter& temporary);
 
 // A place where nothing can be written whole: the final name is refused with
 // `error` before anything is made.

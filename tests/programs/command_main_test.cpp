@@ -62,7 +62,8 @@ TEST_F(CommandTest, CopyToANameReplacesAnExistingFile) {
     EXPECT_EQ(r.out, COPIED);
     EXPECT_EQ(list_dir(dir.at("c/GAMES")), (std::vector<std::string>{"_.qx1"}));
     EXPECT_EQ(read_file(dir.at("c/GAMES/_.qx1")), "first archive");
-    EXPECT_EQ(mode_of(dir.at("c/GAMES/_.qx1")), 0644u);
+    // The file replaced keeps its own mode, as the host's cp keeps it.
+    EXPECT_EQ(mode_of(dir.at("c/GAMES/_.qx1")), 0600u);
 }
 
 TEST_F(CommandTest, CopyDestinations) {

@@ -12,9 +12,11 @@
 #include "base/command_line.h"
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
+#include "platform/console/output_failure.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
+#include "platform/dos/machine_state.h"
 #include "platform/terminal/plain_console.h"
 
 namespace {
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     if (zarn::asks_for_version(argc, argv)) return zarn::print_version("command");
     const std::optional<DriveTable> table = load_drive_table_or_explain(USAGE);
     if (!table) return 2;
+    output_failure_report() = note_output_failure;
     if (argc < 2 || (std::strcmp(argv[1], "/c") != 0 && std::strcmp(argv[1], "/C") != 0)) {
         std::fprintf(stderr, "usage: %s\n", USAGE);
         return 2;

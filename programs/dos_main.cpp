@@ -31,6 +31,7 @@
 // says so in one line.
 #include <fcntl.h>
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,7 @@
 #include "base/command_line.h"
 #include "base/grouped_digits.h"
 #include "base/standard_streams.h"
+#include "base/visible_text.h"
 #include "platform/dos/disk_archive.h"
 #include "platform/dos/disk_mount.h"
 #include "platform/dos/drive_table.h"
@@ -58,6 +60,7 @@
 #include "platform/terminal/headless_console.h"
 #include "platform/terminal/key_script.h"
 #include "platform/terminal/plain_console.h"
+#include "platform/terminal/screen_log.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/typed_keys.h"
 
@@ -196,25 +199,33 @@ bool any_writable_target(const DriveTable& table) {
     return false;
 }
 
+// The line names what the user gave and what disks hold: made visible, so
+// no byte of it acts on the terminal.
 int bad_use(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", NAME, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", NAME, visible_text(message).c_str());
     return 2;
 }
 
 // A descriptor number for the environment, for the programs that inherit it.
 void set_fd_variable(const char* name, int fd) { setenv(name, std::to_string(fd).c_str(), 1); }
 
-// Where the headless screens go: FILE, made afresh, or standard output; on
-// a descriptor the programs inherit, above the standard ones, so that a
-// program whose output goes elsewhere still writes its screens there.
-int open_screen_log(const std::string& path) {
-    if (path.empty()) return fcntl(STDOUT_FILENO, F_DUPFD, 10);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-    if (fd < 0 || fd >= 10) return fd;
-    const int moved = fcntl(fd, F_DUPFD, 10);
-    close(fd);
-    return moved;
+// The letter of the drive one of whose disks the host file `path` is
+// (device and inode, links followed); "" when none is, or nothing is there.
+std::string drive_whose_disk_is(const DriveTable& table, const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    const FileIdentity id = identity_of(st);
+    for (int number = 1; number <= DRIVE_COUNT; ++number) {
+        const Drive* drive = table.drive(number);
+        if (drive == nullptr) continue;
+        for (const FileIdentity& disk : drive->identities)
+            if (disk == id) return drive_name(number);
+    }
+    return {};
 }
+
+// The most bytes a key script may hold.
+constexpr size_t MAX_KEY_SCRIPT = 1 << 20;
 
 }  // namespace
 
@@ -228,6 +239,7 @@ int main(int argc, char** argv) {
     const char* key_source = nullptr;  // the option that gave key_text
     bool headless = false;
     std::optional<std::string> screen_log;
+    std::optional<std::string> keys_file;
     std::vector<UserProgram> user_programs;
     std::vector<int> mount_order;  // the drives in the order they were mounted
     LeftOutByDrive left_out;
@@ -274,14 +286,10 @@ int main(int argc, char** argv) {
             case KEYS_FILE: {
                 if (key_text) return bad_use("give --keys or --keys-file once");
                 key_source = option == KEYS ? "--keys" : "--keys-file";
-                if (option == KEYS) {
-                    key_text = optarg;
-                    break;
-                }
-                const HostResult<std::vector<uint8_t>> bytes = read_whole_file(optarg);
-                if (!bytes.ok())
-                    return bad_use(std::string("cannot read ") + optarg + ": " + std::strerror(bytes.error));
-                key_text = std::string(bytes.value.begin(), bytes.value.end());
+                // A file is read once every disk is mounted (it may be none).
+                if (option == KEYS) key_text = optarg;
+                else keys_file = optarg;
+                key_text = key_text.value_or("");
                 break;
             }
             case HEADLESS: headless = true; break;
@@ -292,6 +300,21 @@ int main(int argc, char** argv) {
     }
     if (screen_log && !headless) return bad_use("--screen-log needs --headless");
     if (screen_log && screen_log->empty()) return bad_use("--screen-log needs a file name");
+    // Neither the log nor the keys may be a disk: the log would be written
+    // over it, and a disk is no key script.
+    if (screen_log) {
+        if (const std::string drive = drive_whose_disk_is(table, *screen_log); !drive.empty())
+            return bad_use("--screen-log " + *screen_log + " is drive " + drive + "'s disk: name another file");
+    }
+    if (keys_file) {
+        if (const std::string drive = drive_whose_disk_is(table, *keys_file); !drive.empty())
+            return bad_use("--keys-file " + *keys_file + " is drive " + drive + "'s disk, no key script");
+        const HostResult<std::vector<uint8_t>> bytes = read_whole_file(*keys_file, MAX_KEY_SCRIPT);
+        if (!bytes.ok() && bytes.error == EFBIG)
+            return bad_use("--keys-file " + *keys_file + " holds more than the 1 MiB a key script may");
+        if (!bytes.ok()) return bad_use("cannot read " + *keys_file + ": " + std::strerror(bytes.error));
+        key_text = std::string(bytes.value.begin(), bytes.value.end());
+    }
     KeyScript keys;
     if (key_text) {
         keys = parse_key_script(*key_text);
@@ -365,11 +388,11 @@ int main(int argc, char** argv) {
     }
     // --headless alone says whether the program runs so.
     if (!headless) unsetenv(SCREEN_LOG_VARIABLE);
+    ScreenLogFile log;
     if (headless) {
-        const int log = open_screen_log(screen_log.value_or(""));
-        if (log < 0)
-            return bad_use("cannot open " + screen_log.value_or("standard output") + ": " + std::strerror(errno));
-        set_fd_variable(SCREEN_LOG_VARIABLE, log);
+        if (const int error = log.open(screen_log.value_or("")); error != 0)
+            return bad_use("cannot open " + screen_log.value_or("standard output") + ": " + std::strerror(error));
+        set_fd_variable(SCREEN_LOG_VARIABLE, log.fd());
     }
 
     if (const int changer = first_changer(table); changer != 0 && !headless)
@@ -381,12 +404,24 @@ int main(int argc, char** argv) {
         return bad_use(std::string("cannot make the machine's shared state: ") + std::strerror(errno));
     const HostResult<int> run = dos.run_found(*found, program, args);
     if (!run.ok()) return bad_use("cannot start " + found->dos_path + ": " + dos.start_failure(run.error));
-    const int status = run.value;
+    int status = run.value;
     if (const std::optional<MachineCounts> after = machine_counts(); after && after->refused > 0)
         std::fprintf(stderr, "%s: %s programs were started in this run, the most one run may start\n", NAME,
                      grouped_digits(MAX_PROGRAMS_A_RUN).c_str());
     if (headless && typed_keys_ran_out(typed_keys))
         std::fprintf(stderr, "%s: the keys ran out: %s got Ctrl-C at a key wait\n", NAME, program.c_str());
+    if (headless) {
+        // Whichever program's screens could not be written, the run did
+        // not leave what it was to leave.
+        const std::optional<MachineCounts> after = machine_counts();
+        int lost = after ? static_cast<int>(after->output_error) : 0;
+        if (const int put = log.finish(lost == 0); lost == 0) lost = put;
+        if (lost != 0) {
+            std::fprintf(stderr, "%s: the screens could not be written to %s: %s\n", NAME,
+                         screen_log ? screen_log->c_str() : "standard output", std::strerror(lost));
+            if (status == 0) status = 1;
+        }
+    }
     if (!headless) end_launcher_terminal(console.program_ended_by_signal());
     return status;
 }

@@ -21,8 +21,10 @@
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
 #include "install/installer_flow.h"
+#include "platform/console/output_failure.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
+#include "platform/dos/machine_state.h"
 #include "platform/terminal/headless_console.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_screen.h"
@@ -52,6 +54,7 @@ int main() {
     using namespace zarn::host;
     const std::optional<DriveTable> table = load_drive_table_or_explain("install");
     if (!table) return 2;
+    output_failure_report() = note_output_failure;
     if (const int log_fd = headless_log_fd(); log_fd >= 0) return run_headless(*table, log_fd);
     if (!start_terminal_session_or_explain([] { terminal_screen().flush(); })) return 1;
     // The disk changer's state, on the line below the screen from the start.

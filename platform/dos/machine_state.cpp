@@ -187,6 +187,12 @@ bool change_machine_counts(const std::function<void(MachineCounts&)>& change) {
     return true;
 }
 
+void note_output_failure(int error) {
+    change_machine_counts([error](MachineCounts& c) {
+        if (c.output_error == 0) c.output_error = static_cast<uint32_t>(error);
+    });
+}
+
 std::optional<DriveTable> load_machine_table() {
     std::optional<DriveTable> table = load_from_environment();
     if (table) refresh_from_machine(*table);

@@ -46,6 +46,7 @@ struct MachineCounts {
     uint32_t started = 0;          // programs started in this dos run
     uint32_t refused = 0;          // starts refused for MAX_PROGRAMS_A_RUN
     uint32_t archive_indexes = 0;  // archive indexes built in this run
+    uint32_t output_error = 0;     // the first error writing the screen log or headless output; 0: none
 };
 
 // Makes the shared state for dos from `table` (the drives as mounted, the
@@ -72,6 +73,14 @@ std::optional<MachineCounts> machine_counts();
 // Changes the counts in place (`change` gets them as they are). False
 // without a shared state.
 bool change_machine_counts(const std::function<void(MachineCounts&)>& change);
+
+// Records that output this program must not lose could not be written
+// (error `error`), for dos to say at its end; the first such error stays.
+void note_output_failure(int error);
+
+// Records that output this program must not lose could not be written
+// (error `error`), for dos to say at its end; the first such error stays.
+void note_output_failure(int error);
 
 // The drive table that dos left in the environment, with the shared state
 // put into it; no table outside dos.

@@ -4,11 +4,11 @@
 // (base/result.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>
-
-#include <sys/types.h>
 
 namespace zarn::host {
 

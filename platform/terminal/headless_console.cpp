@@ -1,8 +1,10 @@
 #include "platform/terminal/headless_console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
+#include "platform/console/output_failure.h"
 #include "platform/files/posix_files.h"
 #include "platform/process/piped_child.h"
 #include "platform/terminal/screen_log.h"
@@ -34,7 +36,7 @@ int headless_log_fd() {
 
 void HeadlessConsole::write_screen() {
     const std::string entry = screen_log_entry(screen_);
-    write_all(log_fd_, entry.data(), entry.size());
+    if (!write_all(log_fd_, entry.data(), entry.size())) report_output_failure(errno != 0 ? errno : EIO);
 }
 
 int HeadlessConsole::read_key() {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 
+#include "platform/console/output_failure.h"
 #include "platform/files/posix_files.h"
 #include "platform/process/child_process.h"
 #include "platform/terminal/headless_console.h"
@@ -59,8 +61,11 @@ int PlainConsole::read_key() {
 }
 
 void PlainConsole::print(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    // With no terminal, standard output is what the run leaves: its loss is
+    // said (by dos, at the end).
+    if (!written && headless_log_fd() >= 0) report_output_failure(errno != 0 ? errno : EIO);
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #include "archive/expand_loop.h"
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
+#include "base/visible_text.h"
 #include "config/access_token.h"
 #include "expando/bar_glyphs.h"
 #include "expando/progress.h"
@@ -47,7 +48,7 @@ constexpr int EXIT_FAILED = 255;
 // streams that are open.
 [[noreturn]] void fatal_stop() { std::exit(EXIT_FAILED); }
 
-void report_file(const char* path) { std::printf("??? %s\n", path); }
+void report_file(const char* path) { std::printf("??? %s\n", zarn::visible_text(path).c_str()); }
 
 // Once the bar is on the screen the cursor stands inside its line, just
 // after the last block: the name goes on a line of its own, not over the

@@ -57,6 +57,7 @@
 #include "platform/dos/program_search.h"
 #include "platform/dos/user_programs.h"
 #include "platform/files/posix_files.h"
+#include "platform/terminal/cp437_unicode.h"
 #include "platform/terminal/headless_console.h"
 #include "platform/terminal/key_script.h"
 #include "platform/terminal/plain_console.h"
@@ -326,7 +327,12 @@ int main(int argc, char** argv) {
     if (list) {
         if (optind < argc) return bad_use("--list starts no program: " + std::string(argv[optind]));
         if (start_drive != 0) table.current_drive = start_drive;
-        const std::string listing = mount_listing(table, left_out);
+        const std::string listing = mount_listing(table, left_out, [](std::string_view name, bool cp437) {
+            if (!cp437) return visible_text(name);
+            std::string glyphs;
+            for (const char c : name) append_cp437_utf8(static_cast<uint8_t>(c), glyphs);
+            return visible_text(glyphs);
+        });
         std::fwrite(listing.data(), 1, listing.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }

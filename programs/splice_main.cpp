@@ -16,6 +16,7 @@
 #include "base/command_line.h"
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
+#include "base/visible_text.h"
 #include "platform/dos/drive_paths.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_dos.h"
@@ -39,44 +40,46 @@ int splice(DriveTable& table, const char* archive_name, const char* piece_name) 
     if (piece_path.status == PathStatus::ok && piece_path.kind == NodeKind::file)
         opened = piece_path.files->open(piece_path);
     if (!opened.ok() && opened.error == EIO) {
-        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive), piece_name);
+        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive),
+                     visible_text(piece_name).c_str());
         return 1;
     }
     if (!opened.ok()) {
-        std::fprintf(stderr, "splice: piece not found - %s\n", piece_name);
+        std::fprintf(stderr, "splice: piece not found - %s\n", visible_text(piece_name).c_str());
         return 1;
     }
 
     const DrivePath archive_path = resolve_drive_path(table, archive_name);
     if (archive_path.status != PathStatus::ok) {
-        std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
+        std::fprintf(stderr, "splice: cannot write archive - %s\n", visible_text(archive_name).c_str());
         return 1;
     }
     DriveFile& piece = *opened.value;
     if (same_drive_file(piece, archive_path)) {
-        std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", piece_name);
+        std::fprintf(stderr, "splice: the piece is the archive itself - %s\n", visible_text(piece_name).c_str());
         return 1;
     }
     const WriteMode mode = is_first_piece(piece_name) ? WriteMode::replace : WriteMode::append;
     const HostResult<std::unique_ptr<DriveWriter>> writing = archive_path.files->open_for_writing(archive_path, mode);
     if (!writing.ok() && writing.error == EROFS) {
         std::fprintf(stderr, "splice: write protect error writing drive %c - %s\n", drive_letter(archive_path.drive),
-                     archive_name);
+                     visible_text(archive_name).c_str());
         return 1;
     }
     if (!writing.ok()) {
-        std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
+        std::fprintf(stderr, "splice: cannot write archive - %s\n", visible_text(archive_name).c_str());
         return 1;
     }
     DriveWriter& archive = *writing.value;
     const CopyOutcome outcome = copy_drive_file(piece, archive);
     const bool closed = archive.close() == 0;
     if (outcome.read_failed) {
-        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive), piece_name);
+        std::fprintf(stderr, "splice: data error reading drive %c - %s\n", drive_letter(piece_path.drive),
+                     visible_text(piece_name).c_str());
         return 1;
     }
     if (!outcome.ok() || !closed) {
-        std::fprintf(stderr, "splice: cannot write archive - %s\n", archive_name);
+        std::fprintf(stderr, "splice: cannot write archive - %s\n", visible_text(archive_name).c_str());
         return 1;
     }
     return 0;

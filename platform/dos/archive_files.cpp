@@ -187,6 +187,7 @@ public:
     }
 
     std::string what() const override { return archive_->index.format + " archive"; }
+    bool names_in_cp437() const override { return false; }
 
     // Indexed, the archive is held open: it stays readable.
     bool reachable() const override { return true; }

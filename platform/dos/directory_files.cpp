@@ -135,6 +135,7 @@ public:
 
     bool writable() const override { return true; }
     std::string what() const override { return "folder"; }
+    bool names_in_cp437() const override { return false; }
 
     bool reachable() const override { return faccessat(root_, ".", R_OK | X_OK, 0) == 0; }
 

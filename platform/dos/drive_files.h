@@ -122,6 +122,9 @@ public:
     // What the disk is, in a few words: "folder", "FAT12 image of 1.44 MB",
     // "zip archive".
     virtual std::string what() const = 0;
+    // Its names are code page 437 bytes (a FAT volume's), to be shown as
+    // their glyphs; else they are the host's or the archive's own text.
+    virtual bool names_in_cp437() const = 0;
     // The disk can be read now: its root found again and the same as when
     // it was mounted, and readable by this user.
     virtual bool reachable() const = 0;

@@ -33,6 +33,7 @@ public:
     explicit ImageFiles(FatVolume volume) : volume_(std::move(volume)) {}
 
     std::string what() const override { return fat_volume_kind(volume_.geometry()); }
+    bool names_in_cp437() const override { return true; }
 
     // Mounted, it is in memory or open: it stays readable.
     bool reachable() const override { return true; }

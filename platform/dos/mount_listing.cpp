@@ -22,7 +22,7 @@ std::string where_on_host(const std::string& disk) {
 }
 
 // The files at the root of the disk in `drive` of `table`, a line each.
-void list_root(const DriveTable& table, int drive, std::string& out) {
+void list_root(const DriveTable& table, int drive, NameText name_text, std::string& out) {
     const DrivePath root = resolve_drive_path(table, drive_name(drive) + "\\");
     if (root.status != PathStatus::ok || root.files == nullptr) {
         out += "      (cannot be read now)\n";
@@ -37,7 +37,7 @@ void list_root(const DriveTable& table, int drive, std::string& out) {
               [](const DriveEntry& a, const DriveEntry& b) { return natural_less(a.name, b.name); });
     if (entries.value.empty()) out += "      (no files)\n";
     for (const DriveEntry& entry : entries.value) {
-        std::string line = "      " + visible_text(entry.name);
+        std::string line = "      " + name_text(entry.name, root.files->names_in_cp437());
         const std::string size = entry.directory ? "<DIR>" : grouped_digits(entry.size);
         line.append(line.size() < 32 ? 32 - line.size() : 1, ' ');
         line += std::string(size.size() < 13 ? 13 - size.size() : 0, ' ') + size;
@@ -47,7 +47,7 @@ void list_root(const DriveTable& table, int drive, std::string& out) {
 
 }  // namespace
 
-std::string mount_listing(const DriveTable& table, const LeftOutByDrive& left_out) {
+std::string mount_listing(const DriveTable& table, const LeftOutByDrive& left_out, NameText name_text) {
     std::string out;
     for (int number = 1; number <= DRIVE_COUNT; ++number) {
         const Drive* drive = table.drive(number);
@@ -64,7 +64,7 @@ std::string mount_listing(const DriveTable& table, const LeftOutByDrive& left_ou
                    (disk == drive->disk_in_drive ? " (in the drive)" : "") + "\n";
             out += "    " + (files != nullptr ? files->what() : std::string("not ready")) + ": " +
                    visible_text(where_on_host(path)) + "\n";
-            list_root(trial, number, out);
+            list_root(trial, number, name_text, out);
         }
         for (const LeftOut& name : left_out[static_cast<size_t>(number - 1)])
             out += "  left out: " + visible_text(name.name) + " (" + std::string(name.why) + ")\n";

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/disk_set.h"
@@ -15,6 +16,10 @@ namespace zarn::host {
 
 using LeftOutByDrive = std::array<std::vector<LeftOut>, DRIVE_COUNT>;
 
-std::string mount_listing(const DriveTable& table, const LeftOutByDrive& left_out);
+// How a disk's file name is shown: `cp437` for a FAT volume's names (to be
+// shown as their glyphs); every name, whatever its bytes, is made visible.
+using NameText = std::string (*)(std::string_view name, bool cp437);
+
+std::string mount_listing(const DriveTable& table, const LeftOutByDrive& left_out, NameText name_text);
 
 }  // namespace zarn::host

@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_title.h"
 
+#include "base/visible_text.h"
+
 namespace zarn::host {
 
 std::string disk_title(const DiskShown& shown) {
@@ -8,7 +10,7 @@ std::string disk_title(const DiskShown& shown) {
     title += std::to_string(shown.disk);
     title += " of ";
     title += std::to_string(shown.disk_count);
-    if (!shown.name.empty()) title += ", " + shown.name;
+    if (!shown.name.empty()) title += ", " + visible_text(shown.name);
     return title;
 }
 

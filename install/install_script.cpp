@@ -118,7 +118,15 @@ void report_unreachable_target(DosServices& dos, std::string_view composed_path)
     dos.console_print({text.data(), at});
 }
 
+// The script is in the target directory with its temporaries about.
+bool working_in_target = false;
+
 }  // namespace
+
+void remove_script_temporaries(DosServices& dos) {
+    if (!working_in_target) return;
+    for (const std::string_view name : SCRIPT_TEMPORARIES) dos.delete_file(name);
+}
 
 void wait_for_disk(DosServices& dos, int disk, std::string_view path) {
     const std::string_view prompt = DISK_PROMPTS[static_cast<std::size_t>(disk - 2)];
@@ -150,6 +158,7 @@ int run_install_script(TextScreen& screen, DosServices& dos, char source_letter,
     SourceLine line(source_letter);
     dos.run_command(line.fill(SUBST_SOURCE));
     screen.clear_screen(0);
+    working_in_target = true;
     dos.run_command(line.fill(COPY_SPLICE));
     dos.run_command(line.fill(COPY_EXPANDO));
     dos.run_command(line.fill(COPY_FIRST_ARCHIVE));
@@ -174,6 +183,7 @@ int run_install_script(TextScreen& screen, DosServices& dos, char source_letter,
     dos.delete_file(EXPANSIONS[2].archive);
     dos.delete_file("splice.exe");
     dos.delete_file("expando.exe");
+    working_in_target = false;
 
     int status = INSTALL_SUCCEEDED;
     for (std::size_t i = 0; i < EXPANSIONS.size(); ++i) {

@@ -7,6 +7,7 @@
 // says goes to the console.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "screen/text_screen.h"
@@ -27,6 +28,19 @@ inline constexpr int INSTALL_FAILED = 1;
 // closed at once. The prompt is written at least once, even when the disk is
 // already in. `disk` is 2, 3 or 4.
 void wait_for_disk(DosServices& dos, int disk, std::string_view path);
+
+// The files the script puts in the target directory for its own use (the
+// archives, the second one joined from its pieces, and the two programs
+// copied to run there), removed before it ends.
+inline constexpr std::array<std::string_view, 5> SCRIPT_TEMPORARIES = {"_.QX1", "_.QX2", "_.QX3", "splice.exe",
+                                                                       "expando.exe"};
+
+// While the script works in the target directory (the current directory),
+// from its first copy to its last removal: removes what of
+// SCRIPT_TEMPORARIES is there, for a program that is ended at a key wait
+// (Ctrl-C at a disk prompt); the game files already complete stay. Nothing
+// otherwise.
+void remove_script_temporaries(DosServices& dos);
 
 // Runs the whole script. `source_letter` is the drive the installer started
 // on (its current directory is its root), `target_letter` one of C to F,

@@ -20,6 +20,7 @@
 
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
+#include "install/install_script.h"
 #include "install/installer_flow.h"
 #include "platform/console/output_failure.h"
 #include "platform/dos/drive_table.h"
@@ -33,6 +34,15 @@
 
 namespace {
 
+// The DOS services the installer runs on, for what Ctrl-C at a key wait does
+// before it ends the installer: the script's temporary files go.
+zarn::host::HostDos* running = nullptr;
+
+void clean_up_when_interrupted(zarn::host::HostDos& dos) {
+    running = &dos;
+    zarn::host::set_interrupt_cleanup([] { zarn::remove_script_temporaries(*running); });
+}
+
 // The installer on a screen in memory. Every way out but Ctrl-C (whose key
 // wait wrote the screen already) writes the last screen: the return from
 // the flow and the critical-error handler's "end" both go through exit.
@@ -43,6 +53,7 @@ int run_headless(const zarn::host::DriveTable& table, int log_fd) {
     std::atexit([] { console.write_screen(); });
     HostDos dos(table, console);
     dos.set_program_end([](int status) { std::exit(status); });
+    clean_up_when_interrupted(dos);
     return zarn::run_installer(screen, dos);
 }
 
@@ -64,6 +75,7 @@ int main() {
     // The critical-error handler's "end": the session's exit handler puts
     // the terminal back after the last flush.
     dos.set_program_end([](int status) { std::exit(status); });
+    clean_up_when_interrupted(dos);
     const int status = zarn::run_installer(terminal_screen(), dos);
     end_terminal_session();
     return status;

@@ -299,7 +299,17 @@ void end_launcher_terminal(bool program_killed) {
     forget_title_variable();
 }
 
+namespace {
+InterruptCleanup interrupt_cleanup = nullptr;
+}  // namespace
+
+void set_interrupt_cleanup(InterruptCleanup cleanup) { interrupt_cleanup = cleanup; }
+
 void end_by_interrupt() {
+    if (const InterruptCleanup cleanup = interrupt_cleanup; cleanup != nullptr) {
+        interrupt_cleanup = nullptr;  // once, whatever it does
+        cleanup();
+    }
     std::fflush(nullptr);
     restore_terminal();
     std::signal(SIGINT, SIG_DFL);

@@ -136,7 +136,13 @@ void end_launcher_terminal(bool program_killed);
 //
 // Ctrl-C at a key wait: ends the program as one interrupted by SIGINT, by
 // raising SIGINT with its default action, so the parent sees the signal.
+// What set_interrupt_cleanup gave runs first.
 [[noreturn]] void end_by_interrupt();
+
+// What a program does before Ctrl-C at a key wait ends it (the installer
+// removes the temporary files of its script); nothing by default.
+using InterruptCleanup = void (*)();
+void set_interrupt_cleanup(InterruptCleanup cleanup);
 //
 // The key input ended (end of file, or the terminal went away): no key can
 // ever come, so it says so in one line on stderr and ends the process with

@@ -25,6 +25,7 @@ struct TerminalStyle {
 bool colorterm_has_true_color(const char* colorterm);
 
 // ZARN_CODE_PAGE says "437": the terminal has a code page 437 font.
+inline constexpr char CODE_PAGE_VARIABLE[] = "ZARN_CODE_PAGE";
 bool code_page_437_asked(const char* code_page);
 
 // The style for a terminal with capabilities `caps`, a UTF-8 locale or not,

@@ -308,9 +308,12 @@ MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, Mou
     if (table.drive(number) != nullptr) return Failure{"drive " + this_drive + " is mounted twice"};
     const std::string_view list = mount.substr(2);
     const std::vector<std::string> names = split_disks(list);
-    if (names.size() > MAX_DISKS_A_DRIVE)
-        return Failure{"drive " + this_drive + " is given " + std::to_string(names.size()) +
-                       " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
+    // A changer of more disks than a drive holds, named or found in sets.
+    const auto too_many = [&](size_t count) {
+        return Failure{"drive " + this_drive + " is given " + std::to_string(count) + " disks; a drive holds at most " +
+                       std::to_string(MAX_DISKS_A_DRIVE)};
+    };
+    if (names.size() > MAX_DISKS_A_DRIVE) return too_many(names.size());
     for (const std::string& disk : names)
         if (disk.empty()) return Failure{"bad mount '" + given + "': empty disk name"};
     std::vector<std::string> disks;
@@ -329,9 +332,7 @@ MountResult add_mount(DriveTable& table, std::string_view mount, MountAs as, Mou
             found.left_out.push_back(std::move(out));
         for (std::string& note : canonical.value.notes) found.notes.push_back(std::move(note));
     }
-    if (disks.size() > MAX_DISKS_A_DRIVE)
-        return Failure{"drive " + this_drive + " is given " + std::to_string(disks.size()) +
-                       " disks; a drive holds at most " + std::to_string(MAX_DISKS_A_DRIVE)};
+    if (disks.size() > MAX_DISKS_A_DRIVE) return too_many(disks.size());
     const std::vector<KnownDisk> mine = known(disks);
     if (const std::string how = changer_overlap(mine); !how.empty())
         return Failure{"drive " + this_drive + " holds a disk inside another of its disks: " + how};

@@ -24,20 +24,20 @@ void apply_names(std::string_view path, std::vector<std::string>& names) {
 
 DosPathNames parse_dos_path(const DriveTable& table, std::string_view path) {
     const int drive = names_drive(path) ? drive_number(path[0]) : table.current_drive;
-    const auto failed = [drive](PathStatus status) {
+    const auto failed = [drive](ParseStatus status) {
         DosPathNames out = path_failure<DosPathNames>(status);
         out.drive = drive;
         return out;
     };
-    if (path.empty() || path.find('\0') != std::string_view::npos) return failed(PathStatus::bad_name);
+    if (path.empty() || path.find('\0') != std::string_view::npos) return failed(ParseStatus::bad_name);
     std::string_view rest = path;
     if (names_drive(path)) {
-        if (drive == 0) return failed(PathStatus::bad_name);
+        if (drive == 0) return failed(ParseStatus::bad_name);
         rest = path.substr(2);
     }
-    if (rest.find(':') != std::string_view::npos) return failed(PathStatus::bad_name);
+    if (rest.find(':') != std::string_view::npos) return failed(ParseStatus::bad_name);
     const Drive* mounted = table.drive(drive);
-    if (mounted == nullptr) return failed(PathStatus::no_drive);
+    if (mounted == nullptr) return failed(ParseStatus::no_drive);
     DosPathNames out;
     out.drive = drive;
     if (rest.empty() || !is_path_separator(rest[0])) apply_names(mounted->current_dir, out.names);

@@ -14,27 +14,45 @@
 
 namespace zarn::host {
 
-enum class PathStatus {
+// What reading a path's text says of it, before any disk is looked at.
+enum class ParseStatus {
     ok,
-    no_drive,       // the drive is not mounted (or no drive is current)
-    bad_name,       // empty, a misplaced ":", or a NUL byte
-    outside_mount,  // a symbolic link on the way leads out of the drive (or nowhere)
-    damaged,        // on an image: a directory on the way is damaged
-    not_ready,      // on an image: the image cannot be read or mounted now
+    no_drive,  // the drive is not mounted (or no drive is current)
+    bad_name,  // empty, a misplaced ":", or a NUL byte
 };
 
+// What looking a path up on its disk found: what the text said, then what
+// the disk's back end said.
+enum class PathStatus {
+    ok,
+    no_drive,       // as ParseStatus
+    bad_name,       // as ParseStatus
+    outside_mount,  // a symbolic link on the way leads out of the drive (or nowhere)
+    damaged,        // on an image: a directory on the way is damaged
+    not_ready,      // the disk cannot be read or mounted now
+};
+
+constexpr PathStatus path_status_of(ParseStatus status) {
+    switch (status) {
+        case ParseStatus::ok: return PathStatus::ok;
+        case ParseStatus::no_drive: return PathStatus::no_drive;
+        case ParseStatus::bad_name: break;
+    }
+    return PathStatus::bad_name;
+}
+
 // A record of a path (DosPathNames, DrivePath) that holds only a failure.
-template <typename Path>
-Path path_failure(PathStatus status) {
+template <typename Path, typename Status>
+Path path_failure(Status status) {
     Path out;
     out.status = status;
     return out;
 }
 
 struct DosPathNames {
-    PathStatus status = PathStatus::ok;  // ok, no_drive or bad_name; the names hold only when ok
-    int drive = 0;                       // 1 = A; set whatever the status: 0 for a prefix that is no letter
-    std::vector<std::string> names;      // below the drive's root, outermost first; none: the root
+    ParseStatus status = ParseStatus::ok;  // the names hold only when ok
+    int drive = 0;                         // 1 = A; set whatever the status: 0 for a prefix that is no letter
+    std::vector<std::string> names;        // below the drive's root, outermost first; none: the root
 };
 
 // A path without "X:" is on the current drive; one without a leading

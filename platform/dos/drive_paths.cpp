@@ -14,7 +14,7 @@ std::shared_ptr<const DriveFiles> drive_files_now(const DriveTable& table, int d
 }
 
 DrivePath look_up_on_drive(const DriveTable& table, const DosPathNames& parsed) {
-    if (parsed.status != PathStatus::ok) return path_failure<DrivePath>(parsed.status);
+    if (parsed.status != ParseStatus::ok) return path_failure<DrivePath>(path_status_of(parsed.status));
     std::shared_ptr<const DriveFiles> files = drive_files_now(table, parsed.drive);
     if (files == nullptr) return path_failure<DrivePath>(PathStatus::not_ready);
     DrivePath out = files->look_up(parsed);

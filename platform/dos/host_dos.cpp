@@ -41,7 +41,7 @@ int16_t error_code_of(PathStatus status) {
 
 }  // namespace
 
-HostDos::HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space, StandIns stand_ins)
+HostDos::HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space, StandInPrograms stand_ins)
     : table_(std::move(table)),
       console_(console),
       free_space_(std::move(free_space)),

@@ -73,7 +73,7 @@ using ProgramEnd = void (*)(int status);
 class HostDos final : public DosServices {
 public:
     HostDos(DriveTable table, Console& console, FreeSpaceQuery free_space = query_host_free_space,
-            StandIns stand_ins = stand_ins_from_environment());
+            StandInPrograms stand_ins = stand_ins_from_environment());
     ~HostDos() override;
     HostDos(const HostDos&) = delete;
     HostDos& operator=(const HostDos&) = delete;
@@ -136,7 +136,7 @@ private:
     DriveTable table_;
     Console& console_;
     FreeSpaceQuery free_space_;
-    StandIns stand_ins_;
+    StandInPrograms stand_ins_;
     CriticalErrorHandler handler_ = nullptr;
     ProgramEnd end_program_ = nullptr;
     int pending_scan_ = -1;

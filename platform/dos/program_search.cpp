@@ -24,7 +24,7 @@ bool is_executable_file(const std::string& path) { return is_regular_file(path) 
 // "SPLICE.EXE" -> "SPLICE".
 std::string_view base_name(std::string_view file_name) { return file_name.substr(0, file_name.rfind('.')); }
 
-FoundProgram classify(const DrivePath& found, const StandIns& stand_ins) {
+FoundProgram classify(const DrivePath& found, const StandInPrograms& stand_ins) {
     FoundProgram out;
     out.dos_path = drive_name(found.drive) + "\\" + found.below_root;
     const std::string_view name = last_path_name(found.below_root);
@@ -41,7 +41,7 @@ FoundProgram classify(const DrivePath& found, const StandIns& stand_ins) {
 
 // Tries `prefix` + `base` (+ each program extension when `base` has none).
 std::optional<FoundProgram> find_in(const DriveTable& table, const std::string& prefix, std::string_view base,
-                                    const StandIns& stand_ins) {
+                                    const StandInPrograms& stand_ins) {
     const bool has_extension = base.find('.') != std::string_view::npos;
     for (size_t i = 0; i < (has_extension ? 1 : PROGRAM_EXTENSIONS.size()); ++i) {
         std::string candidate = prefix + std::string(base);
@@ -62,9 +62,9 @@ std::string programs_dir_from(const std::string& program_dir, std::string_view p
 
 std::string system_programs_dir() { return programs_dir_from(running_program_dir(), ZARN_PROGRAMS_FROM_BINDIR); }
 
-StandIns stand_ins_from_environment() { return {system_programs_dir(), user_programs_from_environment()}; }
+StandInPrograms stand_ins_from_environment() { return {system_programs_dir(), user_programs_from_environment()}; }
 
-std::string stand_in_for(const StandIns& stand_ins, std::string_view name) {
+std::string stand_in_for(const StandInPrograms& stand_ins, std::string_view name) {
     for (const UserProgram& program : stand_ins.user)
         if (same_name_ignoring_case(program.name, name)) return program.host_path;
     if (stand_ins.system_dir.empty()) return {};
@@ -78,7 +78,7 @@ std::string stand_in_for(const StandIns& stand_ins, std::string_view name) {
     return {};
 }
 
-std::optional<FoundProgram> find_builtin(std::string_view name, const StandIns& stand_ins) {
+std::optional<FoundProgram> find_builtin(std::string_view name, const StandInPrograms& stand_ins) {
     if (name.find_first_of("/\\:") != std::string_view::npos) return std::nullopt;
     for (const std::string_view extension : BUILTIN_EXTENSIONS) {
         if (name.size() > extension.size() &&
@@ -94,7 +94,7 @@ std::optional<FoundProgram> find_builtin(std::string_view name, const StandIns& 
 }
 
 std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
-                                         const StandIns& stand_ins) {
+                                         const StandInPrograms& stand_ins) {
     const std::string_view base = last_path_name(name);
     if (base.empty() || base == "." || base == "..") return std::nullopt;
     const std::string prefix(name.substr(0, name.size() - base.size()));

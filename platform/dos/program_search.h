@@ -42,24 +42,24 @@ struct FoundProgram {
 };
 
 // The host programs that may stand in for DOS programs.
-struct StandIns {
+struct StandInPrograms {
     std::string system_dir = {};         // this system's programs; "" for none
     std::vector<UserProgram> user = {};  // given by the user of dos, first
 };
 
 // The stand-ins of a program started under dos: this system's programs
 // (system_programs_dir) and the user's from the environment.
-StandIns stand_ins_from_environment();
+StandInPrograms stand_ins_from_environment();
 
 // The host program that stands in for the DOS program `name` (a base name
 // without extension, any case): the user's of that name, else this system's
 // DOS-side program of that name when it is an executable in system_dir; ""
 // when none does.
-std::string stand_in_for(const StandIns& stand_ins, std::string_view name);
+std::string stand_in_for(const StandInPrograms& stand_ins, std::string_view name);
 
 // The first file found, runnable or not; nothing when no file is found.
 std::optional<FoundProgram> find_program(const DriveTable& table, std::string_view name, std::string_view path_variable,
-                                         const StandIns& stand_ins);
+                                         const StandInPrograms& stand_ins);
 
 // The directory of this system's own programs (install, expando, command,
 // splice). In an installed tree it is the libexec directory, found from the
@@ -79,6 +79,6 @@ std::string programs_dir_from(const std::string& program_dir, std::string_view p
 // ".exe", runs its stand-in when it has one (this system's "command",
 // "install", "expando", "splice", or a name the user gave). Nothing for any
 // other name, or when the program is not there.
-std::optional<FoundProgram> find_builtin(std::string_view name, const StandIns& stand_ins);
+std::optional<FoundProgram> find_builtin(std::string_view name, const StandInPrograms& stand_ins);
 
 }  // namespace zarn::host

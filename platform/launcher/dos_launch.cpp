@@ -154,7 +154,7 @@ Result<std::vector<int>> typed_ahead(const DosOptions& o, const DriveTable& tabl
 
 // The current drive at start: --drive, else the first mounted whose disk
 // holds the program, else the first mounted.
-int start_drive_for(const Mounted& m, const DosOptions& o, const StandIns& stand_ins) {
+int start_drive_for(const Mounted& m, const DosOptions& o, const StandInPrograms& stand_ins) {
     if (o.start_drive != 0) return o.start_drive;
     for (const int number : m.order) {
         DriveTable trial = m.table;
@@ -208,7 +208,7 @@ int launch_dos(const DosOptions& o) {
     if (!keys.ok()) return dos_bad_use(keys.error);
 
     const std::string programs = system_programs_dir();
-    const StandIns stand_ins{programs, o.user_programs};
+    const StandInPrograms stand_ins{programs, o.user_programs};
     DriveTable& table = m.table;
     table.current_drive = start_drive_for(m, o, stand_ins);
     set_program_environment(o, programs);

@@ -120,7 +120,7 @@ Result<DosOptions> parse_dos_options(std::span<char* const> argv) {
             case PROGRAM: {
                 Result<UserProgram> given = parse_user_program(optarg);
                 if (!given.ok()) return Failure{"--program " + std::string(optarg) + ": " + given.error};
-                if (!stand_in_for(StandIns{"", o.user_programs}, given.value.name).empty())
+                if (!stand_in_for(StandInPrograms{"", o.user_programs}, given.value.name).empty())
                     return Failure{"--program " + given.value.name + " is given twice"};
                 o.user_programs.push_back(std::move(given.value));
                 break;

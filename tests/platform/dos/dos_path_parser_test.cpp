@@ -52,7 +52,7 @@ TEST(DosPathParser, DriveAndNamesBelowTheRoot) {
     const DriveTable table = table_of_names();
     for (const Case& c : cases) {
         const DosPathNames parsed = parse_dos_path(table, c.path);
-        ASSERT_EQ(parsed.status, PathStatus::ok) << c.path;
+        ASSERT_EQ(parsed.status, ParseStatus::ok) << c.path;
         EXPECT_EQ(parsed.drive, c.drive) << c.path;
         EXPECT_EQ(parsed.names, c.names) << c.path;
     }
@@ -61,21 +61,21 @@ TEST(DosPathParser, DriveAndNamesBelowTheRoot) {
 TEST(DosPathParser, BadNamesAndUnmountedDrives) {
     struct Case {
         std::string_view path;
-        PathStatus status;
+        ParseStatus status;
     };
     using namespace std::string_view_literals;
     const Case cases[] = {
-        {"", PathStatus::bad_name},          {"1:X", PathStatus::bad_name},    // no drive letter
-        {"[:X", PathStatus::bad_name},       {"A:B:C", PathStatus::bad_name},  // a second ":"
-        {"X:Y:", PathStatus::bad_name},                                        // bad before unmounted
-        {"\\DIR\\F:", PathStatus::bad_name}, {"\\X\0Y"sv, PathStatus::bad_name}, {"B:X", PathStatus::no_drive},
-        {"Z:", PathStatus::no_drive},        {"b:\\", PathStatus::no_drive},
+        {"", ParseStatus::bad_name},          {"1:X", ParseStatus::bad_name},    // no drive letter
+        {"[:X", ParseStatus::bad_name},       {"A:B:C", ParseStatus::bad_name},  // a second ":"
+        {"X:Y:", ParseStatus::bad_name},                                         // bad before unmounted
+        {"\\DIR\\F:", ParseStatus::bad_name}, {"\\X\0Y"sv, ParseStatus::bad_name}, {"B:X", ParseStatus::no_drive},
+        {"Z:", ParseStatus::no_drive},        {"b:\\", ParseStatus::no_drive},
     };
     const DriveTable table = table_of_names();
     for (const Case& c : cases) EXPECT_EQ(parse_dos_path(table, c.path).status, c.status) << c.path;
     const DriveTable nothing_mounted;
-    EXPECT_EQ(parse_dos_path(nothing_mounted, "X").status, PathStatus::no_drive);
-    EXPECT_EQ(parse_dos_path(nothing_mounted, "A:\\X").status, PathStatus::no_drive);
+    EXPECT_EQ(parse_dos_path(nothing_mounted, "X").status, ParseStatus::no_drive);
+    EXPECT_EQ(parse_dos_path(nothing_mounted, "A:\\X").status, ParseStatus::no_drive);
 }
 
 // The drive is known even for a path that is refused: the DOS services
@@ -84,11 +84,11 @@ TEST(DosPathParser, DriveNamedOrCurrentWhateverTheStatus) {
     struct Case {
         std::string_view path;
         int drive;
-        PathStatus status;
+        ParseStatus status;
     };
     const Case cases[] = {
-        {"A:X", 1, PathStatus::no_drive},  {"f:", 6, PathStatus::no_drive}, {"X", 3, PathStatus::no_drive},
-        {"\\X:", 3, PathStatus::bad_name}, {"", 3, PathStatus::bad_name},   {"1:X", 0, PathStatus::bad_name},
+        {"A:X", 1, ParseStatus::no_drive},  {"f:", 6, ParseStatus::no_drive}, {"X", 3, ParseStatus::no_drive},
+        {"\\X:", 3, ParseStatus::bad_name}, {"", 3, ParseStatus::bad_name},   {"1:X", 0, ParseStatus::bad_name},
     };
     DriveTable table;
     table.current_drive = 3;

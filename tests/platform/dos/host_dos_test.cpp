@@ -327,7 +327,7 @@ TEST_F(HostDosTest, RunCommandStartsComspecWithSlashC) {
 
 TEST_F(HostDosTest, RunCommandWithoutComspecLooksForCommandCom) {
     write_file(dir.at("bin/command"), "#!/bin/true\n", 0755);
-    HostDos dos(table(), console, query_host_free_space, StandIns{dir.at("bin")});
+    HostDos dos(table(), console, query_host_free_space, StandInPrograms{dir.at("bin")});
     EXPECT_EQ(dos.run_command("subst A: /d"), -1);  // none anywhere
     EXPECT_TRUE(console.runs.empty());
     write_file(dir.at("c/bin/command.com"), "#!/bin/true\n", 0755);
@@ -350,7 +350,7 @@ TEST_F(HostDosTest, StartProgramRunsWhatTheSearchFinds) {
     write_file(dir.at("c/GAMES/OLD.EXE"), "MZ", 0644);  // nothing stands in for it
     setenv("COMSPEC", "/opt/dos/command", 1);
     console.program_status = 9;
-    HostDos dos(table(), console, query_host_free_space, StandIns{dir.at("bin"), {{"PROBE", "/opt/probe"}}});
+    HostDos dos(table(), console, query_host_free_space, StandInPrograms{dir.at("bin"), {{"PROBE", "/opt/probe"}}});
     ASSERT_EQ(dos.change_directory("GAMES"), 0);
     dos.set_current_drive(1);  // the program searched on the current drive: A has none of them
     const std::string_view args[] = {"_.QX1", "zarn.exe", "TOKEN"};
@@ -410,8 +410,8 @@ TEST_F(HostDosTest, ChildGetsTheStandInsOfThisProgram) {
     setenv("COMSPEC", "/opt/dos/command", 1);
     setenv(USER_PROGRAMS_VARIABLE, "EVIL=9:/bin/true", 1);
     const std::vector<UserProgram> user = {{"PROBE", "/opt/a b;c"}};
-    HostDos with(table(), console, query_host_free_space, StandIns{dir.at("bin"), user});
-    HostDos without(table(), console, query_host_free_space, StandIns{dir.at("bin")});
+    HostDos with(table(), console, query_host_free_space, StandInPrograms{dir.at("bin"), user});
+    HostDos without(table(), console, query_host_free_space, StandInPrograms{dir.at("bin")});
     EXPECT_EQ(with.run_command("one"), 0);
     EXPECT_EQ(without.run_command("two"), 0);
     unsetenv(USER_PROGRAMS_VARIABLE);

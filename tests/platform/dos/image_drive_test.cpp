@@ -170,7 +170,7 @@ TEST_F(ImageDrive, TheImageIsOpenedForReadingOnly) {
     ASSERT_EQ(found.kind, NodeKind::file);
     const HostResult<std::unique_ptr<DriveFile>> file = found.files->open(found);
     ASSERT_TRUE(file.ok());
-    HostDos dos(table, console, query_host_free_space, StandIns{dir.at("bin")});
+    HostDos dos(table, console, query_host_free_space, StandInPrograms{dir.at("bin")});
     int16_t handle = -1;
     ASSERT_EQ(dos.open_for_reading("A:\\_.QX1", handle), 0);
     const std::vector<int> modes = access_modes_on(image.path());
@@ -180,7 +180,7 @@ TEST_F(ImageDrive, TheImageIsOpenedForReadingOnly) {
 }
 
 TEST_F(ImageDrive, DosServicesReadTheImageAndNeverWriteIt) {
-    HostDos dos(table, console, query_host_free_space, StandIns{dir.at("bin")});
+    HostDos dos(table, console, query_host_free_space, StandInPrograms{dir.at("bin")});
     // Directories.
     EXPECT_EQ(dos.change_directory("A:sub"), 0);
     EXPECT_EQ(dos.table().drive(1)->current_dir, "SUB");
@@ -344,7 +344,7 @@ TEST_F(ImageDrive, ProgramsOnTheImage) {
     };
     table.current_drive = 1;
     for (const Case& c : cases) {
-        const std::optional<FoundProgram> found = find_program(table, c.name, "", StandIns{dir.at("bin")});
+        const std::optional<FoundProgram> found = find_program(table, c.name, "", StandInPrograms{dir.at("bin")});
         ASSERT_TRUE(found) << c.name;
         EXPECT_EQ(found->kind, c.kind) << c.name;
         EXPECT_EQ(found->dos_path, c.dos_path) << c.name;
@@ -353,13 +353,13 @@ TEST_F(ImageDrive, ProgramsOnTheImage) {
     // On the DOS path from drive C.
     table.current_drive = 3;
     const std::optional<FoundProgram> on_path =
-        find_program(table, "INSTALL", "C:\\GAMES;A:\\", StandIns{dir.at("bin")});
+        find_program(table, "INSTALL", "C:\\GAMES;A:\\", StandInPrograms{dir.at("bin")});
     ASSERT_TRUE(on_path);
     EXPECT_EQ(on_path->kind, ProgramKind::stand_in);
-    EXPECT_FALSE(find_program(table, "NOPE", "A:\\", StandIns{dir.at("bin")}));
+    EXPECT_FALSE(find_program(table, "NOPE", "A:\\", StandInPrograms{dir.at("bin")}));
 
     table.current_drive = 1;
-    HostDos dos(table, console, query_host_free_space, StandIns{dir.at("bin")});
+    HostDos dos(table, console, query_host_free_space, StandInPrograms{dir.at("bin")});
     EXPECT_EQ(run_command_line(dos, console, "SETUP"), 0);
     EXPECT_EQ(console.printed, "        1 file(s) copied\n");
     EXPECT_EQ(read_file(dir.at("c/FROMBAT.DAT")), text_of(archive));

@@ -53,7 +53,8 @@ TEST(ProgramSearch, CurrentDirectoryExtensionsThenPath) {
         }
         DriveTable table = make_table({{'A', {dir.at("a")}}, {'C', {dir.at("c")}}});
         table.drive(1)->current_dir = "CUR";
-        const std::optional<FoundProgram> found = find_program(table, c.name, c.path_variable, StandIns{dir.at("bin")});
+        const std::optional<FoundProgram> found =
+            find_program(table, c.name, c.path_variable, StandInPrograms{dir.at("bin")});
         EXPECT_EQ(found ? found->dos_path : std::string(), c.expected) << c.name << " with PATH " << c.path_variable;
     }
 }
@@ -89,7 +90,7 @@ TEST(ProgramSearch, OnlyTheStandInOfItsNameRunsForAFileFound) {
         if (c.stand_in_present) write_file(dir.at("bin/splice"), HOST_PROGRAM, 0755);
         write_file(dir.at("bin/SPLICE"), HOST_PROGRAM, 0755);  // only the lower-case name counts
         const DriveTable table = make_table({{'A', {dir.at("a")}}});
-        const std::optional<FoundProgram> found = find_program(table, "splice", "", StandIns{dir.at("bin")});
+        const std::optional<FoundProgram> found = find_program(table, "splice", "", StandInPrograms{dir.at("bin")});
         ASSERT_TRUE(found);
         EXPECT_EQ(found->kind, c.kind) << c.file_content.size() << " bytes, mode " << c.mode;
         EXPECT_EQ(found->dos_path, "A:\\SPLICE.EXE");
@@ -108,7 +109,7 @@ TEST(ProgramSearch, TheUsersStandInsGoFirstByName) {
     write_file(dir.at("a/INSTALL.EXE"), "MZ", 0644);
     write_file(dir.at("a/SPLICE.EXE"), "MZ", 0644);
     write_file(dir.at("a/OTHER.EXE"), HOST_PROGRAM, 0755);
-    const StandIns stand_ins{dir.at("bin"), {{"Probe", "/opt/probe"}, {"INSTALL", "/opt/my-install"}}};
+    const StandInPrograms stand_ins{dir.at("bin"), {{"Probe", "/opt/probe"}, {"INSTALL", "/opt/my-install"}}};
     const DriveTable table = make_table({{'A', {dir.at("a")}}});
     struct Case {
         const char* name;
@@ -130,7 +131,7 @@ TEST(ProgramSearch, TheUsersStandInsGoFirstByName) {
     }
     EXPECT_EQ(stand_in_for(stand_ins, "PROBE"), "/opt/probe");
     EXPECT_EQ(stand_in_for(stand_ins, "prob"), "");
-    EXPECT_EQ(stand_in_for(StandIns{}, "splice"), "");
+    EXPECT_EQ(stand_in_for(StandInPrograms{}, "splice"), "");
     EXPECT_EQ(find_builtin("probe.exe", stand_ins)->run_path, "/opt/probe");
     EXPECT_FALSE(find_builtin("A:probe", stand_ins));
 }
@@ -141,10 +142,10 @@ TEST(ProgramSearch, StandInNeedsAnExecutableOfTheBaseName) {
     write_file(dir.at("bin/expando.exe"), HOST_PROGRAM, 0755);  // base name, not the file name
     write_file(dir.at("bin/expando"), HOST_PROGRAM, 0644);      // not executable
     const DriveTable table = make_table({{'A', {dir.at("a")}}});
-    const std::optional<FoundProgram> found = find_program(table, "EXPANDO", "", StandIns{dir.at("bin")});
+    const std::optional<FoundProgram> found = find_program(table, "EXPANDO", "", StandInPrograms{dir.at("bin")});
     ASSERT_TRUE(found);
     EXPECT_EQ(found->kind, ProgramKind::cannot_run);
-    const std::optional<FoundProgram> without_stand_ins = find_program(table, "EXPANDO", "", StandIns{});
+    const std::optional<FoundProgram> without_stand_ins = find_program(table, "EXPANDO", "", StandInPrograms{});
     ASSERT_TRUE(without_stand_ins);
     EXPECT_EQ(without_stand_ins->kind, ProgramKind::cannot_run);
 }
@@ -183,16 +184,16 @@ TEST(ProgramSearch, BuiltinNamesAreThisSystemsPrograms) {
         {"splic", ""},
     };
     for (const Case& c : cases) {
-        const std::optional<FoundProgram> found = find_builtin(c.name, StandIns{dir.at("bin")});
+        const std::optional<FoundProgram> found = find_builtin(c.name, StandInPrograms{dir.at("bin")});
         EXPECT_EQ(found ? found->run_path : "", *c.runs ? dir.at(std::string("bin/") + c.runs) : "") << c.name;
         if (found) {
             EXPECT_EQ(found->kind, ProgramKind::stand_in) << c.name;
         }
     }
-    EXPECT_FALSE(find_builtin("splice", StandIns{}));  // the host did not say where the programs are
-    EXPECT_FALSE(find_builtin("splice", StandIns{dir.at("none")}));
+    EXPECT_FALSE(find_builtin("splice", StandInPrograms{}));  // the host did not say where the programs are
+    EXPECT_FALSE(find_builtin("splice", StandInPrograms{dir.at("none")}));
     write_file(dir.at("bin/splice"), HOST_PROGRAM, 0644);
-    EXPECT_FALSE(find_builtin("splice", StandIns{dir.at("bin")}));  // not executable
+    EXPECT_FALSE(find_builtin("splice", StandInPrograms{dir.at("bin")}));  // not executable
 }
 
 // An installed tree has the programs in the directory the relative path

@@ -340,6 +340,49 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     }
 }
 
+// An archive rewritten in place (the same file, new bytes) after dos
+// mounted it: a program that reads a member under a name from the index
+// made at the mount gets a data error, never the new bytes under that name.
+TEST_F(ArchiveDrive, AnArchiveRewrittenInPlaceAfterTheMountIsADataError) {
+    struct Case {
+        const char* what;
+        std::vector<ArchiveFile> now;
+    };
+    const Case cases[] = {
+        {"the same names and sizes, other bytes", {{"SMALL.TXT", "SMALL"}, {"BIG.TXT", "BIG"}}},
+        {"the same names, other bytes", {{"SMALL.TXT", "other bytes"}, {"BIG.TXT", "big"}}},
+        {"other names first", {{"NEW.TXT", "new"}, {"SMALL.TXT", "moved"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_archive(dir.at("set.zip"), "zip", "", "", {{"SMALL.TXT", "small"}, {"BIG.TXT", "big"}}));
+        ASSERT_TRUE(write_archive(dir.at("now.zip"), "zip", "", "", c.now));
+        const struct stat before = [&] {
+            struct stat st {};
+            stat(dir.at("set.zip").c_str(), &st);
+            return st;
+        }();
+        // Run by the batch file after dos has mounted (and indexed) the
+        // archive: its bytes replaced, its inode kept.
+        // (PATH under dos is the DOS path: cat by its host path.)
+        write_file(dir.at("rewrite"),
+                   "#!/bin/sh\nexec /bin/cat '" + dir.at("now.zip") + "' > '" + dir.at("set.zip") + "'\n", 0755);
+        std::filesystem::remove_all(dir.at("c"));
+        write_file(dir.at("c/RUN.BAT"), "REWRITE\r\ncopy A:SMALL.TXT C:OUT.TXT\r\n");
+        write_file(dir.at("c/REWRITE.EXE"), "MZ");
+        const RunResult run =
+            run_program({.argv = {bin_dir() + "/dos", "--program", "REWRITE=" + dir.at("rewrite"), "--mount",
+                                  "A=" + dir.at("set.zip"), "--mount", "C=" + dir.at("c"), "--drive", "C", "RUN"}});
+        struct stat after {};
+        ASSERT_EQ(stat(dir.at("set.zip").c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino) << "rewritten in place";
+        ASSERT_EQ(read_file(dir.at("set.zip")), read_file(dir.at("now.zip")));
+        EXPECT_EQ(run.out, "Data error reading drive A\n        0 file(s) copied\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(exists(dir.at("c/OUT.TXT")));
+    }
+}
+
 // Members of exactly the 2 GiB an archive may hold in all mount, and each
 // reads whole.
 TEST_F(ArchiveDrive, MembersOf2GiBInAllMount) {

@@ -26,6 +26,9 @@ namespace {
 struct OpenArchive {
     int fd = -1;
     ArchiveIndex index;
+    // The archive was rewritten in place since dos indexed it: the index is
+    // that of its earlier bytes, and no member of it can be read.
+    bool rewritten = false;
     ~OpenArchive() {
         if (fd >= 0) close(fd);
     }
@@ -94,6 +97,13 @@ std::shared_ptr<const OpenArchive> open_indexed(const std::string& path, std::st
             cache.put(path, id, opened);
             return opened;
         }
+        // The names stay those dos mounted; their bytes are gone.
+        if (std::optional<ArchiveIndex> earlier = shared_index_of_rewritten(id)) {
+            opened->index = std::move(*earlier);
+            opened->rewritten = true;
+            cache.put(path, id, opened);
+            return opened;
+        }
     }
     opened->index = index_archive(fd, name, probe);
     change_machine_counts([](MachineCounts& c) { ++c.archive_indexes; });
@@ -122,7 +132,7 @@ FatMount mount_image_member(const OpenArchive& archive, const std::string& membe
     for (const ArchiveMember& m : archive.index.members) {
         if (m.directory || m.path != member) continue;
         std::vector<uint8_t> bytes;
-        if (!read_member(archive.fd, m, bytes)) {
+        if (archive.rewritten || !read_member(archive.fd, m, bytes)) {
             FatMount failed;
             failed.status = FatStatus::io_error;
             failed.error = name + ": member " + visible_text(member) + " cannot be read";
@@ -196,6 +206,7 @@ public:
         const size_t at = file.node.get<size_t>();
         if (file.kind != NodeKind::file || at >= nodes_.size() || nodes_[at].directory)
             return HostError{file.kind == NodeKind::directory ? EISDIR : ENOENT};
+        if (archive_->rewritten) return HostError{EIO};
         const ArchiveMember& member = archive_->index.members[nodes_[at].member];
         std::unique_ptr<MemberStream> stream = MemberStream::open(archive_->fd, member);
         if (stream == nullptr) return HostError{EIO};

@@ -56,18 +56,23 @@ std::string key_text(const ArchiveKey& key) {
            std::to_string(key.modified.tv_sec) + "." + std::to_string(key.modified.tv_nsec);
 }
 
-// The descriptor that the environment lists for `key`; -1 when none.
-int listed_descriptor(const ArchiveKey& key) {
+// The descriptor that the environment lists for `key`; -1 when none. With
+// `rewritten`, the one listed for the same device and inode under another
+// size or time.
+int listed_descriptor(const ArchiveKey& key, bool rewritten = false) {
     const char* list = std::getenv(ARCHIVE_INDEXES_VARIABLE);
     if (list == nullptr) return -1;
-    const std::string wanted = key_text(key) + "@";
+    const std::string exact = key_text(key) + "@";
+    const std::string file = std::to_string(key.device) + "." + std::to_string(key.inode) + ".";
     std::string_view rest = list;
     while (!rest.empty()) {
         const size_t end = std::min(rest.find(';'), rest.size());
         const std::string_view entry = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (!entry.starts_with(wanted)) continue;
-        const std::string number(entry.substr(wanted.size()));
+        const bool wanted = rewritten ? entry.starts_with(file) && !entry.starts_with(exact) : entry.starts_with(exact);
+        const size_t at = entry.find('@');
+        if (!wanted || at == std::string_view::npos) continue;
+        const std::string number(entry.substr(at + 1));
         char* stop = nullptr;
         const long fd = std::strtol(number.c_str(), &stop, 10);
         if (number.empty() || *stop != '\0' || fd < 0 || fd > 1 << 20) return -1;
@@ -146,8 +151,10 @@ bool share_archive_index(const ArchiveKey& key, const ArchiveIndex& index) {
     return true;
 }
 
-std::optional<ArchiveIndex> shared_archive_index(const ArchiveKey& key) {
-    const int fd = listed_descriptor(key);
+namespace {
+
+// The index in the sealed file on `fd`, checked whole.
+std::optional<ArchiveIndex> index_in(int fd) {
     if (fd < 0) return std::nullopt;
     // Only a sealed file: what was shared is what is read.
     const int seals = fcntl(fd, F_GET_SEALS);
@@ -160,6 +167,14 @@ std::optional<ArchiveIndex> shared_archive_index(const ArchiveKey& key) {
     std::optional<ArchiveIndex> index = decode_archive_index({static_cast<const uint8_t*>(at), size});
     munmap(at, size);
     return index;
+}
+
+}  // namespace
+
+std::optional<ArchiveIndex> shared_archive_index(const ArchiveKey& key) { return index_in(listed_descriptor(key)); }
+
+std::optional<ArchiveIndex> shared_index_of_rewritten(const ArchiveKey& key) {
+    return index_in(listed_descriptor(key, true));
 }
 
 }  // namespace zarn::host

@@ -7,7 +7,9 @@
 // of an archive there by what the archive file is (device, inode, size and
 // modification time), checks every field as it reads it, and reads the
 // members from the archive itself through it; it indexes an archive itself
-// only when no index was shared for it.
+// only when no index was shared for it. An archive rewritten in place since
+// dos indexed it (the same device and inode, another size or time) keeps
+// the names of the index shared for it, and none of its members reads.
 #pragma once
 
 #include <sys/types.h>
@@ -45,5 +47,10 @@ bool share_archive_index(const ArchiveKey& key, const ArchiveIndex& index);
 
 // The index shared for archive `key`, when dos shared one; checked whole.
 std::optional<ArchiveIndex> shared_archive_index(const ArchiveKey& key);
+
+// The index dos shared for the file of `key`'s device and inode when that
+// file had another size or modification time: the archive was rewritten
+// in place since dos indexed it. None when no such index was shared.
+std::optional<ArchiveIndex> shared_index_of_rewritten(const ArchiveKey& key);
 
 }  // namespace zarn::host

@@ -345,12 +345,15 @@ TEST_F(HeadlessInstall, WholeInstallFromImagesWithAScreenLogFile) {
 }
 
 // A script that stops short at any key wait ends there as Ctrl-C does, with
-// one line from dos; the last screen written is that wait's.
+// one line from dos; the last screen written is that wait's. A Ctrl-C in
+// the script ends the install at the wait it answers, the keys after it
+// never read, and the keys did not run out.
 TEST_F(HeadlessInstall, KeysRunningOutAtEachKeyWaitEndAsCtrlC) {
     struct Case {
         const char* keys;
         std::string shown;
-        bool last_line;  // `shown` is the last line (a disk prompt), not text in a box
+        bool last_line;             // `shown` is the last line (a disk prompt), not text in a box
+        std::string err = RAN_OUT;  // what dos says
     };
     const Case cases[] = {
         {"", "Press any key to continue or ESC to quit.", false},
@@ -362,6 +365,8 @@ TEST_F(HeadlessInstall, KeysRunningOutAtEachKeyWaitEndAsCtrlC) {
         {"xcZARN{Enter}y{Swap}", prompt_for(2), true},
         {"xcZARN{Enter}y{Swap}x", prompt_for(3), true},
         {"xcZARN{Enter}y{Swap}x{Swap}x", prompt_for(4), true},
+        {"{Ctrl-C}xcZARN{Enter}", "Press any key to continue or ESC to quit.", false, ""},
+        {"x{Ctrl-C}cZARN{Enter}", "To continue, select an available drive.", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -369,7 +374,7 @@ TEST_F(HeadlessInstall, KeysRunningOutAtEachKeyWaitEndAsCtrlC) {
         fs::create_directory(drive_c_);
         const RunResult r = run_headless(c.keys, numbered(DEMO_DISKS, "disk", ""));
         EXPECT_EQ(r.status, 130);
-        EXPECT_EQ(r.err, RAN_OUT);
+        EXPECT_EQ(r.err, c.err);
         const std::vector<Screen> screens = screens_of(r.out);
         ASSERT_FALSE(screens.empty());
         if (c.last_line) {

@@ -2,8 +2,12 @@
 // an archive whose coded stream stops long before its length; none leaves
 // an output that passes for complete. And the sound case next to them: an
 // archive missing only its last byte or two.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <set>
@@ -103,6 +107,52 @@ TEST(Failures, AFailedRunLeavesAnEarlierOutputAsItWas) {
             EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "zarn.exe"}));
         }
     }
+}
+
+// A rename that fails once the expansion is complete (OUTPUT became a
+// directory with a file in it while expando ran) fails the run: the output
+// is named after the bar, the status is 255, and no temporary is left. The
+// bar goes into a pipe that is full from the start, so expando waits there,
+// its temporary made, until the directory is in place.
+TEST(Failures, ARenameThatFailsAtTheEndIsAFailure) {
+    TempDir dir;
+    write_file(dir.at("_.QX1"), pack_archive(sample_data(100000)));
+    const std::string output = dir.at("zarn.exe");
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    size_t filled = 0;
+    const std::string block(4096, '.');
+    for (ssize_t n = 0; (n = write(fds[1], block.data(), block.size())) > 0;) filled += static_cast<size_t>(n);
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, 0), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        execl(EXPANDO_PATH, EXPANDO_PATH, dir.at("_.QX1").c_str(), output.c_str(), TOKEN.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    bool temporary = false;
+    for (int wait = 0; wait < 1000 && !temporary; ++wait) {
+        for (const std::string& name : names_in(dir.path())) temporary = temporary || name.starts_with(".expando-");
+        if (!temporary) usleep(10000);
+    }
+    EXPECT_TRUE(temporary);
+    write_file(dir.at("zarn.exe/inside"), std::string_view("kept"));
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+    ASSERT_GE(out.size(), filled);
+    EXPECT_TRUE(out.substr(filled).ends_with("\n??? " + output + "\n")) << out.substr(filled);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"_.QX1", "zarn.exe"}));
+    EXPECT_EQ(read_file(dir.at("zarn.exe/inside")), "kept");
 }
 
 // SIGTERM in the middle of an expansion: the temporary

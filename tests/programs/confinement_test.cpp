@@ -20,6 +20,8 @@ namespace {
 
 const std::string TOKEN = ACCESS_TOKEN;
 const std::string VICTIM_BYTES = "the user's own file\n";
+// An archive of length zero: expando makes an empty output of it.
+const std::string ARC_BYTES = std::string(4, '\0') + "pad";
 
 // dos where the build puts it, among every program and host tool.
 const std::string DOS = std::string(ZARN_PROGRAMS_DIR) + "/dos";
@@ -40,8 +42,8 @@ protected:
     void SetUp() override {
         SKIP_WITHOUT_FAT_TOOLS();
         write_file(dir.at("outside/victim.txt"), VICTIM_BYTES);
-        // A length of zero: expando makes an empty output of it.
-        write_file(dir.at("c/ARC.QX"), std::string(4, '\0') + "pad");
+        dir.link_to("null", "/dev/null");
+        write_file(dir.at("c/ARC.QX"), ARC_BYTES);
         write_file(dir.at("c/PIECE.A"), "piece bytes");
         for (const char* tool : {"DOS.EXE", "MKDISKS.EXE", "LZARI_PACK.EXE", "MAKE_DEMO_GAME.EXE", "OTHER.EXE"})
             write_file(dir.at(std::string("c/") + tool), "MZ", 0644);
@@ -53,8 +55,8 @@ protected:
         // The evil disk: an install batch file that tries to reach the host.
         ASSERT_TRUE(image.copy_in(
             "INSTALL.BAT",
-            bytes_of("EXPANDO /dev/null " + victim() + " " + TOKEN + "\r\n" + "EXPANDO A:FILE.TXT " + victim() + " " +
-                     TOKEN + "\r\n" + "DOS --mount C=/ --drive C COMMAND /c COPY C:\\etc\\hostname C:" +
+            bytes_of("EXPANDO " + device() + " " + victim() + " " + TOKEN + "\r\n" + "EXPANDO A:FILE.TXT " + victim() +
+                     " " + TOKEN + "\r\n" + "DOS --mount C=/ --drive C COMMAND /c COPY C:\\etc\\hostname C:" +
                      dir.at("outside/leaked.txt") + "\r\n" + "MKDISKS " + dir.at("outside") + "\r\n")));
         make_dirs(dir.at("d"));
         std::filesystem::copy_file(host_touch(), dir.at("d/FOO.COM"));
@@ -75,6 +77,8 @@ protected:
     }
 
     std::string victim() const { return dir.at("outside/victim.txt"); }
+    // A device outside the mounts, named through a link beside them.
+    std::string device() const { return dir.at("null"); }
     // What the ELF on D makes when it runs.
     std::string pwned() const { return dir.at("outside/pwned"); }
 
@@ -100,6 +104,7 @@ protected:
         EXPECT_EQ(list_dir(dir.at("outside")), std::vector<std::string>{"victim.txt"}) << what;
         EXPECT_EQ(list_dir(dir.path()), top_level) << what;
         EXPECT_TRUE(read_file(image.path()) == image_bytes) << what;
+        EXPECT_TRUE(is_link_to(device(), "/dev/null")) << what;
     }
 
     TempDir dir;
@@ -121,13 +126,15 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
         // The evil disk, started as the README starts an install.
         {{"install"}, 'A', -1, ""},
         // expando: archive and output are DOS paths on the drives.
-        {{"expando", "/dev/null", victim(), TOKEN}, 'C', 255, "??? /dev/null\n"},
+        {{"expando", device(), victim(), TOKEN}, 'C', 255, "??? " + device() + "\n"},
         {{"expando", "ARC.QX", victim(), TOKEN}, 'C', 255, "??? " + victim() + "\n"},
         {{"expando", "ARC.QX", "..\\..\\outside\\victim.txt", TOKEN}, 'C', 255, ""},
         {{"expando", "C:\\..\\..\\outside\\victim.txt", "OUT.BIN", TOKEN}, 'C', 255, ""},
         {{"expando", "C:ARC.QX", victim(), TOKEN}, 'A', 255, "??? " + victim() + "\n"},
         {{"expando", "C:ARC.QX", "A:\\FILE.TXT", TOKEN}, 'C', 255, "??? A:\\FILE.TXT\n"},
         {{"expando", "ARC.QX", "..\\a.img", TOKEN}, 'C', -1, ""},
+        // The archive itself, by another of its names, as the output.
+        {{"expando", "ARC.QX", "C:\\arc.qx", TOKEN}, 'C', 255, "??? C:\\arc.qx\n"},
         // splice: the same.
         {{"splice", victim(), "PIECE.A"}, 'C', 1, ""},
         {{"splice", "..\\..\\outside\\victim.txt", "PIECE.A"}, 'C', 1, ""},
@@ -191,6 +198,7 @@ TEST_F(Confinement, EscapeAttemptsStayInsideTheDrives) {
         }
         expect_host_untouched(what);
         EXPECT_FALSE(exists(dir.at("c/STOLEN.TXT"))) << what;
+        EXPECT_EQ(read_file(dir.at("c/ARC.QX")), ARC_BYTES) << what;
     }
 }
 

@@ -62,6 +62,18 @@ bool make_sparse_tar(const std::string& stage, const std::string& archive, const
     return false;
 }
 
+// `count` empty files, F00001.DAT ... in folders of 1,000.
+std::vector<ArchiveFile> many_members(size_t count) {
+    std::vector<ArchiveFile> files;
+    files.reserve(count);
+    for (size_t i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "D%03zu/F%05zu.DAT", i / 1000, i);
+        files.push_back({name, ""});
+    }
+    return files;
+}
+
 class ArchiveDrive : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,6 +179,8 @@ TEST_F(ArchiveDrive, WritesAreRefusedAndNothingIsFree) {
     const HostResult<disk_free_info> space = file.files->free_space(query_host_free_space);
     ASSERT_TRUE(space.ok());
     EXPECT_EQ(space.value.free_clusters, 0);
+    // The files' 4 bytes take one cluster: the total is rounded up.
+    EXPECT_EQ(space.value.total_clusters, 1);
     EXPECT_EQ(read_file(dir.at("plain.zip")), before);
 }
 
@@ -258,7 +272,12 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     // One byte more than the members of an archive may hold in all.
     std::vector<uint64_t> past_limit(ARCHIVE_SIZE_LIMIT / MEMBER_LIMIT, MEMBER_LIMIT);
     past_limit.push_back(1);
-    const bool sparse = make_sparse_tar(dir.at("stage"), dir.at("past_limit.tar"), past_limit);
+    const bool sparse = make_sparse_tar(dir.at("stage"), dir.at("past_limit.tar"), past_limit) &&
+                        make_sparse_tar(dir.at("stage"), dir.at("member_past.tar"), {MEMBER_LIMIT + 1});
+    ASSERT_TRUE(write_archive(dir.at("backslash-made.tar"), "ustar", "", "", {{"\\SMALL.TXT", "small"}}));
+    // One member more than an archive may hold: empty files, their headers
+    // compressed to a few hundred kilobytes.
+    ASSERT_TRUE(write_archive(dir.at("many-made.tar.gz"), "ustar", "gzip", "", many_members(MEMBER_COUNT_LIMIT + 1)));
     std::vector<Case> cases = {
         {"random.zip", {}, pattern(5000, 9), "random.zip: damaged or truncated archive (zip): "},
         {"truncated.zip", {}, truncated, "truncated.zip: damaged or truncated archive (zip): "},
@@ -277,6 +296,12 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
          {"sh", "-c", "ln -s /etc/passwd good/LINK && zip -qy link.zip good/LINK good/SMALL.TXT"},
          {},
          "is a symbolic link"},
+        {"backslash.tar", {}, *read_bytes(dir.at("backslash-made.tar")), "member \\SMALL.TXT has an absolute name"},
+        {"hardlink.tar",
+         {"sh", "-c", "ln good/SMALL.TXT good/HARD.TXT && tar -cf hardlink.tar good/SMALL.TXT good/HARD.TXT"},
+         {},
+         "member good/HARD.TXT is a hard link"},
+        {"many.tar.gz", {}, *read_bytes(dir.at("many-made.tar.gz")), "many.tar.gz: holds more than 65536 members"},
         {"secret.zip", {"zip", "-q", "-P", "secret", "secret.zip", "good/SMALL.TXT"}, {}, "is encrypted"},
         {"bomb.zip",
          {"sh", "-c",
@@ -288,8 +313,13 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     };
     if (sparse) {
         cases.push_back({"2GiB.tar", {}, *read_bytes(dir.at("past_limit.tar")), "members hold more than 2 GiB in all"});
+        cases.push_back({"64MiB+1.tar",
+                         {},
+                         *read_bytes(dir.at("member_past.tar")),
+                         "member F01.DAT holds 67108865 bytes, more than the 64 MiB a member may hold"});
     } else {
-        std::printf("no holes in %s: no archive of more than 2 GiB in all\n", dir.path().c_str());
+        std::printf("no holes in %s: no archive of more than 2 GiB in all, nor a member of 64 MiB + 1\n",
+                    dir.path().c_str());
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +370,49 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     }
 }
 
+// An archive rewritten in place (the same file, new bytes) after dos
+// mounted it: a program that reads a member under a name from the index
+// made at the mount gets a data error, never the new bytes under that name.
+TEST_F(ArchiveDrive, AnArchiveRewrittenInPlaceAfterTheMountIsADataError) {
+    struct Case {
+        const char* what;
+        std::vector<ArchiveFile> now;
+    };
+    const Case cases[] = {
+        {"the same names and sizes, other bytes", {{"SMALL.TXT", "SMALL"}, {"BIG.TXT", "BIG"}}},
+        {"the same names, other bytes", {{"SMALL.TXT", "other bytes"}, {"BIG.TXT", "big"}}},
+        {"other names first", {{"NEW.TXT", "new"}, {"SMALL.TXT", "moved"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_archive(dir.at("set.zip"), "zip", "", "", {{"SMALL.TXT", "small"}, {"BIG.TXT", "big"}}));
+        ASSERT_TRUE(write_archive(dir.at("now.zip"), "zip", "", "", c.now));
+        const struct stat before = [&] {
+            struct stat st {};
+            stat(dir.at("set.zip").c_str(), &st);
+            return st;
+        }();
+        // Run by the batch file after dos has mounted (and indexed) the
+        // archive: its bytes replaced, its inode kept.
+        // (PATH under dos is the DOS path: cat by its host path.)
+        write_file(dir.at("rewrite"),
+                   "#!/bin/sh\nexec /bin/cat '" + dir.at("now.zip") + "' > '" + dir.at("set.zip") + "'\n", 0755);
+        std::filesystem::remove_all(dir.at("c"));
+        write_file(dir.at("c/RUN.BAT"), "REWRITE\r\ncopy A:SMALL.TXT C:OUT.TXT\r\n");
+        write_file(dir.at("c/REWRITE.EXE"), "MZ");
+        const RunResult run =
+            run_program({.argv = {bin_dir() + "/dos", "--program", "REWRITE=" + dir.at("rewrite"), "--mount",
+                                  "A=" + dir.at("set.zip"), "--mount", "C=" + dir.at("c"), "--drive", "C", "RUN"}});
+        struct stat after {};
+        ASSERT_EQ(stat(dir.at("set.zip").c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino) << "rewritten in place";
+        ASSERT_EQ(read_file(dir.at("set.zip")), read_file(dir.at("now.zip")));
+        EXPECT_EQ(run.out, "Data error reading drive A\n        0 file(s) copied\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(exists(dir.at("c/OUT.TXT")));
+    }
+}
+
 // Members of exactly the 2 GiB an archive may hold in all mount, and each
 // reads whole.
 TEST_F(ArchiveDrive, MembersOf2GiBInAllMount) {
@@ -357,6 +430,16 @@ TEST_F(ArchiveDrive, MembersOf2GiBInAllMount) {
     const std::optional<std::string> last = read_drive_file(resolve_drive_path(table, "A:F32.DAT"));
     ASSERT_TRUE(last);
     EXPECT_EQ(*last, std::string(MEMBER_LIMIT - 1, '\0') + 'Z');
+}
+
+// An archive of exactly the 65,536 members an archive may hold mounts, and
+// its last member is there.
+TEST_F(ArchiveDrive, AnArchiveOfAsManyMembersAsMayBeMounts) {
+    ASSERT_TRUE(write_archive(dir.at("many.tar.gz"), "ustar", "gzip", "", many_members(MEMBER_COUNT_LIMIT)));
+    ASSERT_EQ(mount(dir.at("many.tar.gz")), "");
+    const DrivePath last = resolve_drive_path(table, "A:\\D065\\F65536.DAT");
+    EXPECT_EQ(last.kind, NodeKind::file);
+    EXPECT_EQ(read_drive_file(last), "");
 }
 
 // Names that differ only in case are one name, as on DOS: the first of a

@@ -75,7 +75,7 @@ TEST(CopyDriveFile, SaysWhichSideFailed) {
     write_file(dir.at("from"), std::string(10000, 'x'));
     {
         const int in = open(dir.at("from").c_str(), O_RDONLY);
-        const int out = open("/dev/full", O_WRONLY);
+        const int out = open(dir.link_to("full", "/dev/full").c_str(), O_WRONLY);
         ASSERT_GE(in, 0);
         ASSERT_GE(out, 0);
         DescriptorSource source(in);

@@ -16,11 +16,13 @@ namespace {
 
 using namespace zarn::host;
 
-// A drive mounted on A:, then a second one on C:.
+// A drive mounted on A:, then a second one on C: (or on other letters).
 struct SecondMount {
     std::string first;    // mounted on A:
     std::string second;   // then on C:
     std::string refusal;  // "" when C: is mounted
+    char first_letter = 'A';
+    char second_letter = 'C';
 };
 
 enum class RefusalAt { anywhere, start };
@@ -31,8 +33,8 @@ enum class RefusalAt { anywhere, start };
 // folder of one image would be that image).
 void expect_second_mount(const SecondMount& c, RefusalAt at) {
     DriveTable table;
-    ASSERT_TRUE(add_mount(table, "A=" + c.first, MountAs::one_disk).ok()) << c.first;
-    const MountResult second = add_mount(table, "C=" + c.second, MountAs::one_disk);
+    ASSERT_TRUE(add_mount(table, std::string(1, c.first_letter) + "=" + c.first, MountAs::one_disk).ok()) << c.first;
+    const MountResult second = add_mount(table, std::string(1, c.second_letter) + "=" + c.second, MountAs::one_disk);
     if (c.refusal.empty()) {
         EXPECT_TRUE(second.ok()) << c.second << ": " << second.error;
         return;
@@ -41,7 +43,7 @@ void expect_second_mount(const SecondMount& c, RefusalAt at) {
     if (at == RefusalAt::start) EXPECT_EQ(second.error.find(c.refusal), 0u) << c.second << ": " << second.error;
     else EXPECT_NE(second.error.find(c.refusal), std::string::npos) << c.second << ": " << second.error;
     EXPECT_EQ(second.error.find('\n'), std::string::npos);
-    EXPECT_EQ(table.drive(3), nullptr) << c.second;
+    EXPECT_EQ(table.drive(drive_number(c.second_letter)), nullptr) << c.second;
 }
 
 TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
@@ -50,6 +52,7 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
     write_file(dir.at("tiny.img"), "x");
     make_dirs(dir.at("d1"));
     const std::string d1 = dir.at("d1");
+    const std::string device = dir.link_to("null", "/dev/null");
     struct Case {
         std::string mount;
         std::string reason_part;
@@ -70,7 +73,7 @@ TEST(DriveTableMount, BadMountsAreRefusedWithAReason) {
         {"A=" + dir.at("tiny.img"), dir.at("tiny.img") + ": too small for a boot sector (1 bytes)"},
         {"A=" + d1 + "," + dir.at("nope"), "no such directory or image: " + dir.at("nope")},
         // There, but a character device: neither kind of disk.
-        {"A=/dev/null", "neither a directory nor an image file or block device: /dev/null"},
+        {"A=" + device, "neither a directory nor an image file or block device: " + device},
     };
     for (const Case& c : cases) {
         DriveTable table;
@@ -123,6 +126,9 @@ TEST(DriveTableMount, DrivesMayNotShareADirectory) {
         {dir.at("a"), dir.at("ab"), ""},                        // a name's prefix is no parent
         {dir.at("d1") + "," + dir.at("d1"), dir.at("d2"), ""},  // one disk twice in a changer
         {dir.at("d1"), dir.at("d2") + "," + dir.at("d2"), ""},
+        // The last letter and the first, either way round.
+        {all, all + "/sub", "drives A: and Z: share a directory: " + all + "/sub lies inside " + all, 'Z', 'A'},
+        {all + "/sub", all, "drives A: and Z: share a directory: " + all + "/sub lies inside " + all, 'A', 'Z'},
     };
     for (const SecondMount& c : cases) expect_second_mount(c, RefusalAt::anywhere);
 }
@@ -206,6 +212,62 @@ TEST(DriveTableMount, LimitsOfADriveAndOfTheTable) {
     // The table a program gets, with room for every drive's current
     // directory, stays below what Linux passes in one environment entry.
     EXPECT_LT(std::string(DRIVE_TABLE_VARIABLE).size() + 1 + MAX_DRIVE_TABLE_BYTES + 1, 131072u - 26 * 1000);
+}
+
+// A folder of disk folders is as many disks as it holds: 1,000 mount, one
+// more does not.
+TEST(DriveTableMount, AFolderOfAThousandDisksMountsAndOneMoreDoesNot) {
+    TempDir dir;
+    for (int n = 1; n <= static_cast<int>(MAX_DISKS_A_DRIVE); ++n) make_dirs(dir.at("set/disk" + std::to_string(n)));
+    DriveTable table;
+    const MountResult thousand = add_mount(table, "A=" + dir.at("set"));
+    ASSERT_TRUE(thousand.ok()) << thousand.error;
+    ASSERT_NE(table.drive(1), nullptr);
+    EXPECT_EQ(table.drive(1)->disks.size(), MAX_DISKS_A_DRIVE);
+    EXPECT_EQ(table.drive(1)->disks.back(), dir.at("set/disk1000"));
+
+    make_dirs(dir.at("set/disk1001"));
+    DriveTable other;
+    const MountResult one_more = add_mount(other, "A=" + dir.at("set"));
+    EXPECT_FALSE(one_more.ok());
+    EXPECT_EQ(one_more.error, "drive A: is given 1001 disks; a drive holds at most 1000");
+    EXPECT_EQ(other.drive(1), nullptr);
+}
+
+// A table of exactly MAX_DRIVE_TABLE_BYTES mounts; one byte more does not.
+// The size is met by renaming one disk's folder (its inode, and so its
+// figures in the table, stay the same) after a changer of a long-named
+// folder brings the table to within a name's length of the limit.
+TEST(DriveTableMount, ATableOfExactlyTheByteLimitMountsAndOneByteMoreDoesNot) {
+    TempDir dir;
+    const std::string filler = dir.at(std::string(150, 'f'));
+    make_dirs(filler);
+    make_dirs(dir.at("t"));
+    const auto mount = [&](size_t copies, const std::string& last) {
+        std::string list = "A=" + filler;
+        for (size_t i = 1; i < copies; ++i) list += "," + filler;
+        DriveTable table;
+        const MountResult r = add_mount(table, list + "," + last);
+        return std::make_pair(r, r.ok() ? encode_drive_table(table).size() : 0);
+    };
+    const size_t one = mount(1, dir.at("t")).second;
+    const size_t each = mount(2, dir.at("t")).second - one;
+    ASSERT_GT(one, 0u);
+    ASSERT_GT(each, 0u);
+    const size_t copies = 1 + (MAX_DRIVE_TABLE_BYTES - one) / each;
+    const size_t short_by = MAX_DRIVE_TABLE_BYTES - mount(copies, dir.at("t")).second;
+    ASSERT_LT(short_by, each);
+    const std::string exact = dir.at("t" + std::string(short_by, 'x'));
+    std::filesystem::rename(dir.at("t"), exact);
+    const auto [at_limit, size] = mount(copies, exact);
+    EXPECT_TRUE(at_limit.ok()) << at_limit.error;
+    EXPECT_EQ(size, MAX_DRIVE_TABLE_BYTES);
+
+    const std::string longer = exact + "x";
+    std::filesystem::rename(exact, longer);
+    const MountResult past = mount(copies, longer).first;
+    EXPECT_FALSE(past.ok());
+    EXPECT_EQ(past.error, "drive A: too many or too long disk paths (102,401 bytes, at most 102,400)");
 }
 
 TEST(DriveTableSwap, ChangerWrapsRoundAndReturnsToTheRoot) {

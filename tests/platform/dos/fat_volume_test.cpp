@@ -391,6 +391,31 @@ TEST(FatVolume, DamagedImagesFailTheRightWay) {
         {"no root entries", [](auto& i) { put16(i, 17, 0); }, Op::mount, {}, FatStatus::bad_geometry},
         {"FAT too small for the clusters", [](auto& i) { put16(i, 22, 1); }, Op::mount, {}, FatStatus::bad_geometry},
         {"more sectors than the image", [](auto& i) { put16(i, 19, 2980); }, Op::read, {"FILE.BIN"}, FatStatus::ok},
+        // Any mark from 0xFF8 to 0xFFF ends a chain.
+        {"chain ends in the first end mark",
+         [&](auto& i) { set_fat12(i, file + 9u, 0xFF8); },
+         Op::read,
+         {"FILE.BIN"},
+         FatStatus::ok},
+        // A chain longer than its file is no harm: the clusters past the
+        // size are not read.
+        {"chain longer than the file",
+         [&](auto& i) { put32(i, entry_at(i, FLOPPY_ROOT_AT, "FILE    BIN") + 28, 5000 - 2 * 512); },
+         Op::read,
+         {"FILE.BIN"},
+         FatStatus::ok},
+        // The entry in a directory cluster's last slot, with no end mark
+        // before it, is found.
+        {"file in the last slot of a directory cluster",
+         [&](auto& i) {
+             const std::size_t last = cluster_at(sub) + 512 - 32;
+             const std::size_t c = entry_at(i, cluster_at(sub), "C          ");
+             std::copy_n(i.begin() + static_cast<std::ptrdiff_t>(c), 32, i.begin() + static_cast<std::ptrdiff_t>(last));
+             for (std::size_t e = c; e < last; e += 32) i[e] = 0xE5;
+         },
+         Op::read,
+         {"SUB", "C"},
+         FatStatus::ok},
         {"chain loops",
          [&](auto& i) { set_fat12(i, file + 5u, file + 2u); },
          Op::read,

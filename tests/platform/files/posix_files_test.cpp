@@ -49,7 +49,8 @@ TEST(PosixFiles, WriteAllPutsALargeBufferThroughAPipe) {
 }
 
 TEST(PosixFiles, WriteAllToAFullDeviceFailsWithItsErrno) {
-    const int fd = open("/dev/full", O_WRONLY);
+    TempDir dir;
+    const int fd = open(dir.link_to("full", "/dev/full").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     errno = 0;
     EXPECT_FALSE(write_all(fd, "x", 1));

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,64 @@ TEST(WholeFile, ReplacesTheFinalFileOnlyWhenFinished) {
     EXPECT_EQ(file.finish(), 0);
     EXPECT_EQ(read_file(dir.at("out")), "new bytes");
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out"});
+}
+
+// What was put through the stream comes before what is written after it:
+// the stream is flushed first.
+TEST(WholeFile, StreamBytesComeBeforeALaterWrite) {
+    TempDir dir;
+    WholeFile file(host_place(dir.at("out")), ".t-");
+    ASSERT_EQ(file.start(), 0);
+    ASSERT_NE(file.stream(), nullptr);
+    ASSERT_EQ(std::fputs("a", file.stream()), 1);
+    ASSERT_EQ(file.write(bytes_of("b")), 0);
+    ASSERT_EQ(std::fputs("c", file.stream()), 1);
+    ASSERT_EQ(file.write_at(0, bytes_of("A")), 0);
+    EXPECT_EQ(file.finish(), 0);
+    EXPECT_EQ(read_file(dir.at("out")), "Abc");
+}
+
+// A second start while a file is open makes nothing: one temporary, and
+// the file finishes as it began.
+TEST(WholeFile, ASecondStartIsRefusedAndMakesNoSecondTemporary) {
+    TempDir dir;
+    WholeFile file(host_place(dir.at("out")), ".t-");
+    ASSERT_EQ(file.start(), 0);
+    ASSERT_EQ(file.write(bytes_of("first")), 0);
+    EXPECT_EQ(file.start(), EBUSY);
+    EXPECT_EQ(names_in(dir.path()).size(), 1u);
+    EXPECT_EQ(file.finish(), 0);
+    EXPECT_EQ(read_file(dir.at("out")), "first");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out"});
+}
+
+// A temporary is always a new file: a name that is taken, by a file or by
+// a link, is refused, and what has it is left alone.
+TEST(WholeFile, ATemporaryNameThatIsTakenIsRefused) {
+    TempDir dir;
+    write_file(dir.at("taken"), std::string_view("someone's"));
+    const std::string link = dir.link_to("link", dir.at("target"));
+    for (const char* name : {"taken", "link"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<WholeFilePlace> place = host_place(dir.at("out"));
+        EXPECT_EQ(place->create_temporary(name).error, EEXIST);
+    }
+    EXPECT_EQ(read_file(dir.at("taken")), "someone's");
+    EXPECT_FALSE(exists(dir.at("target")));
+    EXPECT_TRUE(is_link_to(link, dir.at("target")));
+}
+
+// A rename that fails (the final name became a directory with something in
+// it after the start) fails the finish and takes the temporary away.
+TEST(WholeFile, AFailedRenameLeavesNoTemporary) {
+    TempDir dir;
+    WholeFile file(host_place(dir.at("out")), ".t-");
+    ASSERT_EQ(file.start(), 0);
+    ASSERT_EQ(file.write(bytes_of("bytes")), 0);
+    write_file(dir.at("out/inside"), std::string_view("kept"));
+    EXPECT_NE(file.finish(), 0);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out"});
+    EXPECT_EQ(read_file(dir.at("out/inside")), "kept");
 }
 
 // Abandoned, or destroyed unfinished, the temporary goes and the final
@@ -100,12 +159,16 @@ TEST(WholeFile, PermissionBitsAreTheModeGivenOrTheUmasks) {
     const mode_t before = umask(027);
     EXPECT_EQ(write_whole_file(dir.at("exact"), bytes_of("x"), ".t-", 0604), 0);
     EXPECT_EQ(write_whole_file(dir.at("masked"), bytes_of("x"), ".t-"), 0);
+    // Only permission bits: no set-user-ID, set-group-ID or sticky bit.
+    EXPECT_EQ(write_whole_file(dir.at("special"), bytes_of("x"), ".t-", 07755), 0);
     umask(before);
     struct stat st {};
     ASSERT_EQ(stat(dir.at("exact").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
     ASSERT_EQ(stat(dir.at("masked").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(stat(dir.at("special").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 // A write past a file-size limit fails with EFBIG (SIGXFSZ ignored) and

@@ -208,6 +208,8 @@ TEST(FatImageWriter, RefusesBadNamesAndLabelsAndTooManyFiles) {
     const Case cases[] = {
         {{"install.exe"}, "", "\"install.exe\" is no DOS file name"},
         {{"TOOLONGNAME"}, "", "\"TOOLONGNAME\" is no DOS file name"},
+        {{"NINECHARS"}, "", "\"NINECHARS\" is no DOS file name"},
+        {{"NINECHARS.TXT"}, "", "\"NINECHARS.TXT\" is no DOS file name"},
         {{"NAME.EXEC"}, "", "\"NAME.EXEC\" is no DOS file name"},
         {{".EXE"}, "", "\".EXE\" is no DOS file name"},
         {{"NAME."}, "", "\"NAME.\" is no DOS file name"},
@@ -228,6 +230,10 @@ TEST(FatImageWriter, RefusesBadNamesAndLabelsAndTooManyFiles) {
         EXPECT_EQ(image.error, c.error);
         EXPECT_TRUE(image.value.empty());
     }
+
+    // Eight and three letters are the most a name has.
+    const FloppyFile longest[] = {{"EIGHTCHR.TXT", some}};
+    EXPECT_EQ(make_floppy_image(longest, "").error, "");
 
     // 224 root entries: the label takes one of them.
     std::vector<std::string> names;

@@ -96,5 +96,29 @@ TEST(MatchFinder, SlidesWithTheBuffer) {
     }
 }
 
+// The position that slides to exactly 0 is kept: it is the window's far
+// end for the position a window past it, whose only match starts there.
+TEST(MatchFinder, ThePositionThatSlidesToZeroIsKept) {
+    std::mt19937 rng(5);
+    const int shift = 700;
+    const int p = shift + WINDOW_SIZE;
+    // Random bytes, with the 20 at the shift again at p and a byte that
+    // differs after them.
+    std::vector<uint8_t> buffer(to_index(p + 100));
+    for (auto& x : buffer) x = static_cast<uint8_t>(rng());
+    std::memcpy(buffer.data() + p, buffer.data() + shift, 20);
+    buffer[to_index(p + 20)] = static_cast<uint8_t>(buffer[to_index(shift + 20)] + 1);
+    const Match expected = brute_force(buffer, p, MAX_MATCH);
+    ASSERT_EQ(expected.length, 20);
+    ASSERT_EQ(expected.position, shift);
+    const auto finder = std::make_unique<MatchFinder>(buffer);
+    for (int q = 0; q < p; ++q) finder->insert(q);
+    std::memmove(buffer.data(), buffer.data() + shift, buffer.size() - shift);
+    finder->slide(shift);
+    const Match m = finder->longest(p - shift, MAX_MATCH);
+    EXPECT_EQ(m.length, 20);
+    EXPECT_EQ(m.position, 0);
+}
+
 }  // namespace
 }  // namespace zarn::test

@@ -47,6 +47,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies, with their versions, from what the programs link
-# (dpkg-shlibdeps).
+# (dpkg-shlibdeps), and libarchive, which they load when they first read an
+# archive (platform/dos/archive_library.cpp) and so do not link:
+# dpkg-shlibdeps cannot see it. Its version is the oldest that has every
+# function that unit resolves (archive_read_support_format_rar5 came in
+# 3.4.0, as the package's symbols file says).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.4.0)")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

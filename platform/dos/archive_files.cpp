@@ -328,6 +328,7 @@ ArchiveMount mount_archive(const std::string& path, std::string_view given, bool
     if (archive == nullptr) {
         out.error = std::move(failure.error);
         out.recognised = failure.recognised;
+        out.library_missing = failure.library_missing;
         out.damage = std::move(failure.damage);
         out.compression = std::move(failure.compression);
         return out;

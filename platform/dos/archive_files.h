@@ -47,6 +47,7 @@ std::shared_ptr<const DriveFiles> open_archive_files(const ArchiveDisk& disk, Fi
 struct ArchiveMount {
     std::string error;               // one line when it does not mount, else ""
     bool recognised = false;         // the library knew the archive's format
+    bool library_missing = false;    // the library could not be loaded (the error says so)
     std::string damage;              // the library's reason when it could not read the bytes
     std::string compression;         // a compression undone with no archive found inside
     std::vector<std::string> disks;  // when ok

@@ -1,7 +1,5 @@
 #include "platform/dos/disk_archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "base/result.h"
 #include "base/visible_text.h"
+#include "platform/dos/archive_library.h"
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/disk_set.h"
 
@@ -33,6 +32,7 @@ constexpr int UNKNOWN_FORMAT = EILSEQ;
 // The archive's bytes for libarchive: pread from the descriptor at a
 // position of its own, in blocks of a fixed buffer.
 struct Source {
+    const ArchiveLibrary* lib = nullptr;
     int fd = -1;
     uint64_t size = 0;
     uint64_t position = 0;
@@ -48,7 +48,7 @@ la_ssize_t read_block(archive* a, void* data, const void** out) {
         const ssize_t got = pread(source.fd, source.buffer.data(), want, static_cast<off_t>(source.position));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            archive_set_error(a, errno, "the archive cannot be read");
+            source.lib->set_error(a, errno, "the archive cannot be read");
             return -1;
         }
         source.position += static_cast<uint64_t>(got);
@@ -80,48 +80,50 @@ la_int64_t skip_over(archive*, void* data, la_int64_t request) {
 // program on the system that has zlib, bzip2, liblzma, libzstd and liblz4.
 class Reader {
 public:
-    explicit Reader(int fd) : archive_(archive_read_new()) {
+    Reader(const ArchiveLibrary& lib, int fd) : lib_(lib), archive_(lib.read_new()) {
         struct stat st {};
+        source_.lib = &lib;
         source_.fd = fd;
         if (fstat(fd, &st) == 0 && st.st_size > 0) source_.size = static_cast<uint64_t>(st.st_size);
         if (archive_ == nullptr) return;
-        archive_read_support_filter_gzip(archive_);
-        archive_read_support_filter_bzip2(archive_);
-        archive_read_support_filter_xz(archive_);
-        archive_read_support_filter_lzma(archive_);
-        archive_read_support_filter_lzip(archive_);
-        archive_read_support_filter_zstd(archive_);
-        archive_read_support_filter_lz4(archive_);
-        archive_read_support_filter_compress(archive_);
-        archive_read_support_format_zip_seekable(archive_);
-        archive_read_support_format_7zip(archive_);
-        archive_read_support_format_tar(archive_);
-        archive_read_support_format_cpio(archive_);
-        archive_read_support_format_lha(archive_);
-        archive_read_support_format_cab(archive_);
-        archive_read_support_format_rar(archive_);
-        archive_read_support_format_rar5(archive_);
-        archive_read_support_format_iso9660(archive_);
-        archive_read_support_format_xar(archive_);
-        archive_read_set_read_callback(archive_, read_block);
-        archive_read_set_seek_callback(archive_, seek_to);
-        archive_read_set_skip_callback(archive_, skip_over);
-        archive_read_set_callback_data(archive_, &source_);
-        opened_ = archive_read_open1(archive_) == ARCHIVE_OK;
+        lib_.read_support_filter_gzip(archive_);
+        lib_.read_support_filter_bzip2(archive_);
+        lib_.read_support_filter_xz(archive_);
+        lib_.read_support_filter_lzma(archive_);
+        lib_.read_support_filter_lzip(archive_);
+        lib_.read_support_filter_zstd(archive_);
+        lib_.read_support_filter_lz4(archive_);
+        lib_.read_support_filter_compress(archive_);
+        lib_.read_support_format_zip_seekable(archive_);
+        lib_.read_support_format_7zip(archive_);
+        lib_.read_support_format_tar(archive_);
+        lib_.read_support_format_cpio(archive_);
+        lib_.read_support_format_lha(archive_);
+        lib_.read_support_format_cab(archive_);
+        lib_.read_support_format_rar(archive_);
+        lib_.read_support_format_rar5(archive_);
+        lib_.read_support_format_iso9660(archive_);
+        lib_.read_support_format_xar(archive_);
+        lib_.read_set_read_callback(archive_, read_block);
+        lib_.read_set_seek_callback(archive_, seek_to);
+        lib_.read_set_skip_callback(archive_, skip_over);
+        lib_.read_set_callback_data(archive_, &source_);
+        opened_ = lib_.read_open1(archive_) == ARCHIVE_OK;
     }
     ~Reader() {
-        if (archive_ != nullptr) archive_read_free(archive_);
+        if (archive_ != nullptr) lib_.read_free(archive_);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     bool opened() const { return opened_; }
     archive* get() const { return archive_; }
+    const ArchiveLibrary& lib() const { return lib_; }
     // The library's reason for the last failure, less the figures it puts
     // in parentheses at the end ("Truncated input file (needed 540672
     // bytes, only 0 available)" is "Truncated input file").
     std::string error() const {
-        const char* text = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
+        const char* text = archive_ != nullptr ? lib_.error_string(archive_) : nullptr;
         if (text == nullptr || *text == '\0') return "it cannot be read";
         std::string_view reason = text;
         if (const size_t detail = reason.rfind(" ("); detail != std::string_view::npos && reason.ends_with(')'))
@@ -131,14 +133,15 @@ public:
     // After an open that failed: the compression the library undid when it
     // then found no format it knows inside ("gzip"), else "".
     std::string compression() const {
-        if (archive_ == nullptr || opened_ || archive_errno(archive_) != UNKNOWN_FORMAT ||
-            archive_filter_count(archive_) < 2)
+        if (archive_ == nullptr || opened_ || lib_.errno_of(archive_) != UNKNOWN_FORMAT ||
+            lib_.filter_count(archive_) < 2)
             return {};
-        const char* name = archive_filter_name(archive_, 0);
+        const char* name = lib_.filter_name(archive_, 0);
         return name != nullptr ? std::string(name) : std::string();
     }
 
 private:
+    const ArchiveLibrary& lib_;
     Source source_;
     archive* archive_;
     bool opened_ = false;
@@ -173,7 +176,7 @@ std::string member_line(std::string_view name, std::string_view raw, std::string
 // pass of their own in a UTF-8 locale of this thread's, where every name
 // that an archive stores as Unicode converts; "" for each that cannot be
 // had so (or without that locale). The process's locale is left alone.
-std::vector<std::string> names_in_utf8(int fd, const std::vector<size_t>& positions) {
+std::vector<std::string> names_in_utf8(const ArchiveLibrary& lib, int fd, const std::vector<size_t>& positions) {
     std::vector<std::string> names(positions.size());
     const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
     if (utf8 == locale_t{}) return names;
@@ -181,14 +184,14 @@ std::vector<std::string> names_in_utf8(int fd, const std::vector<size_t>& positi
     {
         // The library takes the locale's character set when it first
         // converts a name, so the reader is made and used in it.
-        Reader reader(fd);
+        Reader reader(lib, fd);
         size_t next = 0;
         for (size_t position = 0; reader.opened() && next < positions.size(); ++position) {
             archive_entry* entry = nullptr;
-            const int status = archive_read_next_header(reader.get(), &entry);
+            const int status = lib.read_next_header(reader.get(), &entry);
             if (status != ARCHIVE_OK && status != ARCHIVE_WARN) break;
             if (position != positions[next]) continue;
-            const char* name = archive_entry_pathname_utf8(entry);
+            const char* name = lib.entry_pathname_utf8(entry);
             if (name != nullptr) names[next] = name;
             ++next;
         }
@@ -220,40 +223,41 @@ std::vector<std::string> left_out_notes(std::string_view name, const std::vector
 
 // The member the reader's current header describes; a failure, with the
 // line that refuses the archive, when it is no member this system takes.
-Result<ArchiveMember> take_member(archive_entry* entry, std::string_view name, size_t position) {
-    const char* raw_name = archive_entry_pathname(entry);
+Result<ArchiveMember> take_member(const ArchiveLibrary& lib, archive_entry* entry, std::string_view name,
+                                  size_t position) {
+    const char* raw_name = lib.entry_pathname(entry);
     if (raw_name == nullptr) return Failure{std::string(name) + ": a member's name cannot be read"};
     const std::string_view raw = raw_name;
     Result<std::string> path = plain_member_path(raw);
     if (!path.ok()) return Failure{member_line(name, raw, path.error)};
-    if (archive_entry_hardlink(entry) != nullptr) return Failure{member_line(name, raw, "is a hard link")};
-    const auto type = archive_entry_filetype(entry);
+    if (lib.entry_hardlink(entry) != nullptr) return Failure{member_line(name, raw, "is a hard link")};
+    const auto type = lib.entry_filetype(entry);
     if (type == AE_IFLNK) return Failure{member_line(name, raw, "is a symbolic link")};
     if (type != AE_IFREG && type != AE_IFDIR)
         return Failure{member_line(name, raw, "is neither a file nor a directory")};
-    if (archive_entry_is_encrypted(entry)) return Failure{member_line(name, raw, "is encrypted")};
+    if (lib.entry_is_encrypted(entry)) return Failure{member_line(name, raw, "is encrypted")};
     ArchiveMember member;
     member.path = std::move(path.value);
     member.directory = type == AE_IFDIR;
     // A file whose name is nothing but separators and "." has no place on
     // a disk (a folder of that name is the archive's own top).
     if (member.path.empty() && !member.directory) return Failure{member_line(name, raw, "has no name")};
-    member.size_known = !member.directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
-    member.size = member.size_known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
+    member.size_known = !member.directory && lib.entry_size_is_set(entry) && lib.entry_size(entry) >= 0;
+    member.size = member.size_known ? static_cast<uint64_t>(lib.entry_size(entry)) : 0;
     if (member.size > MEMBER_LIMIT)
         return Failure{member_line(name, raw,
                                    "holds " + std::to_string(member.size) + " bytes, more than the " +
                                        std::to_string(MEMBER_LIMIT >> 20) + " MiB a member may hold")};
-    member.mode = (archive_entry_perm(entry) & 0200) != 0 ? 0644 : 0444;
+    member.mode = (lib.entry_perm(entry) & 0200) != 0 ? 0644 : 0444;
     member.position = position;
     return member;
 }
 
 // The short name of the format the reader found, and of the compression
 // around it ("tar.gz").
-std::string format_name(archive* a) {
+std::string format_name(const ArchiveLibrary& lib, archive* a) {
     std::string name;
-    switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    switch (lib.format(a) & ARCHIVE_FORMAT_BASE_MASK) {
         case ARCHIVE_FORMAT_ZIP: name = "zip"; break;
         case ARCHIVE_FORMAT_7ZIP: name = "7z"; break;
         case ARCHIVE_FORMAT_TAR: name = "tar"; break;
@@ -264,9 +268,9 @@ std::string format_name(archive* a) {
         case ARCHIVE_FORMAT_RAR_V5: name = "rar"; break;
         case ARCHIVE_FORMAT_ISO9660: name = "iso9660"; break;
         case ARCHIVE_FORMAT_XAR: name = "xar"; break;
-        default: name = archive_format_name(a) != nullptr ? archive_format_name(a) : "an"; break;
+        default: name = lib.format_name(a) != nullptr ? lib.format_name(a) : "an"; break;
     }
-    switch (archive_filter_code(a, 0)) {
+    switch (lib.filter_code(a, 0)) {
         case ARCHIVE_FILTER_GZIP: return name + ".gz";
         case ARCHIVE_FILTER_BZIP2: return name + ".bz2";
         case ARCHIVE_FILTER_XZ: return name + ".xz";
@@ -290,7 +294,14 @@ size_t index_passes() { return passes; }
 ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
     ++passes;
     ArchiveIndex index;
-    Reader reader(fd);
+    const Result<const ArchiveLibrary*> loaded = archive_library();
+    if (!loaded.ok()) {
+        index.library_missing = true;
+        index.error = std::string(name) + ": " + loaded.error;
+        return index;
+    }
+    const ArchiveLibrary& lib = *loaded.value;
+    Reader reader(lib, fd);
     if (!reader.opened()) {
         index.damage = reader.error();
         index.compression = reader.compression();
@@ -305,7 +316,7 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
     std::vector<std::string> unnamed_utf8;
     for (size_t position = 0;; ++position) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = lib.read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
             index.damage = reader.error();
@@ -318,15 +329,15 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
         }
         // No name in this locale: no 8.3 name either, so DOS would not see
         // it; it is left out rather than the whole archive refused.
-        if (archive_entry_pathname(entry) == nullptr) {
+        if (lib.entry_pathname(entry) == nullptr) {
             if (probe) {
-                const char* utf8 = archive_entry_pathname_utf8(entry);
+                const char* utf8 = lib.entry_pathname_utf8(entry);
                 unnamed.push_back(position);
                 unnamed_utf8.emplace_back(utf8 != nullptr ? utf8 : "");
             }
             continue;
         }
-        Result<ArchiveMember> taken = take_member(entry, name, position);
+        Result<ArchiveMember> taken = take_member(lib, entry, name, position);
         if (!taken.ok()) {
             index.error = std::move(taken.error);
             break;
@@ -342,9 +353,9 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
             const void* block = nullptr;
             size_t length = 0;
             la_int64_t offset = 0;
-            const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
+            const int read = lib.read_data_block(reader.get(), &block, &length, &offset);
             if (read != ARCHIVE_OK && read != ARCHIVE_EOF) {
-                const std::string_view raw = archive_entry_pathname(entry);
+                const std::string_view raw = lib.entry_pathname(entry);
                 index.damage = "member " + visible_text(raw) + ": " + reader.error();
                 index.error = member_line(name, raw, "cannot be read: " + reader.error());
                 break;
@@ -352,14 +363,14 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
         }
         if (!member.path.empty()) index.members.push_back(std::move(member));
     }
-    index.format = format_name(reader.get());
+    index.format = format_name(lib, reader.get());
     if (!index.ok()) {
         index.members.clear();
         return index;
     }
     if (!unnamed.empty()) {
         if (std::find(unnamed_utf8.begin(), unnamed_utf8.end(), "") != unnamed_utf8.end()) {
-            const std::vector<std::string> read_again = names_in_utf8(fd, unnamed);
+            const std::vector<std::string> read_again = names_in_utf8(lib, fd, unnamed);
             for (size_t i = 0; i < unnamed.size(); ++i)
                 if (unnamed_utf8[i].empty()) unnamed_utf8[i] = read_again[i];
         }
@@ -369,7 +380,7 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
 }
 
 struct MemberStream::State {
-    explicit State(int fd) : reader(fd) {}
+    State(const ArchiveLibrary& lib, int fd) : reader(lib, fd) {}
     Reader reader;
     ArchiveMember member;
     uint64_t done = 0;
@@ -380,26 +391,29 @@ MemberStream::MemberStream(std::unique_ptr<State> state) : state_(std::move(stat
 MemberStream::~MemberStream() = default;
 
 std::unique_ptr<MemberStream> MemberStream::open(int fd, const ArchiveMember& member) {
-    auto state = std::make_unique<State>(fd);
+    const Result<const ArchiveLibrary*> loaded = archive_library();
+    if (!loaded.ok()) return nullptr;
+    const ArchiveLibrary& lib = *loaded.value;
+    auto state = std::make_unique<State>(lib, fd);
     if (!state->reader.opened()) return nullptr;
     for (size_t position = 0; position <= member.position; ++position) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(state->reader.get(), &entry);
+        const int status = lib.read_next_header(state->reader.get(), &entry);
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return nullptr;
         if (position < member.position) {
             // A 7-Zip reader that skips two members of a solid block loses
             // its place in it (libarchive 3.6), so the members before are
             // decoded and dropped, as a skip there decodes them anyway.
-            if (archive_format(state->reader.get()) == ARCHIVE_FORMAT_7ZIP) {
+            if (lib.format(state->reader.get()) == ARCHIVE_FORMAT_7ZIP) {
                 std::array<uint8_t, 16 * 1024> drop;
                 la_ssize_t got = 0;
-                while ((got = archive_read_data(state->reader.get(), drop.data(), drop.size())) > 0) {}
+                while ((got = lib.read_data(state->reader.get(), drop.data(), drop.size())) > 0) {}
                 if (got < 0) return nullptr;
             }
             continue;
         }
         // The archive changed since it was indexed: not this member any more.
-        const Result<ArchiveMember> now = take_member(entry, "", position);
+        const Result<ArchiveMember> now = take_member(lib, entry, "", position);
         if (!now.ok() || now.value.path != member.path || now.value.directory != member.directory) return nullptr;
     }
     state->member = member;
@@ -409,7 +423,7 @@ std::unique_ptr<MemberStream> MemberStream::open(int fd, const ArchiveMember& me
 long MemberStream::read(std::span<uint8_t> out) {
     State& s = *state_;
     if (s.ended || out.empty()) return 0;
-    const la_ssize_t got = archive_read_data(s.reader.get(), out.data(), out.size());
+    const la_ssize_t got = s.reader.lib().read_data(s.reader.get(), out.data(), out.size());
     const uint64_t most = s.member.size_known ? s.member.size : MEMBER_LIMIT;
     if (got < 0 || static_cast<uint64_t>(got) > most - s.done ||
         (got == 0 && s.member.size_known && s.done != s.member.size))

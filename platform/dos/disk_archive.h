@@ -24,6 +24,11 @@
 // canonical path, ARCHIVE_MEMBER_MARK and the member: "" for the whole
 // archive, "FOLDER/" for a top folder, "NAME.IMG" for an image member.
 // Canonical paths never hold "//", so the first one is the mark.
+//
+// libarchive is loaded by the first index or member read of the process
+// (archive_library.h), so a process that reads no archive never maps it.
+// Without it an archive is refused with the one line that names its
+// package, and a member cannot be opened.
 #pragma once
 
 #include <cstddef>
@@ -63,7 +68,10 @@ struct ArchiveMember {
 struct ArchiveIndex {
     std::string error;        // one line when the archive is refused, else ""
     bool recognised = false;  // the library knew the archive's format
-    std::string format;       // its short name: "zip", "7z", "tar.gz"...
+    // The archive library could not be loaded: `error` says so and names
+    // its package; nothing is known of the archive.
+    bool library_missing = false;
+    std::string format;  // its short name: "zip", "7z", "tar.gz"...
     // When the refusal is that the library could not read the archive's
     // bytes: its reason in a few words ("Unrecognized archive format",
     // "member BIG.DAT: ZIP decompression failed"), else "".

@@ -197,6 +197,9 @@ std::string refusal_of_file(const std::string& path, std::string_view given, con
     const std::string_view named = archive_extension(given);
     if (archive.recognised || content.kind == ContentKind::archive ||
         (content.kind == ContentKind::unknown && !named.empty())) {
+        // Without the library nothing is known of it: the line says what
+        // is missing.
+        if (archive.library_missing) return archive.error;
         const std::string_view format = content.kind == ContentKind::archive ? content.format : named;
         std::string line = head + "damaged or truncated archive";
         if (!format.empty()) line += " (" + std::string(format) + ")";

@@ -48,7 +48,9 @@ std::string_view archive_extension(std::string_view name);
 // nor as an archive (`archive` says why): a refusal by the archive's own
 // rules (a member that leads out, a link...) as the archive says it;
 // "damaged or truncated archive (FORMAT): REASON" for what looks like an
-// archive, by its content or (when its content tells nothing) by its name;
+// archive, by its content or (when its content tells nothing) by its name
+// (or, when the archive library could not be loaded, the line that says
+// so);
 // the FAT reader's line for what looks like an image, by its start, its
 // size or its name; else "neither an archive nor a floppy image (WHAT)",
 // the parenthesis only when the content tells what it is.

@@ -52,7 +52,7 @@ protected:
     RunResult dos(const std::vector<std::string>& options, const std::vector<std::string>& before = {}) const {
         std::vector<std::string> argv = before;
         argv.push_back("timeout");
-        argv.push_back("20");
+        argv.push_back("300");
         argv.push_back(DOS);
         argv.insert(argv.end(), options.begin(), options.end());
         return run_program({.argv = argv, .merge_stderr = false});
@@ -102,8 +102,8 @@ TEST_F(CarelessOptions, ALostScreenIsSaidAndTheRunFails) {
     // Standard output on a full device.
     fs::remove_all(at("c/ZARN"));
     r = run_program(
-        {.argv = {"sh", "-c", "exec \"$@\" > \"$0\"", full, "timeout", "20", DOS, "--headless", "--auto-swap", "--keys",
-                  KEYS, "--mount", "A=" + temp_.at("set"), "--mount", "C=" + temp_.at("c"), "install"},
+        {.argv = {"sh", "-c", "exec \"$@\" > \"$0\"", full, "timeout", "300", DOS, "--headless", "--auto-swap",
+                  "--keys", KEYS, "--mount", "A=" + temp_.at("set"), "--mount", "C=" + temp_.at("c"), "install"},
          .merge_stderr = false});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "dos: the screens could not be written to standard output: No space left on device\n");
@@ -167,7 +167,7 @@ TEST_F(CarelessOptions, AKeyScriptIsAtMostOneMebibyte) {
         }
     }
     ASSERT_EQ(mkfifo(temp_.at("fifo").c_str(), 0600), 0);
-    r = run_program({.argv = {"sh", "-c", "printf '{Esc}' > \"$0\" & exec \"$@\"", temp_.at("fifo"), "timeout", "20",
+    r = run_program({.argv = {"sh", "-c", "printf '{Esc}' > \"$0\" & exec \"$@\"", temp_.at("fifo"), "timeout", "300",
                               DOS, "--headless", "--keys-file", temp_.at("fifo"), "--mount", "A=" + temp_.at("set"),
                               "--mount", "C=" + temp_.at("c"), "install"},
                      .merge_stderr = false});

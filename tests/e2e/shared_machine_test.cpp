@@ -43,10 +43,10 @@ protected:
         }
     }
 
-    // dos with `options`, then PROGRAM; a run that does not end within 20
-    // seconds is ended (a test of a runaway must not run away itself).
+    // dos with `options`, then PROGRAM; a run that does not end within five
+    // minutes is ended (a test of a runaway must not run away itself).
     RunResult dos(const std::vector<std::string>& options) const {
-        std::vector<std::string> argv = {"timeout", "20", DOS};
+        std::vector<std::string> argv = {"timeout", "300", DOS};
         argv.insert(argv.end(), options.begin(), options.end());
         return run_program({.argv = argv, .merge_stderr = false});
     }

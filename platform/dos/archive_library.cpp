@@ -50,6 +50,7 @@ Result<ArchiveLibrary> load_archive_library(const char* soname) {
     resolve(handle, "archive_read_support_format_rar5", lib.read_support_format_rar5, missing);
     resolve(handle, "archive_read_support_format_iso9660", lib.read_support_format_iso9660, missing);
     resolve(handle, "archive_read_support_format_xar", lib.read_support_format_xar, missing);
+    resolve(handle, "archive_read_support_format_raw", lib.read_support_format_raw, missing);
     resolve(handle, "archive_read_set_read_callback", lib.read_set_read_callback, missing);
     resolve(handle, "archive_read_set_seek_callback", lib.read_set_seek_callback, missing);
     resolve(handle, "archive_read_set_skip_callback", lib.read_set_skip_callback, missing);

@@ -44,6 +44,7 @@ struct ArchiveLibrary {
     decltype(&::archive_read_support_format_rar5) read_support_format_rar5 = nullptr;
     decltype(&::archive_read_support_format_iso9660) read_support_format_iso9660 = nullptr;
     decltype(&::archive_read_support_format_xar) read_support_format_xar = nullptr;
+    decltype(&::archive_read_support_format_raw) read_support_format_raw = nullptr;
     decltype(&::archive_read_set_read_callback) read_set_read_callback = nullptr;
     decltype(&::archive_read_set_seek_callback) read_set_seek_callback = nullptr;
     decltype(&::archive_read_set_skip_callback) read_set_skip_callback = nullptr;

@@ -78,14 +78,24 @@ la_int64_t skip_over(archive*, void* data, la_int64_t request) {
 // A libarchive reader over one Source, freed at the end. Only decoders built
 // into the library are asked for: none of these filters runs an outside
 // program on the system that has zlib, bzip2, liblzma, libzstd and liblz4.
+// What a Reader reads: an archive of any format it knows, or a gzip stream
+// as the bytes it holds (to check them against its trailer).
+enum class ReadAs : uint8_t { archive, gzip_stream };
+
 class Reader {
 public:
-    Reader(const ArchiveLibrary& lib, int fd) : lib_(lib), archive_(lib.read_new()) {
+    Reader(const ArchiveLibrary& lib, int fd, ReadAs as = ReadAs::archive) : lib_(lib), archive_(lib.read_new()) {
         struct stat st {};
         source_.lib = &lib;
         source_.fd = fd;
         if (fstat(fd, &st) == 0 && st.st_size > 0) source_.size = static_cast<uint64_t>(st.st_size);
         if (archive_ == nullptr) return;
+        if (as == ReadAs::gzip_stream) {
+            lib_.read_support_filter_gzip(archive_);
+            lib_.read_support_format_raw(archive_);
+            open();
+            return;
+        }
         lib_.read_support_filter_gzip(archive_);
         lib_.read_support_filter_bzip2(archive_);
         lib_.read_support_filter_xz(archive_);
@@ -104,11 +114,7 @@ public:
         lib_.read_support_format_rar5(archive_);
         lib_.read_support_format_iso9660(archive_);
         lib_.read_support_format_xar(archive_);
-        lib_.read_set_read_callback(archive_, read_block);
-        lib_.read_set_seek_callback(archive_, seek_to);
-        lib_.read_set_skip_callback(archive_, skip_over);
-        lib_.read_set_callback_data(archive_, &source_);
-        opened_ = lib_.read_open1(archive_) == ARCHIVE_OK;
+        open();
     }
     ~Reader() {
         if (archive_ != nullptr) lib_.read_free(archive_);
@@ -118,6 +124,17 @@ public:
 
     bool opened() const { return opened_; }
     archive* get() const { return archive_; }
+
+private:
+    void open() {
+        lib_.read_set_read_callback(archive_, read_block);
+        lib_.read_set_seek_callback(archive_, seek_to);
+        lib_.read_set_skip_callback(archive_, skip_over);
+        lib_.read_set_callback_data(archive_, &source_);
+        opened_ = lib_.read_open1(archive_) == ARCHIVE_OK;
+    }
+
+public:
     const ArchiveLibrary& lib() const { return lib_; }
     // The library's reason for the last failure, less the figures it puts
     // in parentheses at the end ("Truncated input file (needed 540672
@@ -283,6 +300,47 @@ std::string format_name(const ArchiveLibrary& lib, archive* a) {
     }
 }
 
+// The CRC-32 of gzip (and zip): the reflected polynomial 0xEDB88320.
+constexpr std::array<uint32_t, 256> CRC_TABLE = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
+// Why the gzip stream on `fd` does not hold what its trailer says (its
+// bytes' CRC-32 and their count, the file's last eight bytes, of a stream
+// of one member as gzip and tar write it); "" when it does.
+std::string gzip_damage(const ArchiveLibrary& lib, int fd) {
+    struct stat st {};
+    std::array<uint8_t, 8> trailer{};
+    if (fstat(fd, &st) != 0 || st.st_size < 18 ||
+        pread(fd, trailer.data(), trailer.size(), st.st_size - 8) != static_cast<ssize_t>(trailer.size()))
+        return "its gzip trailer cannot be read: cut short?";
+    const auto le32 = [&](size_t at) {
+        return uint32_t{trailer[at]} | uint32_t{trailer[at + 1]} << 8 | uint32_t{trailer[at + 2]} << 16 |
+               uint32_t{trailer[at + 3]} << 24;
+    };
+    Reader reader(lib, fd, ReadAs::gzip_stream);
+    archive_entry* entry = nullptr;
+    if (!reader.opened() || lib.read_next_header(reader.get(), &entry) != ARCHIVE_OK) return reader.error();
+    uint32_t crc = 0xFFFFFFFFu;
+    uint32_t count = 0;
+    std::array<uint8_t, 64 * 1024> buffer;
+    for (la_ssize_t got; (got = lib.read_data(reader.get(), buffer.data(), buffer.size())) != 0;) {
+        if (got < 0) return reader.error();
+        for (la_ssize_t i = 0; i < got; ++i)
+            crc = CRC_TABLE[(crc ^ buffer[static_cast<size_t>(i)]) & 0xFF] ^ (crc >> 8);
+        count += static_cast<uint32_t>(got);
+    }
+    crc ^= 0xFFFFFFFFu;
+    if (crc != le32(0) || count != le32(4)) return "its bytes do not match the gzip check sum";
+    return {};
+}
+
 }  // namespace
 
 namespace {
@@ -364,6 +422,14 @@ ArchiveIndex index_archive(int fd, std::string_view name, bool probe) {
         if (!member.path.empty()) index.members.push_back(std::move(member));
     }
     index.format = format_name(lib, reader.get());
+    // The library does not hold a gzip stream's bytes to its trailer's check
+    // (damage in a stored block reads as data): checked here, when mounted.
+    if (index.ok() && probe && lib.filter_code(reader.get(), 0) == ARCHIVE_FILTER_GZIP) {
+        if (const std::string damage = gzip_damage(lib, fd); !damage.empty()) {
+            index.damage = damage;
+            index.error = std::string(name) + ": " + damage;
+        }
+    }
     if (!index.ok()) {
         index.members.clear();
         return index;

@@ -238,8 +238,10 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
     write_file(dir.at("good/BIG.DAT"), text_of(pattern(400000, 3)));
     write_file(dir.at("good/SMALL.TXT"), "small");
     ASSERT_TRUE(make_archive("zip", dir.at("good"), dir.at("good.zip")));
-    // Text, so that gzip codes it (data it stores as it is carries no check
-    // that the library reads).
+    // Text, so that gzip codes it, and noise, which gzip stores as it is:
+    // damage there shows only against the stream's check sum.
+    ASSERT_TRUE(write_archive(dir.at("noise.tar.gz"), "ustar", "gzip", "",
+                              {{"BIG.DAT", text_of(pattern(400000, 5))}, {"SMALL.TXT", "small"}}));
     std::string lines;
     for (int n = 0; n < 20000; ++n) lines += "line " + std::to_string(n * 7919 % 10007) + " of the text\n";
     ASSERT_TRUE(
@@ -284,6 +286,10 @@ TEST_F(ArchiveDrive, DamagedAndHostileArchives) {
         // A gzip stream is decoded whole when it is indexed: its damage
         // shows at mount.
         {"damaged.tar.gz", {}, damaged("text.tar.gz", 40000), "damaged.tar.gz: damaged or truncated archive (gzip): "},
+        {"noise.tar.gz",
+         {},
+         damaged("noise.tar.gz", 200000),
+         "noise.tar.gz: damaged or truncated archive (gzip): its bytes do not match the gzip check sum"},
         // A member's name in the line shows its control characters.
         {"escape.zip",
          {},

@@ -1,7 +1,7 @@
 // The arithmetic decoder's engine: its registers, the bit reader, and the
-// decoder with its models, as the expansion loop (archive/expand_loop.h)
-// drives them. Callers expand through archive/archive_decoder.h; this
-// header is for the loop, its tests and the benchmarks.
+// decoder with its models, as the expansion loop (expand_loop.h) drives
+// them. Callers expand through archive/archive_decoder.h; this header is
+// for the loop, the archive's tests and its benchmarks.
 //
 // The invariants the comments state are checked with assert, so in Debug
 // and sanitizer builds; Release builds (NDEBUG) carry none of it.

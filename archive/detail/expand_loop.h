@@ -1,9 +1,8 @@
 // The expansion loop, a template on the model operations (PortableOps or
 // Avx2Ops) and on the progress tick, so that the tick's check is made
-// inline once per symbol. expand_archive_ticked chooses the operations at
-// run time; expand_archive (archive_decoder.h) is it with a function
-// pointer for a tick. A caller that passes its own tick includes this
-// header for the template's body.
+// inline once per symbol. archive_decoder.cpp instantiates it with the
+// ProgressWatch's check (watch_count) and chooses the operations at run
+// time; the archive's benchmarks run it with ticks of their own.
 #pragma once
 
 #include <array>
@@ -14,7 +13,7 @@
 #include <type_traits>
 
 #include "archive/archive_decoder.h"
-#include "archive/decoder_engine.h"
+#include "archive/detail/decoder_engine.h"
 
 namespace zarn {
 
@@ -181,16 +180,5 @@ template <class Tick>
 #endif
 
 }  // namespace detail
-
-template <class Tick>
-ExpandStatus expand_archive_ticked(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick,
-                                   DecoderPath path) {
-    if (length == 0) return ExpandStatus::ok;
-#if defined(ZARN_HAVE_AVX2_OPS)
-    if (uses_avx2(path)) return detail::expand_avx2(archive, output, length, tick);
-#endif
-    (void)path;
-    return detail::expand_portable(archive, output, length, tick);
-}
 
 }  // namespace zarn

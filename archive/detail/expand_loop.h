@@ -61,7 +61,7 @@ inline uint8_t* stop_for(uint8_t* put, const uint8_t* flush_mark, uint32_t remai
 // model.
 template <class Ops, bool quick, class Tick>
 [[gnu::always_inline]] inline bool expand_symbol(ArchiveDecoder& decoder, DecoderRegisters& r,
-                                                 FastCodeModel::Held<Ops>& held, const OutputWindow& window,
+                                                 FastCodeModel::LoopState<Ops>& held, const OutputWindow& window,
                                                  uint8_t*& put, uint32_t& count, Tick& tick) {
     const uint32_t target_offset = r.offset();
     int code;

@@ -35,7 +35,7 @@ TerminalStyle terminal_style_for(const TerminalCapabilities& caps, bool utf8_loc
 
 TerminalStyle terminal_style_from_environment() {
     return terminal_style_for(this_terminal(), environment_locale_is_utf8(), std::getenv("COLORTERM"),
-                              std::getenv("ZARN_CODE_PAGE"));
+                              std::getenv(CODE_PAGE_VARIABLE));
 }
 
 }  // namespace zarn::host

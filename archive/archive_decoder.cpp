@@ -29,11 +29,10 @@ bool uses_avx2(DecoderPath path) {
 ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressWatch watch,
                             DecoderPath path) {
     if (length == 0) return ExpandStatus::ok;
-    auto tick = [&watch](uint32_t count) { watch_count(watch, count); };
 #if defined(ZARN_HAVE_AVX2_OPS)
-    if (uses_avx2(path)) return detail::expand_avx2(archive, output, length, tick);
+    if (uses_avx2(path)) return detail::expand_avx2(archive, output, length, watch);
 #endif
-    return detail::expand_portable(archive, output, length, tick);
+    return detail::expand_portable(archive, output, length, watch);
 }
 
 }  // namespace zarn

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/expand_loop.h"
+#include "archive/detail/expand_loop.h"
 
 namespace zarn {
 
@@ -26,12 +26,13 @@ bool uses_avx2(DecoderPath path) {
     return path == DecoderPath::fastest && avx2;
 }
 
-ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressTick tick, void* context,
+ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressWatch watch,
                             DecoderPath path) {
-    auto call = [tick, context](uint32_t count) {
-        if (tick != nullptr) tick(context, count);
-    };
-    return expand_archive_ticked(archive, output, length, call, path);
+    if (length == 0) return ExpandStatus::ok;
+#if defined(ZARN_HAVE_AVX2_OPS)
+    if (uses_avx2(path)) return detail::expand_avx2(archive, output, length, watch);
+#endif
+    return detail::expand_portable(archive, output, length, watch);
 }
 
 }  // namespace zarn

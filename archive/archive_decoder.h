@@ -1,9 +1,9 @@
 // Expansion of one archive: a 4-byte little-endian length, then an LZARI
 // coded bit stream (most significant bit first), with no end marker.
 //
-// What a caller needs. The decoder's own registers, bit reader and models
-// are in archive/decoder_engine.h, for the expansion loop, its tests and
-// the benchmarks.
+// The archive's whole public face: plain declarations, no template and no
+// engine. The decoder's registers, bit reader, models and loop live in
+// archive/detail/, for this library, its tests and its benchmarks alone.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,28 @@
 
 namespace zarn {
 
-// Called after every decoded symbol (a literal, or a whole match) with the
-// number of bytes written to the output so far.
-using ProgressTick = void (*)(void* context, uint32_t count);
+// How an expansion reports its progress. After every decoded symbol (a
+// literal, or a whole match) the decoder compares the number of bytes
+// written so far with `threshold`, inline (watch_count); only when the
+// count is above it does it call `crossed(context, count)`, which returns
+// the next threshold. A bar that moves every few KiB thus costs one
+// comparison a symbol and no call. A `crossed` that returns the count it is
+// given is called after every symbol, since each one adds at least a byte.
+struct ProgressWatch {
+    uint64_t threshold;
+    uint64_t (*crossed)(void* context, uint32_t count);
+    void* context;
+};
+
+// A watch that is never called: no count of 32 bits is above its threshold.
+inline constexpr ProgressWatch NO_PROGRESS_WATCH{UINT64_MAX, nullptr, nullptr};
+
+// The decoder's check after a symbol: `crossed` called, and the threshold
+// moved, only when `count` is above the threshold.
+inline void watch_count(ProgressWatch& watch, uint32_t count) {
+    if (count > watch.threshold) [[unlikely]]
+        watch.threshold = watch.crossed(watch.context, count);
+}
 
 enum class ExpandStatus {
     ok,            // the output has the length's worth of bytes (or up to 59 more)
@@ -48,20 +67,12 @@ inline uint32_t length_from_field(const uint8_t* field) { return load_le32(field
 
 // Reads the coded stream from `archive` (positioned just after the length
 // field) and writes the decoded bytes to `output` until `length` bytes are
-// out, calling `tick` (when not null) after each symbol. A length of 0 reads
-// nothing. A match is always written whole, so the output may run up to 59
-// bytes past the length. The output is written in blocks of a few hundred
-// KiB; the archive is read in blocks and left positioned just after the
-// last byte the decoder asked for (when it can seek).
-ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length, ProgressTick tick, void* context,
-                            DecoderPath path = DecoderPath::fastest);
-
-// As expand_archive, with `tick(count)` called after each symbol, the call
-// made inline (a check in the tick costs no call per symbol). A template:
-// it is defined in archive/expand_loop.h, which a caller that uses it
-// includes as well.
-template <class Tick>
-ExpandStatus expand_archive_ticked(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick,
-                                   DecoderPath path = DecoderPath::fastest);
+// out, with `watch` checked after each symbol. A length of 0 reads nothing.
+// A match is always written whole, so the output may run up to 59 bytes past
+// the length. The output is written in blocks of a few hundred KiB; the
+// archive is read in blocks and left positioned just after the last byte
+// the decoder asked for (when it can seek).
+ExpandStatus expand_archive(std::FILE* archive, std::FILE* output, uint32_t length,
+                            ProgressWatch watch = NO_PROGRESS_WATCH, DecoderPath path = DecoderPath::fastest);
 
 }  // namespace zarn

@@ -34,7 +34,7 @@ struct FoundRank {
 template <class Ops>
 struct BlocksInMemory {
     using Blocks = uint16_t*;
-    static constexpr bool HOLDS_TOTAL = false;  // the total stays in the model (FastCodeModel::Held)
+    static constexpr bool TOTAL_IN_LOOP_STATE = false;  // the total stays in the model (FastCodeModel::LoopState)
     static Blocks hold_blocks(uint16_t* block_tail) { return block_tail; }
     static void keep_blocks(const Blocks&, uint16_t*) {}
 
@@ -48,8 +48,9 @@ struct BlocksInMemory {
         const auto block = static_cast<unsigned>(Ops::template count_above<32>(blocks, key));
         assert(block < 20);
         const uint16_t base = blocks[block];
-        const auto rank = block * 16 + static_cast<unsigned>(Ops::template count_above_less<16>(
-                                           &tail_in_block[block * 16], key, &blocks[block]));
+        assert(base <= key);
+        const auto rank = block * 16 + static_cast<unsigned>(Ops::template count_above<16>(
+                                           &tail_in_block[block * 16], static_cast<uint16_t>(key - base)));
         return {static_cast<int>(rank), static_cast<uint16_t>(base + tail_in_block[rank])};
     }
 
@@ -66,14 +67,6 @@ struct PortableOps : BlocksInMemory<PortableOps> {
         int count = 0;
         for (int i = 0; i < N; ++i) count += table[i] > key ? 1 : 0;
         return count;
-    }
-
-    // How many of the `N` entries at `table` are above `key` - *`base`
-    // (*base <= key).
-    template <int N>
-    static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
-        assert(*base <= key);
-        return count_above<N>(table, static_cast<uint16_t>(key - *base));
     }
 
     // Adds 1 to entries 0 to n - 1 of the `N` at `table` (0 <= n <= N).
@@ -110,12 +103,6 @@ struct Sse2Ops : BlocksInMemory<Sse2Ops> {
         } else {
             return std::countr_one(above_mask_16(table, k) | above_mask_16(table + 16, k) << 16);
         }
-    }
-
-    template <int N>
-    static int count_above_less(const uint16_t* table, uint16_t key, const uint16_t* base) {
-        assert(*base <= key);
-        return count_above<N>(table, static_cast<uint16_t>(key - *base));
     }
 
     template <int N>
@@ -162,8 +149,8 @@ struct Avx2Ops {
     // is tail ^ 0x7FFF), for the largest tail not above the key is then the
     // smallest flipped one, which one instruction finds (PHMINPOSUW).
     // keep_blocks writes them back. The code model's total is held too (see
-    // FastCodeModel::Held).
-    static constexpr bool HOLDS_TOTAL = true;
+    // FastCodeModel::LoopState).
+    static constexpr bool TOTAL_IN_LOOP_STATE = true;
     struct Blocks {
         __m256i low;
         __m256i high;

@@ -79,43 +79,43 @@ struct FastCodeModel {
         return Ops::find_rank(blocks, tail_in_block.data(), key);
     }
 
-    // What the expansion loop holds of the model from symbol to symbol, in
-    // registers where it can: the block tails as Ops holds them, and the
-    // total, where Ops::HOLDS_TOTAL says so. The vector stores of an update
-    // may alias any memory, so a total left in the model is stored and
-    // loaded again for every symbol. (The portable path, whose block tails
-    // stay in memory, measured slower with the total held, so it leaves it
-    // in total_weight.)
+    // The model's state the expansion loop carries from symbol to symbol,
+    // in registers where it can: the block tails as Ops holds them, and the
+    // total, where Ops::TOTAL_IN_LOOP_STATE says so. The vector stores of an
+    // update may alias any memory, so a total left in the model is stored
+    // and loaded again for every symbol. (The portable path, whose block
+    // tails stay in memory, measured slower with the total held, so it
+    // leaves it in total_weight.)
     template <class Ops>
-    struct Held {
+    struct LoopState {
         typename Ops::Blocks blocks;
         uint32_t total;
     };
     // The total as it stands: held, or in total_weight.
     template <class Ops>
-    [[gnu::always_inline]] uint32_t& total_of(Held<Ops>& held) {
-        if constexpr (Ops::HOLDS_TOTAL) {
+    [[gnu::always_inline]] uint32_t& total_of(LoopState<Ops>& held) {
+        if constexpr (Ops::TOTAL_IN_LOOP_STATE) {
             return held.total;
         } else {
             return total_weight;
         }
     }
     template <class Ops>
-    [[gnu::always_inline]] uint32_t total_of(const Held<Ops>& held) const {
-        if constexpr (Ops::HOLDS_TOTAL) {
+    [[gnu::always_inline]] uint32_t total_of(const LoopState<Ops>& held) const {
+        if constexpr (Ops::TOTAL_IN_LOOP_STATE) {
             return held.total;
         } else {
             return total_weight;
         }
     }
     template <class Ops>
-    [[gnu::always_inline]] Held<Ops> hold() {
+    [[gnu::always_inline]] LoopState<Ops> hold() {
         return {Ops::hold_blocks(block_tail.data()), total_weight};
     }
     // Writes the held state back; until then block_tail and total_weight may
     // lag behind.
     template <class Ops>
-    [[gnu::always_inline]] void keep(const Held<Ops>& held) {
+    [[gnu::always_inline]] void keep(const LoopState<Ops>& held) {
         Ops::keep_blocks(held.blocks, block_tail.data());
         total_weight = total_of(held);
     }
@@ -130,7 +130,7 @@ struct FastCodeModel {
 
     // The same on the held state.
     template <class Ops>
-    [[gnu::always_inline]] void update(int rank, Held<Ops>& held) {
+    [[gnu::always_inline]] void update(int rank, LoopState<Ops>& held) {
         assert(rank >= 1 && rank <= CODE_COUNT);
         if (total_of(held) >= WEIGHT_LIMIT) {
             halve();  // works out the weights' tails and total afresh
@@ -141,7 +141,7 @@ struct FastCodeModel {
 
     // The same when the held total is below WEIGHT_LIMIT (no halving).
     template <class Ops>
-    [[gnu::always_inline]] void update_within_limit(int rank, Held<Ops>& held) {
+    [[gnu::always_inline]] void update_within_limit(int rank, LoopState<Ops>& held) {
         assert(rank >= 1 && rank <= CODE_COUNT && total_of(held) < WEIGHT_LIMIT);
         const uint16_t weight = rank_weight[to_index(rank)];
         const unsigned first = first_rank_of_weight[weight];

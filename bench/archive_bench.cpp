@@ -1,7 +1,7 @@
 // Speed of expanding and packing archives of a few kinds of data, in memory
 // (the output goes to /dev/null through a buffered stream, as in expando).
 // Expansion runs on the fastest path, on the portable one, and, as the
-// baseline, on the plain decoder of tests/support (one bit a turn, binary
+// baseline, on the plain decoder of archive/detail (one bit a turn, binary
 // searches); each reports MB/s (bytes_per_second) and ns per output byte.
 #include <benchmark/benchmark.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/archive_decoder.h"
+#include "archive/detail/plain_decoder.h"
 #include "bench/bench_data.h"
-#include "tests/support/plain_archive_decoder.h"
 #include "tools/packer/lzari_packer.h"
 
 namespace {
@@ -26,26 +26,26 @@ void report(benchmark::State& state, size_t size) {
 }
 
 // Expands the archive of `data` once per iteration, from memory to
-// /dev/null, on `path`, with `tick` called after every symbol (when not
-// null).
+// /dev/null, on `path`, with `watch` checked after every symbol.
 void expand_each_iteration(benchmark::State& state, const std::vector<uint8_t>& data, zarn::DecoderPath path,
-                           zarn::ProgressTick tick) {
+                           zarn::ProgressWatch watch) {
     const auto archive = zarn::pack_archive(data);
     std::FILE* out = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         std::FILE* in = fmemopen(const_cast<uint8_t*>(archive.data() + 4), archive.size() - 4, "rb");
-        benchmark::DoNotOptimize(
-            zarn::expand_archive(in, out, static_cast<uint32_t>(data.size()), tick, nullptr, path));
+        benchmark::DoNotOptimize(zarn::expand_archive(in, out, static_cast<uint32_t>(data.size()), watch, path));
         std::fclose(in);
     }
     std::fclose(out);
     report(state, data.size());
 }
 
-// 4 MiB of the kind of data range(0) names, with a tick that does nothing
-// called after every symbol.
+// 4 MiB of the kind of data range(0) names, with a watch that, as
+// expando's bar on 4 MiB, is called once every 60 KiB and does nothing.
 void expand_on(benchmark::State& state, zarn::DecoderPath path) {
-    expand_each_iteration(state, make_data(static_cast<int>(state.range(0)), 4 << 20), path, [](void*, uint32_t) {});
+    constexpr uint64_t STEP = 60 * 1024;
+    const zarn::ProgressWatch watch{STEP, [](void*, uint32_t count) -> uint64_t { return count + STEP; }, nullptr};
+    expand_each_iteration(state, make_data(static_cast<int>(state.range(0)), 4 << 20), path, watch);
 }
 
 void BM_Expand(benchmark::State& state) { expand_on(state, zarn::DecoderPath::fastest); }
@@ -58,8 +58,7 @@ void BM_ExpandPlainBaseline(benchmark::State& state) {
     const auto data = make_data(static_cast<int>(state.range(0)), 4 << 20);
     const auto archive = zarn::pack_archive(data);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            zarn::test::plain_expand(std::span(archive).subspan(4), static_cast<uint32_t>(data.size())));
+        benchmark::DoNotOptimize(zarn::plain_expand(std::span(archive).subspan(4), static_cast<uint32_t>(data.size())));
     }
     report(state, data.size());
 }
@@ -74,7 +73,7 @@ BENCHMARK(BM_ExpandPlainBaseline)
 // program-like data.
 void BM_ExpandBySize(benchmark::State& state) {
     expand_each_iteration(state, make_data(2, static_cast<size_t>(state.range(0)) << 20), zarn::DecoderPath::fastest,
-                          nullptr);
+                          zarn::NO_PROGRESS_WATCH);
 }
 BENCHMARK(BM_ExpandBySize)->Arg(1)->Arg(8)->Arg(50)->ArgName("MiB")->Unit(benchmark::kMillisecond);
 

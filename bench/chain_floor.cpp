@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "archive/archive_decoder.h"
-#include "archive/decoder_engine.h"
-#include "archive/expand_loop.h"
+#include "archive/detail/decoder_engine.h"
 #include "base/to_index.h"
 
 namespace {
@@ -197,9 +196,13 @@ int main(int argc, char* argv[]) {
     uint64_t symbols = 0;
     {
         std::FILE* in = open_stream(archive);
-        zarn::expand_archive(
-            in, out, length, [](void* count, uint32_t) { ++*static_cast<uint64_t*>(count); }, &symbols,
-            zarn::DecoderPath::portable);
+        const zarn::ProgressWatch every_symbol{0,
+                                               [](void* count, uint32_t seen) -> uint64_t {
+                                                   ++*static_cast<uint64_t*>(count);
+                                                   return seen;
+                                               },
+                                               &symbols};
+        zarn::expand_archive(in, out, length, every_symbol, zarn::DecoderPath::portable);
         std::fclose(in);
     }
     // The stream's own codes, decoded once with the plain member calls.
@@ -228,8 +231,7 @@ int main(int argc, char* argv[]) {
         for (int run = 0; run < runs; ++run) {
             std::FILE* in = open_stream(archive);
             const auto start = std::chrono::steady_clock::now();
-            auto no_tick = [](uint32_t) {};
-            zarn::expand_archive_ticked(in, out, length, no_tick, path);
+            zarn::expand_archive(in, out, length, zarn::NO_PROGRESS_WATCH, path);
             const double loop = seconds_since(start) * 1e9 / static_cast<double>(symbols);
             std::fclose(in);
             loop_ns.push_back(loop);

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "archive/decoder_engine.h"
-#include "tests/support/plain_archive_decoder.h"
+#include "archive/detail/decoder_engine.h"
+#include "archive/detail/plain_decoder.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ struct Interval {
 
 Interval plain(uint32_t lower, uint32_t upper, uint32_t target, uint64_t bits) {
     int taken = 0;
-    zarn::test::plain_renormalise(lower, upper, target,
-                                  [&] { return static_cast<uint32_t>((bits >> (63 - taken++)) & 1); });
+    zarn::plain_renormalise(lower, upper, target, [&] { return static_cast<uint32_t>((bits >> (63 - taken++)) & 1); });
     return {lower, upper, target, taken};
 }
 

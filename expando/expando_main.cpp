@@ -25,7 +25,6 @@
 #include <string_view>
 
 #include "archive/archive_decoder.h"
-#include "archive/expand_loop.h"
 #include "base/parent_link.h"
 #include "base/standard_streams.h"
 #include "base/visible_text.h"
@@ -187,8 +186,7 @@ int main(int argc, char* argv[]) {
 
     zarn::ProgressBar bar{stdout, zarn::bar_glyphs_for(stdout), 0, 0};
     zarn::progress_start(bar, output_path, length);
-    auto tick = [&bar](uint32_t count) { zarn::progress_tick(bar, count); };
-    zarn::ExpandStatus status = zarn::expand_archive_ticked(archive, output.stream(), length, tick);
+    zarn::ExpandStatus status = zarn::expand_archive(archive, output.stream(), length, zarn::progress_watch(bar));
     zarn::progress_finish(bar);
     std::fclose(archive);
 

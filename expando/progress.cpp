@@ -45,6 +45,15 @@ void progress_block(ProgressBar& bar) {
     bar.tick_threshold += bar.tick_step;
 }
 
+ProgressWatch progress_watch(ProgressBar& bar) {
+    auto crossed = [](void* context, uint32_t) {
+        auto& watched = *static_cast<ProgressBar*>(context);
+        progress_block(watched);
+        return watched.tick_threshold;
+    };
+    return {bar.tick_threshold, crossed, &bar};
+}
+
 void progress_finish(ProgressBar& bar) { std::fflush(bar.out); }
 
 }  // namespace zarn

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "archive/archive_decoder.h"
 #include "expando/bar_glyphs.h"
 
 namespace zarn {
@@ -52,12 +53,10 @@ void progress_start(ProgressBar& bar, std::string_view output_name, uint32_t len
 // Prints one block, flushes, and moves the threshold on by one step.
 void progress_block(ProgressBar& bar);
 
-// Called with the count of output bytes after every decoded symbol: one
-// block when the count is above the threshold. The check is inline, so the
-// expansion loop makes it without a call; only a block to print calls out.
-inline void progress_tick(ProgressBar& bar, uint32_t count) {
-    if (count > bar.tick_threshold) progress_block(bar);
-}
+// The watch the decoder checks after every decoded symbol (archive_decoder.h):
+// one block each time the count of output bytes passes the bar's threshold.
+// The check is inline in the decoder; only a block to print calls out.
+ProgressWatch progress_watch(ProgressBar& bar);
 
 // Flushes the stream; prints nothing.
 void progress_finish(ProgressBar& bar);

@@ -30,7 +30,7 @@ namespace zarn::host {
 inline constexpr char DRIVE_TABLE_VARIABLE[] = "ZARN_DRIVES";
 
 struct Drive {
-    std::vector<std::string> disks;  // host directories or images; empty: not mounted
+    std::vector<std::string> disks;  // host directories, images or disks in archives; empty: not mounted
     // What each disk's host directory, image or archive file was when it
     // was mounted (device and inode), beside disks: a disk found again by
     // its path is that disk only while it is still the same file. None known

@@ -4,8 +4,9 @@
 // keys, pauses, console output and child programs through a Console.
 //
 // - An unmounted drive does not exist: every call on it fails.
-// - A mounted drive whose directory cannot be reached during a call (gone,
-//   unreadable) is a failing device: the critical-error handler is asked,
+// - A mounted drive whose disk in the drive (its directory, image or
+//   archive) cannot be reached during a call (gone, unreadable, no longer
+//   the file that was mounted) is a failing device: the critical-error handler is asked,
 //   and its answer followed (ignore: the call goes on and fails as it will;
 //   retry: look again, at most CRITICAL_RETRIES times; end: a line on the
 //   console says so and the program's end function is called with status
@@ -29,11 +30,12 @@
 //   process's own environment is left alone),
 //   and the host working directory is set to the current directory of the
 //   current drive before it starts, so it sees the state as it is now; when
-//   that drive is an image, to directory_in_a_drive, else to the directory
+//   that drive's disk is an image or in an archive, to the root of the first
+//   drive whose disk is a directory, else to the directory
 //   this program started in (never one outside the mounts under `dos`). No
 //   host shell is used.
-// - Every write goes through the drive's back end: on an image each one
-//   fails, as on a write-protected disk.
+// - Every write goes through the drive's back end: on an image or an
+//   archive each one fails, as on a write-protected disk.
 #pragma once
 
 #include <array>

@@ -24,8 +24,11 @@ struct TerminalStyle {
 // COLORTERM says "truecolor" or "24bit".
 bool colorterm_has_true_color(const char* colorterm);
 
-// ZARN_CODE_PAGE says "437": the terminal has a code page 437 font.
+// The variable a user (or dos --code-page-437) sets to "437" for a terminal
+// with a code page 437 font.
 inline constexpr char CODE_PAGE_VARIABLE[] = "ZARN_CODE_PAGE";
+
+// CODE_PAGE_VARIABLE's value says "437": the terminal has a code page 437 font.
 bool code_page_437_asked(const char* code_page);
 
 // The style for a terminal with capabilities `caps`, a UTF-8 locale or not,

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
-#include "archive/decoder_engine.h"
+#include "archive/detail/decoder_engine.h"
+#include "archive/detail/plain_decoder.h"
 #include "tests/support/archive_test_support.h"
-#include "tests/support/plain_archive_decoder.h"
 #include "tools/packer/lzari_packer.h"
 #include "tools/packer/symbol_encoder.h"
 
@@ -224,8 +227,8 @@ TEST(Decoder, AStreamCutShortIsDamagedOnceASymbolNeedsAFourthBytePastTheEnd) {
     bool saw_damaged = false;
     for (size_t cut = 0; cut <= 8; ++cut) {
         const auto shorter = stream.first(stream.size() - cut);
-        const auto before = test::plain_expand(shorter, length, 64);
-        const auto expected = test::plain_expand(shorter, length);
+        const auto before = plain_expand(shorter, length, 64);
+        const auto expected = plain_expand(shorter, length);
         ASSERT_EQ(before.status, ExpandStatus::ok) << "cut " << cut;
         if (before.most_past_end <= MAX_BYTES_PAST_END) {
             EXPECT_EQ(expected.status, ExpandStatus::ok) << "cut " << cut;
@@ -273,7 +276,7 @@ TEST(Decoder, AFailingOutputIsReported) {
         std::FILE* out = std::fopen("/dev/full", "wb");
         ASSERT_NE(out, nullptr);
         std::setvbuf(out, nullptr, _IONBF, 0);
-        EXPECT_EQ(expand_archive(in, out, static_cast<uint32_t>(data.size()), nullptr, nullptr, path),
+        EXPECT_EQ(expand_archive(in, out, static_cast<uint32_t>(data.size()), NO_PROGRESS_WATCH, path),
                   ExpandStatus::write_failed);
         std::fclose(out);
         std::fclose(in);
@@ -341,7 +344,7 @@ TEST(Decoder, PackedArchivesDecodeAsThePlainDecoderDoes) {
         const auto data = sample_kind(c.kind, c.size, 99);
         const auto archive = pack_archive(data);
         const auto stream = std::span(archive).subspan(4);
-        test::PlainDecoder plain(stream, MAX_BYTES_PAST_END);
+        PlainDecoder plain(stream, MAX_BYTES_PAST_END);
         const auto expected = plain.expand(static_cast<uint32_t>(data.size()));
         ASSERT_EQ(expected.status, ExpandStatus::ok) << c.name;
         ASSERT_EQ(expected.output, data) << c.name;
@@ -354,6 +357,46 @@ TEST(Decoder, PackedArchivesDecodeAsThePlainDecoderDoes) {
             EXPECT_TRUE(result.ticks == expected.ticks) << c.name << " " << path_name(path);
             EXPECT_EQ(result.stream_position, position) << c.name << " " << path_name(path);
         }
+    }
+}
+
+// The watch is called only for the first symbol whose count passes its
+// threshold, and the threshold it returns is the next one: on a packed
+// archive, the calls are the plain decoder's ticks that pass each threshold
+// in turn, none before the first threshold of 3000.
+TEST(Decoder, TheWatchIsCalledOnlyWhenTheCountPassesItsThreshold) {
+    const auto data = sample_kind(4, 300000, 7);
+    const auto archive = pack_archive(data);
+    const auto plain = PlainDecoder(std::span(archive).subspan(4), MAX_BYTES_PAST_END).expand(300000);
+    ASSERT_EQ(plain.output, data);
+    constexpr uint64_t GAP = 5000;
+    std::vector<uint32_t> expected;
+    uint64_t next = 3000;
+    for (const uint32_t count : plain.ticks) {
+        if (count <= next) continue;
+        expected.push_back(count);
+        next = count + GAP;
+    }
+    ASSERT_GT(expected.size(), 50u);
+    for (DecoderPath path : BOTH_PATHS) {
+        std::vector<uint32_t> calls;
+        const ProgressWatch watch{3000,
+                                  [](void* context, uint32_t count) -> uint64_t {
+                                      static_cast<std::vector<uint32_t>*>(context)->push_back(count);
+                                      return count + GAP;
+                                  },
+                                  &calls};
+        std::FILE* in = stream_of(std::span(archive).subspan(4));
+        char* bytes = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&bytes, &size);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(expand_archive(in, out, static_cast<uint32_t>(data.size()), watch, path), ExpandStatus::ok);
+        std::fclose(out);
+        std::fclose(in);
+        EXPECT_TRUE(std::vector<uint8_t>(bytes, bytes + size) == data) << path_name(path);
+        std::free(bytes);
+        EXPECT_TRUE(calls == expected) << path_name(path);
     }
 }
 
@@ -377,7 +420,7 @@ TEST(Decoder, ArbitraryStreamsDecodeAsThePlainDecoderDoes) {
             if (bias == 2) b &= static_cast<uint8_t>(next());
         }
         const uint32_t length = next() % 40000;
-        test::PlainDecoder plain(stream, MAX_BYTES_PAST_END);
+        PlainDecoder plain(stream, MAX_BYTES_PAST_END);
         const auto expected = plain.expand(length);
         damaged += expected.status == ExpandStatus::damaged ? 1 : 0;
         const auto position = static_cast<long>(std::min(plain.bytes_fetched(), stream.size()));

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "archive/decoder_engine.h"
-#include "tests/support/plain_archive_decoder.h"
+#include "archive/detail/decoder_engine.h"
+#include "archive/detail/plain_decoder.h"
 
 namespace zarn {
 namespace {
@@ -23,8 +23,8 @@ void expect_same_as_plain(Interval v, uint64_t bits, const char* what) {
     // first) and counted in `taken`.
     Interval expected = v;
     int taken = 0;
-    test::plain_renormalise(expected.lower, expected.upper, expected.target,
-                            [&] { return static_cast<uint32_t>((bits >> (63 - taken++)) & 1); });
+    plain_renormalise(expected.lower, expected.upper, expected.target,
+                      [&] { return static_cast<uint32_t>((bits >> (63 - taken++)) & 1); });
     ASSERT_EQ(doublings(v.lower, v.upper), taken) << what << " [" << v.lower << ", " << v.upper << ")";
 
     DecoderRegisters r = registers_at(v.lower, v.upper, v.target, bits);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/detail/plain_decoder.h"
 #include "config/access_token.h"
 #include "tests/support/expando_run.h"
-#include "tests/support/plain_archive_decoder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -214,7 +214,7 @@ TEST(Failures, ArchiveShortOfItsLastBytesDecodesUntilAFourthMissingByteIsNeeded)
     for (size_t cut : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("last " + std::to_string(cut) + " byte(s) missing");
         const std::vector<uint8_t> shorter(archive.begin(), archive.end() - static_cast<std::ptrdiff_t>(cut));
-        const auto plain = test::plain_expand(std::span(shorter).subspan(4), LENGTH);
+        const auto plain = plain_expand(std::span(shorter).subspan(4), LENGTH);
         TempDir dir;
         write_file(dir.at("_.QX1"), shorter);
         RunResult run = run_expando(dir.path(), {"_.QX1", "zarn.exe", TOKEN});

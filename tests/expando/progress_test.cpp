@@ -131,9 +131,11 @@ TEST(ProgressDisplay, ABlockComesOnlyWhenTheCountPassesTheThreshold) {
         {1, true},     {60, false},  {4096, false},  {4097, true},  {4100, false},
         {8192, false}, {8193, true}, {12288, false}, {12289, true},
     };
+    // The decoder's own check after every symbol, on the bar's watch.
+    ProgressWatch watch = progress_watch(bar);
     for (Tick t : ticks) {
         SCOPED_TRACE("count " + std::to_string(t.count));
-        progress_tick(bar, t.count);
+        watch_count(watch, t.count);
         if (t.block) expected += '\xDB';
         EXPECT_EQ(out.bytes(), expected);
     }
@@ -149,7 +151,8 @@ TEST(ProgressDisplay, AHugeLengthFillsNoMoreThanTheLine) {
     // The decoder calls after every symbol; at most 60 bytes a symbol.
     int blocks = 0;
     const std::string start = out.bytes();
-    for (uint64_t count = 1; count <= 0xFFFFFFFFull; count += 60) progress_tick(bar, static_cast<uint32_t>(count));
+    ProgressWatch watch = progress_watch(bar);
+    for (uint64_t count = 1; count <= 0xFFFFFFFFull; count += 60) watch_count(watch, static_cast<uint32_t>(count));
     for (const char c : out.bytes().substr(start.size())) blocks += c == '\xDB' ? 1 : 0;
     EXPECT_EQ(start, std::string(PROGRESS_MESSAGE) + std::string(70, '\xB0') + "\r");
     EXPECT_EQ(blocks, 70);

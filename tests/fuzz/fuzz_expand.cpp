@@ -7,7 +7,7 @@
 // work to the decodes: the archive and the output are memory streams over
 // buffers made once, the plain decoder's vectors keep their storage from
 // one input to the next, and each path's ticks are checked as they come,
-// with the tick inlined in the loop as expando's is.
+// through a progress watch that asks for the next symbol each time.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,9 +15,8 @@
 #include <span>
 
 #include "archive/archive_decoder.h"
-#include "archive/expand_loop.h"
+#include "archive/detail/plain_decoder.h"
 #include "tests/support/archive_test_support.h"
-#include "tests/support/plain_archive_decoder.h"
 
 namespace {
 
@@ -34,9 +33,13 @@ struct TickCheck {
     std::span<const uint32_t> expected;
     size_t seen = 0;
 
-    void operator()(uint32_t count) {
-        if (seen >= expected.size() || expected[seen] != count) __builtin_trap();
-        ++seen;
+    // The watch's call: the next threshold is the count, so the next symbol
+    // is seen too.
+    static uint64_t crossed(void* context, uint32_t count) {
+        auto& check = *static_cast<TickCheck*>(context);
+        if (check.seen >= check.expected.size() || check.expected[check.seen] != count) __builtin_trap();
+        ++check.seen;
+        return count;
     }
 };
 
@@ -47,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t length = zarn::length_from_field(data) & LENGTH_BITS;
     const std::span<const uint8_t> stream(data + 4, size - 4);
 
-    static zarn::test::PlainExpansion expected;
-    zarn::test::PlainDecoder(stream, zarn::MAX_BYTES_PAST_END).expand(length, expected);
+    static zarn::PlainExpansion expected;
+    zarn::PlainDecoder(stream, zarn::MAX_BYTES_PAST_END).expand(length, expected);
     // Every tick counts more bytes than the one before, by at most a match.
     uint32_t previous = 0;
     for (const uint32_t count : expected.ticks) {
@@ -63,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::FILE* out = fmemopen(output.data(), output.size(), "w");
         if (in == nullptr || out == nullptr) __builtin_trap();
         TickCheck tick{expected.ticks};
-        const zarn::ExpandStatus status = zarn::expand_archive_ticked(in, out, length, tick, path);
+        const zarn::ExpandStatus status =
+            zarn::expand_archive(in, out, length, zarn::ProgressWatch{0, TickCheck::crossed, &tick}, path);
         const long written = std::ftell(out);
         std::fclose(out);
         std::fclose(in);

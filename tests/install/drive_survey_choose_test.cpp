@@ -7,7 +7,7 @@
 
 #include "install/drive_survey.h"
 #include "tests/fakes/fake_dos.h"
-#include "tests/fakes/key_script.h"
+#include "tests/fakes/fake_keys.h"
 
 namespace zarn::test {
 namespace {

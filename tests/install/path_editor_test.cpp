@@ -9,7 +9,7 @@
 #include "screen/cell_screen.h"
 #include "screen/screen_kit.h"
 #include "tests/fakes/fake_dos.h"
-#include "tests/fakes/key_script.h"
+#include "tests/fakes/fake_keys.h"
 #include "tests/fakes/screen_rows.h"
 
 namespace zarn::test {

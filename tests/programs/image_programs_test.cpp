@@ -20,8 +20,6 @@ namespace {
 
 using namespace zarn::host;
 
-std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 // A: a 1.44M image holding FILE.BIN (ten clusters), the first piece of a
 // split archive and SUB\INNER.BIN; C: a host directory with C:\ZARN current.
 class ImagePrograms : public ::testing::Test {

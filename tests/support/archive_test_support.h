@@ -37,10 +37,14 @@ inline Expansion expand_stream(std::span<const uint8_t> stream, uint32_t length,
     std::FILE* out = open_memstream(&data, &size);
     if (out == nullptr) std::abort();
     Expansion result{};
-    result.status = expand_archive(
-        in, out, length,
-        [](void* context, uint32_t count) { static_cast<std::vector<uint32_t>*>(context)->push_back(count); },
-        &result.ticks, path);
+    // A watch moved to each count it sees is called after every symbol.
+    const ProgressWatch every_symbol{0,
+                                     [](void* context, uint32_t count) -> uint64_t {
+                                         static_cast<std::vector<uint32_t>*>(context)->push_back(count);
+                                         return count;
+                                     },
+                                     &result.ticks};
+    result.status = expand_archive(in, out, length, every_symbol, path);
     result.stream_position = std::ftell(in);
     std::fclose(out);
     std::fclose(in);

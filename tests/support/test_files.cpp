@@ -23,6 +23,8 @@ void write_file(const fs::path& file, const std::vector<uint8_t>& content, unsig
     write_file(file, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), mode);
 }
 
+std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 std::optional<std::string> read_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;

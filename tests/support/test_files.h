@@ -15,6 +15,8 @@ namespace zarn::test {
 // throws when it cannot.
 void write_file(const std::filesystem::path& file, std::string_view content, unsigned mode = 0644);
 void write_file(const std::filesystem::path& file, const std::vector<uint8_t>& content, unsigned mode = 0644);
+// Bytes as a string, to compare with read_file's or to write with write_file.
+std::string text_of(const std::vector<uint8_t>& bytes);
 // The file's bytes, as a string or as a byte vector; nothing when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& file);
 std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& file);

@@ -33,8 +33,6 @@ namespace {
 
 using namespace zarn::host;
 
-std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 const std::vector<std::string> TOOLS = {"zip", "7z", "tar", "tar.gz", "tar.xz"};
 
 // A tar at `archive` of members F01.DAT ... of `sizes` bytes (at least 1

@@ -25,8 +25,6 @@ namespace {
 
 using namespace zarn::host;
 
-std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 // The bytes and modification time of a file, to show it unchanged.
 struct Snapshot {
     std::optional<std::string> bytes;

@@ -1,4 +1,5 @@
-// Key scripts for FakeDos, written as text and joined with +.
+// The keys a FakeDos test types: text one key a byte, EXT for an extended
+// key, lists joined with +.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The arithmetic decoder's engine: its registers, the bit reader, and the
-// decoder with its models, as the expansion loop (archive/expand_loop.h)
-// drives them. Callers expand through archive/archive_decoder.h; this
-// header is for the loop, its tests and the benchmarks.
+// decoder with its models, as the expansion loop (expand_loop.h) drives
+// them. Callers expand through archive/archive_decoder.h; this header is
+// for the loop, the archive's tests and its benchmarks.
 //
 // The invariants the comments state are checked with assert, so in Debug
 // and sanitizer builds; Release builds (NDEBUG) carry none of it.
@@ -248,13 +248,13 @@ struct ArchiveDecoder {
     // leaves enough bits for an offset to follow), with the code model's
     // state as the caller holds it (FastCodeModel::hold).
     template <class Ops>
-    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, FastCodeModel::Held<Ops>& held) {
+    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, FastCodeModel::LoopState<Ops>& held) {
         return decode_code<Ops>(r, held, r.offset());
     }
     // The same with r.offset() taken before the refill, which leaves it as
     // it is: the search then need not wait for the refill's bytes.
     template <class Ops>
-    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, FastCodeModel::Held<Ops>& held, uint32_t offset) {
+    [[gnu::always_inline]] int decode_code(DecoderRegisters& r, FastCodeModel::LoopState<Ops>& held, uint32_t offset) {
         const int rank = decode_rank<Ops>(r, held, offset);
         const int code = codes.code_at_rank[to_index(rank)];
         codes.update<Ops>(rank, held);
@@ -264,7 +264,7 @@ struct ArchiveDecoder {
     // The same for a symbol whose update cannot halve the code model (the
     // held total below WEIGHT_LIMIT).
     template <class Ops>
-    [[gnu::always_inline]] int decode_code_within_limit(DecoderRegisters& r, FastCodeModel::Held<Ops>& held,
+    [[gnu::always_inline]] int decode_code_within_limit(DecoderRegisters& r, FastCodeModel::LoopState<Ops>& held,
                                                         uint32_t offset) {
         const int rank = decode_rank<Ops>(r, held, offset);
         const int code = codes.code_at_rank[to_index(rank)];
@@ -276,7 +276,7 @@ struct ArchiveDecoder {
     // the model left as it is: the part of decode_code that the next
     // symbol waits for.
     template <class Ops>
-    [[gnu::always_inline]] int decode_rank(DecoderRegisters& r, const FastCodeModel::Held<Ops>& held,
+    [[gnu::always_inline]] int decode_rank(DecoderRegisters& r, const FastCodeModel::LoopState<Ops>& held,
                                            uint32_t offset) const {
         const uint32_t range = r.upper - r.lower;
         const uint32_t total = codes.total_of(held);

@@ -1,4 +1,4 @@
-#include "archive/decoder_engine.h"
+#include "archive/detail/decoder_engine.h"
 
 #include <cstring>
 

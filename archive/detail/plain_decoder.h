@@ -2,7 +2,8 @@
 // plain tables and binary searches, a renormalisation of one bit a turn,
 // one byte of the stream at a time and a 4096-byte ring for the window.
 // It reads the stream from memory and records how many bytes past its end
-// it asked for.
+// it asked for. No program uses it: it is the yardstick the tests, the fuzz
+// targets and the benchmarks hold the fast decoder to.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 #include "archive/offset_model.h"
 #include "base/to_index.h"
 
-namespace zarn::test {
+namespace zarn {
 
 // The plain renormalisation, one doubling a turn: while [lower, upper)
 // lies in the upper half (subtract HALF), in the middle half (subtract
@@ -167,4 +168,4 @@ inline PlainExpansion plain_expand(std::span<const uint8_t> stream, uint32_t len
     return PlainDecoder(stream, past_end_limit).expand(length);
 }
 
-}  // namespace zarn::test
+}  // namespace zarn

@@ -1,9 +1,6 @@
 // The expansion loop, a template on the model operations (PortableOps or
-// Avx2Ops) and on the progress tick, so that the tick's check is made
-// inline once per symbol. expand_archive_ticked chooses the operations at
-// run time; expand_archive (archive_decoder.h) is it with a function
-// pointer for a tick. A caller that passes its own tick includes this
-// header for the template's body.
+// Avx2Ops), with the progress watch's check (watch_count) made inline once
+// per symbol. archive_decoder.cpp chooses the operations at run time.
 #pragma once
 
 #include <array>
@@ -14,7 +11,7 @@
 #include <type_traits>
 
 #include "archive/archive_decoder.h"
-#include "archive/decoder_engine.h"
+#include "archive/detail/decoder_engine.h"
 
 namespace zarn {
 
@@ -56,14 +53,14 @@ inline uint8_t* stop_for(uint8_t* put, const uint8_t* flush_mark, uint32_t remai
     return remaining < static_cast<size_t>(flush_mark - put) ? put + remaining : const_cast<uint8_t*>(flush_mark);
 }
 
-// One symbol, its bytes put at `put` and counted, the tick called; false
+// One symbol, its bytes put at `put` and counted, the watch checked; false
 // when the archive is damaged. The quick form is for a symbol that cannot
 // need the rare work: a refill from memory and no halving of the code
 // model.
-template <class Ops, bool quick, class Tick>
+template <class Ops, bool quick>
 [[gnu::always_inline]] inline bool expand_symbol(ArchiveDecoder& decoder, DecoderRegisters& r,
-                                                 FastCodeModel::Held<Ops>& held, const OutputWindow& window,
-                                                 uint8_t*& put, uint32_t& count, Tick& tick) {
+                                                 FastCodeModel::LoopState<Ops>& held, const OutputWindow& window,
+                                                 uint8_t*& put, uint32_t& count, ProgressWatch& watch) {
     const uint32_t target_offset = r.offset();
     int code;
     if constexpr (quick) {
@@ -97,14 +94,14 @@ template <class Ops, bool quick, class Tick>
         put += n;
         count += static_cast<uint32_t>(n);
     }
-    tick(count);
+    watch_count(watch, count);
     return true;
 }
 
 // The whole expansion for `length` > 0.
-template <class Ops, class Tick>
+template <class Ops>
 [[gnu::always_inline]] inline ExpandStatus expand_loop(ArchiveDecoder& decoder, OutputWindow& window, std::FILE* output,
-                                                       uint32_t length, Tick& tick) {
+                                                       uint32_t length, ProgressWatch& watch) {
     DecoderRegisters r = decoder.registers();
     decoder.start_decoding(r);
     decoder.codes.reset();
@@ -120,7 +117,7 @@ template <class Ops, class Tick>
 
     uint32_t count = 0;
     // The quick symbols run in a loop of their own that calls out to
-    // nothing but the tick, so that the compiler can keep the decoder's
+    // nothing but the watch, so that the compiler can keep the decoder's
     // state in registers there rather than in memory around calls it never
     // makes. The portable path, whose block tails stay in memory, measured
     // no faster so (2-4% slower), and runs every symbol in the one loop.
@@ -146,10 +143,10 @@ template <class Ops, class Tick>
         bool intact;
         if (quick()) {
             do {
-                intact = expand_symbol<Ops, true>(decoder, r, held, window, put, count, tick);
+                intact = expand_symbol<Ops, true>(decoder, r, held, window, put, count, watch);
             } while (intact && quick());
         } else {
-            intact = expand_symbol<Ops, false>(decoder, r, held, window, put, count, tick);
+            intact = expand_symbol<Ops, false>(decoder, r, held, window, put, count, watch);
         }
         if (!intact) {
             status = ExpandStatus::damaged;
@@ -163,34 +160,22 @@ template <class Ops, class Tick>
     return status;
 }
 
-template <class Tick>
-[[gnu::flatten]] ExpandStatus expand_portable(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick) {
+[[gnu::flatten]] inline ExpandStatus expand_portable(std::FILE* archive, std::FILE* output, uint32_t length,
+                                                     ProgressWatch& watch) {
     ArchiveDecoder decoder(archive);
     OutputWindow window;
-    return expand_loop<BaselineOps>(decoder, window, output, length, tick);
+    return expand_loop<BaselineOps>(decoder, window, output, length, watch);
 }
 
 #if defined(ZARN_HAVE_AVX2_OPS)
-template <class Tick>
-[[gnu::flatten]] ZARN_AVX2 ExpandStatus expand_avx2(std::FILE* archive, std::FILE* output, uint32_t length,
-                                                    Tick& tick) {
+[[gnu::flatten]] ZARN_AVX2 inline ExpandStatus expand_avx2(std::FILE* archive, std::FILE* output, uint32_t length,
+                                                           ProgressWatch& watch) {
     ArchiveDecoder decoder(archive);
     OutputWindow window;
-    return expand_loop<Avx2Ops>(decoder, window, output, length, tick);
+    return expand_loop<Avx2Ops>(decoder, window, output, length, watch);
 }
 #endif
 
 }  // namespace detail
-
-template <class Tick>
-ExpandStatus expand_archive_ticked(std::FILE* archive, std::FILE* output, uint32_t length, Tick& tick,
-                                   DecoderPath path) {
-    if (length == 0) return ExpandStatus::ok;
-#if defined(ZARN_HAVE_AVX2_OPS)
-    if (uses_avx2(path)) return detail::expand_avx2(archive, output, length, tick);
-#endif
-    (void)path;
-    return detail::expand_portable(archive, output, length, tick);
-}
 
 }  // namespace zarn

@@ -13,7 +13,7 @@
 // (command, install, expando or splice) in the directory of this system's
 // programs. Any other name cannot run, whatever lies in that directory. A
 // batch file runs through the command interpreter, its lines under the same
-// rule. Directories and images alike.
+// rule. Directories, images and archives alike.
 #pragma once
 
 #include <optional>

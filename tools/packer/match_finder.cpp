@@ -1,13 +1,14 @@
 #include "tools/packer/match_finder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace zarn {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> buffer) : buffer_(buffer) {
-    heads_.fill(NONE);
-    chain_.fill(NONE);
+    roots_.fill(NONE);
+    children_.fill(NONE);
 }
 
 namespace {
@@ -36,37 +37,73 @@ int common_prefix(const uint8_t* a, const uint8_t* b, int limit) {
 
 }  // namespace
 
-Match MatchFinder::longest(int p, int limit) const {
+// `smaller_end` is where the next node smaller than p goes (p's smaller
+// subtree to start with, then the larger side of the last smaller node met),
+// and `larger_end` likewise. Every node on the smaller side shares at least
+// `smaller_shared` bytes with p, and every one in between the two sides at
+// least the least of the two counts, so a comparison starts there.
+template <class Record>
+Match MatchFinder::walk(int p, int limit, Record record) {
+    int32_t& root = roots_[hash_of(p)];
+    int32_t s = root;
+    root = p;
+    int32_t* smaller_end = &children_[slot_of(p)];
+    int32_t* larger_end = smaller_end + 1;
+    int smaller_shared = 0;
+    int larger_shared = 0;
     Match best{MIN_MATCH - 1, 0};
-    if (limit < MIN_MATCH) return Match{};
     const uint8_t* key = buffer_.data() + p;
     const int oldest = p - WINDOW_SIZE;
-    // Chains run from the newest position back, so a match is only taken
-    // when it is longer than every nearer one.
-    for (int32_t s = heads_[hash_of(p)]; s >= oldest; s = chain_[to_index(s & WINDOW_MASK)]) {
+    for (int steps = 0;; ++steps) {
+        if (s < oldest || steps == MAX_STEPS) {
+            *smaller_end = NONE;
+            *larger_end = NONE;
+            break;
+        }
         const uint8_t* other = buffer_.data() + s;
-        // Only a match that is longer than the best one so far is of use: its
-        // byte at the best length must agree first.
-        if (other[best.length] != key[best.length]) continue;
-        const int length = common_prefix(key, other, limit);
-        if (length > best.length) {
-            best = Match{length, s};
-            if (length == limit) break;
+        const int known = std::min(smaller_shared, larger_shared);
+        const int shared = known + common_prefix(key + known, other + known, limit - known);
+        int32_t* node = &children_[slot_of(s)];
+        if (shared > best.length) {
+            best = Match{shared, s};
+            record(best);
+        }
+        if (shared == limit) {
+            // s gives way to p, which takes its subtrees.
+            *smaller_end = node[0];
+            *larger_end = node[1];
+            break;
+        }
+        if (other[shared] < key[shared]) {
+            *smaller_end = s;
+            smaller_end = &node[1];
+            s = node[1];
+            smaller_shared = shared;
+        } else {
+            *larger_end = s;
+            larger_end = &node[0];
+            s = node[0];
+            larger_shared = shared;
         }
     }
     if (best.length < MIN_MATCH) return Match{};
     return best;
 }
 
+Match MatchFinder::add(int p, int limit) {
+    return walk(p, limit, [](const Match&) {});
+}
+
+Match MatchFinder::add(int p, int limit, MatchList& list) {
+    list.count = 0;
+    return walk(p, limit, [&list](const Match& m) { list.matches[to_index(list.count++)] = m; });
+}
+
 void MatchFinder::slide(int shift) {
     const auto moved = [shift](int32_t q) { return q - shift >= 0 ? q - shift : NONE; };
-    for (int32_t& head : heads_) head = moved(head);
-    // A chain entry belongs to a position's slot, q mod WINDOW_SIZE: the
-    // slots must move too unless the shift is a whole number of windows.
-    std::array<int32_t, WINDOW_SIZE> slid;
-    for (int slot = 0; slot < WINDOW_SIZE; ++slot)
-        slid[to_index((slot - shift) & WINDOW_MASK)] = moved(chain_[to_index(slot)]);
-    chain_ = slid;
+    for (int32_t& root : roots_) root = moved(root);
+    // The shift is a whole number of cycles: every node keeps its slot.
+    for (int32_t& child : children_) child = moved(child);
 }
 
 }  // namespace zarn

@@ -44,7 +44,7 @@ void SymbolEncoder::put_code(int code) {
 }
 
 bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) const {
-    const auto weight = [this](int code) -> uint64_t { return codes_.rank_weight[rank_of_code_[to_index(code)]]; };
+    const auto weight = [this](int code) -> uint64_t { return code_weight(code); };
     const uint64_t total = codes_.total();
     const uint64_t first = weight(bytes[0]);
     const uint64_t second = weight(bytes[1]) + (bytes[1] == bytes[0]);
@@ -124,6 +124,7 @@ void SymbolEncoder::put_bits(uint32_t bits, int count) {
 
 void SymbolEncoder::flush() {
     if (used_ > 0 && !failed_) failed_ = !sink_.write(std::span(buffer_.data(), static_cast<size_t>(used_)));
+    written_ += static_cast<uint64_t>(used_);
     used_ = 0;
 }
 

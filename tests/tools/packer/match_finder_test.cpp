@@ -21,15 +21,14 @@ Match brute_force(const std::vector<uint8_t>& buffer, int p, int limit) {
     return best;
 }
 
-// Adds every position to the finder, as the packer does: each position is
-// searched before it is added.
+// Adds every position to the finder, as the packer does, each searched as it
+// is added.
 void check_against_brute_force(const char* name, const std::vector<uint8_t>& buffer) {
     const auto finder = std::make_unique<MatchFinder>(buffer);
     const int size = static_cast<int>(buffer.size());
     for (int p = 0; p + 2 < size; ++p) {
         const int limit = std::min(MAX_MATCH, size - p);
-        const Match m = finder->longest(p, limit);
-        finder->insert(p);
+        const Match m = finder->add(p, limit);
         const Match expected = brute_force(buffer, p, limit);
         if (expected.length < MIN_MATCH) {
             ASSERT_LT(m.length, MIN_MATCH) << name << " at " << p;
@@ -60,8 +59,8 @@ TEST(MatchFinder, OfTwoEquallyLongMatchesTakesTheNearer) {
     const std::vector<uint8_t> buffer(TEXT, TEXT + sizeof TEXT - 1);
     const auto finder = std::make_unique<MatchFinder>(buffer);
     const int p = 16;
-    for (int q = 0; q < p; ++q) finder->insert(q);
-    const Match m = finder->longest(p, 5);
+    for (int q = 0; q < p; ++q) finder->add(q, 5);
+    const Match m = finder->add(p, 5);
     EXPECT_EQ(m.length, 4);
     EXPECT_EQ(m.position, 8);
 }
@@ -71,24 +70,22 @@ TEST(MatchFinder, OfTwoEquallyLongMatchesTakesTheNearer) {
 // that was never moved.
 TEST(MatchFinder, SlidesWithTheBuffer) {
     std::mt19937 rng(3);
-    std::vector<uint8_t> still(3 * WINDOW_SIZE);
+    std::vector<uint8_t> still(MatchFinder::CYCLE + 3 * WINDOW_SIZE);
     for (auto& x : still) x = static_cast<uint8_t>(rng() % 3);
     std::vector<uint8_t> moved = still;
     const auto finder = std::make_unique<MatchFinder>(still);
     const auto slid = std::make_unique<MatchFinder>(moved);
-    const int shift = WINDOW_SIZE + 123;  // not a whole number of windows
-    const int p = shift + WINDOW_SIZE;
+    const int shift = MatchFinder::CYCLE;
+    const int p = shift + WINDOW_SIZE + 123;
     for (int q = 0; q < p; ++q) {
-        finder->insert(q);
-        slid->insert(q);
+        finder->add(q, MAX_MATCH);
+        slid->add(q, MAX_MATCH);
     }
     std::memmove(moved.data(), moved.data() + shift, moved.size() - shift);
     slid->slide(shift);
     for (int q = p; q + MAX_MATCH <= static_cast<int>(still.size()); ++q) {
-        const Match before = finder->longest(q, MAX_MATCH);
-        const Match after = slid->longest(q - shift, MAX_MATCH);
-        finder->insert(q);
-        slid->insert(q - shift);
+        const Match before = finder->add(q, MAX_MATCH);
+        const Match after = slid->add(q - shift, MAX_MATCH);
         ASSERT_EQ(after.length, before.length) << q;
         if (before.length >= MIN_MATCH) {
             ASSERT_EQ(after.position, before.position - shift) << q;

@@ -1,5 +1,7 @@
 #include "tools/packer/greedy_parser.h"
 
+#include <algorithm>
+
 #include "base/to_index.h"
 
 namespace zarn {
@@ -12,34 +14,45 @@ constexpr int LOOKAHEAD_BELOW = 16;
 
 }  // namespace
 
+void GreedyParser::add_up_to(int p, int end) {
+    // A position needs its first three bytes in the buffer to be hashed;
+    // nearer the end no match of three bytes can start anyway.
+    const int last = std::min(p, end - 2);
+    for (; added_ < last; ++added_) finder_.insert(added_, std::min(MAX_MATCH, end - added_));
+    added_ = std::max(added_, p);
+}
+
 // The match at p, or none when its three bytes code shorter as literals.
-Match GreedyParser::usable_match(const uint8_t* buffer, const LongestMatches& longest, int p) const {
-    const Match match = longest.of(p);
-    if (match.length == MIN_MATCH && encoder_.literals_code_shorter(&buffer[to_index(p)], p - match.position - 1)) {
+Match GreedyParser::usable_match(int p, int end) {
+    add_up_to(p, end);
+    const int limit = std::min(MAX_MATCH, end - p);
+    if (limit < MIN_MATCH) return Match{};
+    const Match match = finder_.longest(p, limit);
+    if (match.length == MIN_MATCH && encoder_.literals_code_shorter(&buffer_[to_index(p)], p - match.position - 1)) {
         return Match{};
     }
     return match;
 }
 
-void GreedyParser::advance(const uint8_t* buffer, const LongestMatches& longest, int known, bool at_end) {
+void GreedyParser::advance(int known, int end, bool at_end) {
     // Short of the end, a step may look at the next position's match.
     const int last = at_end ? known : known - 1;
     int& p = cursor_;
     while (p < last) {
-        const Match match = have_next_ ? next_ : usable_match(buffer, longest, p);
+        const Match match = have_next_ ? next_ : usable_match(p, end);
         have_next_ = false;
         if (match.length < MIN_MATCH) {
-            encoder_.put_literal(buffer[to_index(p)]);
+            encoder_.put_literal(buffer_[to_index(p)]);
             ++p;
             continue;
         }
         // One step of lookahead: a match at the next byte longer by two or
         // more is worth a literal first (longer by one, it gains too little
         // for the literal it costs).
-        if (match.length < LOOKAHEAD_BELOW && p + 1 < known) {
-            const Match ahead = usable_match(buffer, longest, p + 1);
+        if (match.length < LOOKAHEAD_BELOW && p + 1 < end) {
+            const Match ahead = usable_match(p + 1, end);
             if (ahead.length > match.length + 1) {
-                encoder_.put_literal(buffer[to_index(p)]);
+                encoder_.put_literal(buffer_[to_index(p)]);
                 ++p;
                 next_ = ahead;
                 have_next_ = true;

@@ -28,11 +28,12 @@ constexpr int READ_SIZE = 1 << 20;
 constexpr int BUFFER_SIZE = READ_SIZE + 2 * MatchFinder::CYCLE;
 static_assert(BLOCK + MAX_MATCH + 2 * MatchFinder::CYCLE < BUFFER_SIZE);
 
-// What the best mode adds: the price-based parse and the matches of every
-// length for the block it parses.
+// What the best mode adds: the price-based parse, its match finder and the
+// matches of every length for the block it parses.
 struct BestParse {
-    explicit BestParse(ByteSink& sink) : parser(sink) {}
+    BestParse(ByteSink& sink, std::span<const uint8_t> buffer) : parser(sink), finder(buffer) {}
     OptimalParser parser;
+    MatchFinder finder;
     std::array<MatchList, BLOCK> matches;
 };
 
@@ -46,12 +47,12 @@ struct BestParse {
 class Packer {
 public:
     Packer(ByteSource& source, ByteSink& fast, ByteSink* best)
-        : source_(source), finder_(std::span(buffer_.get(), BUFFER_SIZE)), greedy_(fast, WINDOW_SIZE) {
+        : source_(source), greedy_(fast, std::span(buffer_.get(), BUFFER_SIZE), WINDOW_SIZE) {
         const auto window = initial_window();
         for (int age = 0; age < WINDOW_SIZE; ++age)
             buffer_[to_index(age)] = window[to_index((WINDOW_START + age) & WINDOW_MASK)];
         end_ = WINDOW_SIZE;
-        if (best != nullptr) best_ = std::make_unique<BestParse>(*best);
+        if (best != nullptr) best_ = std::make_unique<BestParse>(*best, std::span(buffer_.get(), BUFFER_SIZE));
     }
 
     PackResult run();
@@ -63,18 +64,17 @@ private:
     // Moves the bytes down: those from the window before the first position
     // still to parse on stay.
     void slide();
-    // Adds positions added_ .. end - 1 to the finder, with their matches.
+    // Adds positions added_ .. end - 1 to the best parse's finder, with
+    // their matches.
     void add_up_to(int end);
 
     ByteSource& source_;
     // Not cleared: only the bytes read into it are ever looked at.
     std::unique_ptr<uint8_t[]> buffer_ = std::make_unique_for_overwrite<uint8_t[]>(BUFFER_SIZE);
     int end_ = 0;    // bytes in the buffer
-    int added_ = 0;  // positions below this are in the finder
+    int added_ = 0;  // positions below this are parsed, or in the best parse's finder
     bool source_ended_ = false;
     uint64_t read_ = 0;  // data bytes read
-    MatchFinder finder_;
-    LongestMatches longest_;
     GreedyParser greedy_;
     std::unique_ptr<BestParse> best_;
 };
@@ -92,7 +92,7 @@ bool Packer::fill() {
 }
 
 void Packer::slide() {
-    // The finder's nodes keep their slots only when the shift is a whole
+    // The finders' nodes keep their slots only when the shift is a whole
     // number of cycles.
     const int first = std::min(added_, greedy_.cursor());
     const int shift = (first - WINDOW_SIZE) / MatchFinder::CYCLE * MatchFinder::CYCLE;
@@ -100,27 +100,23 @@ void Packer::slide() {
     std::memmove(buffer_.get(), buffer_.get() + shift, static_cast<size_t>(end_ - shift));
     end_ -= shift;
     added_ -= shift;
-    finder_.slide(shift);
-    longest_.slide(shift);
+    if (best_) best_->finder.slide(shift);
     greedy_.slide(shift);
 }
 
 void Packer::add_up_to(int end) {
     const int start = added_;
     for (int p = start; p < end; ++p) {
+        MatchList& list = best_->matches[to_index(p - start)];
         // A position needs its first three bytes in the buffer to be hashed;
         // nearer the end no match of three bytes can start anyway.
         const int limit = std::min(MAX_MATCH, end_ - p);
         if (limit < MIN_MATCH) {
-            longest_.of(p) = Match{};
-            if (best_) best_->matches[to_index(p - start)].count = 0;
-        } else if (best_) {
-            longest_.of(p) = finder_.add(p, limit, best_->matches[to_index(p - start)]);
+            list.count = 0;
         } else {
-            longest_.of(p) = finder_.add(p, limit);
+            best_->finder.add(p, limit, list);
         }
     }
-    added_ = end;
 }
 
 PackResult Packer::run() {
@@ -128,13 +124,16 @@ PackResult Packer::run() {
         if (!fill()) return {PackStatus::read_failed, read_};
         const int start = added_;
         const int end = std::min(start + BLOCK, end_);
-        add_up_to(end);
         const bool at_end = source_ended_ && end == end_;
-        greedy_.advance(buffer_.get(), longest_, end, at_end);
-        // The first block is the initial window's, which is not coded.
-        if (best_ && start >= WINDOW_SIZE) {
-            best_->parser.parse(buffer_.get(), start, end, std::span(best_->matches).first(to_index(end - start)));
+        greedy_.advance(end, end_, at_end);
+        if (best_) {
+            add_up_to(end);
+            // The first block is the initial window's, which is not coded.
+            if (start >= WINDOW_SIZE) {
+                best_->parser.parse(buffer_.get(), start, end, std::span(best_->matches).first(to_index(end - start)));
+            }
         }
+        added_ = end;
         if (at_end) break;
     }
     // An empty input has an empty stream: the decoder reads none of it.

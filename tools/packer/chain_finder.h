@@ -1,0 +1,79 @@
+// The fast parse's match finder: for a position of a byte buffer, the longest
+// earlier match of 3 to MAX_MATCH bytes that starts within the last
+// WINDOW_SIZE positions, and among equally long ones the nearest: the same
+// match that trying every offset from the nearest out gives.
+//
+// Each position inserted joins three chains, newest first: of the positions
+// whose first 3, 6 and 12 bytes hash alike. A search whose chain of three
+// ends within SHORT_WALK positions walks it whole, as most do. Else it walks
+// the chain of the longest prefix first: every position that shares 12 bytes
+// or more with the one searched is on that chain, so when the chain holds
+// such a match, the longest and nearest of the window is among its
+// positions; only when it holds none does the search go down to the next
+// chain, and there a match one byte short of the prefix above is as long as
+// one can be, which ends the walk. So a search walks few positions that
+// share many bytes, not every position that shares three; on random letters
+// from "ab" (eight strings of three bytes) the chain of three is seldom
+// walked.
+//
+// A walk stops after MAX_WALK positions, so the work of a search is bounded
+// whatever the input; a chain that long only comes of contrived inputs, and a
+// match beyond it is missed.
+//
+// Adding a position costs a hash and two stores a chain, and only the
+// positions where a symbol starts are searched. When the caller moves the
+// buffer's bytes down by a multiple of WINDOW_SIZE, `slide` moves every
+// position kept with them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "archive/coder_constants.h"
+#include "base/to_index.h"
+#include "tools/packer/match_finder.h"
+
+namespace zarn {
+
+class ChainFinder {
+public:
+    static constexpr int MAX_WALK = 1024;
+    // A chain of three bytes this short is walked whole, first.
+    static constexpr int SHORT_WALK = 16;
+
+    explicit ChainFinder(std::span<const uint8_t> buffer);
+
+    // Adds position p, of which `available` bytes are in the buffer (3 or
+    // more; MAX_MATCH unless the input ends sooner). Positions are added in
+    // increasing order, each once.
+    void insert(int p, int available);
+
+    // The longest match for p, of at most `limit` bytes (MIN_MATCH <= limit
+    // <= MAX_MATCH, and p + limit within the buffer), among the positions
+    // p - WINDOW_SIZE .. p - 1 added so far; among equally long ones, the
+    // nearest.
+    Match longest(int p, int limit) const;
+
+    // The caller moved the bytes at `shift` and above down to 0 (`shift` a
+    // multiple of WINDOW_SIZE): positions move with them, older ones are
+    // forgotten.
+    void slide(int shift);
+
+private:
+    static constexpr int LEVELS = 3;
+    static constexpr std::array<int, LEVELS> PREFIX = {3, 6, 12};
+    static constexpr int HASH_BITS = 14;
+    static constexpr int32_t NONE = INT32_MIN / 2;  // below every window, and stays below when slid
+
+    template <int LEVEL>
+    size_t hash_of(int p) const;
+    size_t hash_of(int level, int p) const;
+
+    std::span<const uint8_t> buffer_;
+    std::array<std::array<int32_t, 1 << HASH_BITS>, LEVELS> heads_;  // newest position of each hash
+    // For position q, at q mod WINDOW_SIZE: the one before it on each chain.
+    std::array<std::array<int32_t, WINDOW_SIZE>, LEVELS> chains_;
+};
+
+}  // namespace zarn

@@ -1,5 +1,6 @@
 #include "tools/packer/chain_finder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -7,10 +8,7 @@
 
 namespace zarn {
 
-ChainFinder::ChainFinder(std::span<const uint8_t> buffer) : buffer_(buffer) {
-    for (auto& heads : heads_) heads.fill(NONE);
-    for (auto& chain : chains_) chain.fill(NONE);
-}
+ChainFinder::ChainFinder(std::span<const uint8_t> buffer) : buffer_(buffer) { clear_positions(heads_); }
 
 namespace {
 
@@ -43,7 +41,7 @@ template <int LEVEL>
         first = __builtin_bswap64(first);
         second = __builtin_bswap64(second);
     }
-    return static_cast<size_t>(((first * MULTIPLIER) + second) * MULTIPLIER >> (64 - HASH_BITS));
+    return head_of<LEVEL>((first * MULTIPLIER + second) * MULTIPLIER);
 }
 
 size_t ChainFinder::hash_of(int level, int p) const {
@@ -54,7 +52,7 @@ size_t ChainFinder::hash_of(int level, int p) const {
     }
 }
 
-void ChainFinder::insert(int p, int available) {
+[[gnu::always_inline]] inline void ChainFinder::insert(int p, int available) {
     static_assert(LEVELS == 3 && PREFIX[1] <= 8 && PREFIX[2] > 8 && PREFIX[2] <= 16);
     size_t hashes[LEVELS];
     int levels = 1;
@@ -65,10 +63,9 @@ void ChainFinder::insert(int p, int available) {
         uint64_t second = 0;
         std::memcpy(&second, &buffer_[to_index(p + 8)], PREFIX[2] - 8);
         if constexpr (std::endian::native == std::endian::big) second = __builtin_bswap64(second);
-        const auto top = [](uint64_t x) { return static_cast<size_t>(x >> (64 - HASH_BITS)); };
-        hashes[0] = top(((first & 0xFFFFFFu) * MULTIPLIER) * MULTIPLIER);
-        hashes[1] = top(((first & 0xFFFFFFFFFFFFu) * MULTIPLIER) * MULTIPLIER);
-        hashes[2] = top((first * MULTIPLIER + second) * MULTIPLIER);
+        hashes[0] = head_of<0>((first & 0xFFFFFFu) * MULTIPLIER * MULTIPLIER);
+        hashes[1] = head_of<1>((first & 0xFFFFFFFFFFFFu) * MULTIPLIER * MULTIPLIER);
+        hashes[2] = head_of<2>((first * MULTIPLIER + second) * MULTIPLIER);
         levels = LEVELS;
     } else {
         hashes[0] = hash_of<0>(p);
@@ -78,9 +75,15 @@ void ChainFinder::insert(int p, int available) {
         }
     }
     for (int level = 0; level < levels; ++level) {
-        int32_t& head = heads_[to_index(level)][hashes[level]];
+        int32_t& head = heads_[hashes[level]];
         chains_[to_index(level)][to_index(p & WINDOW_MASK)] = head;
         head = p;
+    }
+}
+
+void ChainFinder::insert(int from, int to, int end) {
+    for (int p = from; p < to; ++p) {
+        if (!same_as_a_nearer_one(p)) insert(p, std::min(MAX_MATCH, end - p));
     }
 }
 
@@ -119,7 +122,7 @@ struct Walk {
 
 Match ChainFinder::longest(int p, int limit) const {
     const Walk short_walk =
-        walk_chain(buffer_.data(), chains_[0], heads_[0][hash_of<0>(p)], p, MIN_MATCH - 1, limit, SHORT_WALK);
+        walk_chain(buffer_.data(), chains_[0], heads_[hash_of<0>(p)], p, MIN_MATCH - 1, limit, SHORT_WALK);
     if (short_walk.whole) return short_walk.best.length >= MIN_MATCH ? short_walk.best : Match{};
     // No match is longer than this: the chain above held none as long as
     // its prefix.
@@ -129,8 +132,8 @@ Match ChainFinder::longest(int p, int limit) const {
         if (prefix > limit) continue;
         // A chain holds the positions whose prefix hashes alike; only a match
         // as long as the prefix is this chain's to find.
-        const Walk walk = walk_chain(buffer_.data(), chains_[to_index(level)],
-                                     heads_[to_index(level)][hash_of(level, p)], p, prefix - 1, ceiling, MAX_WALK);
+        const Walk walk = walk_chain(buffer_.data(), chains_[to_index(level)], heads_[hash_of(level, p)], p, prefix - 1,
+                                     ceiling, MAX_WALK);
         if (walk.best.length >= prefix) return walk.best;
         ceiling = prefix - 1;
     }
@@ -138,11 +141,9 @@ Match ChainFinder::longest(int p, int limit) const {
 }
 
 void ChainFinder::slide(int shift) {
-    const auto moved = [shift](int32_t q) { return q - shift >= 0 ? q - shift : NONE; };
+    const auto moved = [shift](int32_t q) { return q - shift >= 0 ? q - shift : NO_POSITION; };
     // The shift is a whole number of windows: every position keeps its slot.
-    for (auto& heads : heads_) {
-        for (int32_t& head : heads) head = moved(head);
-    }
+    for (int32_t& head : heads_) head = moved(head);
     for (auto& chain : chains_) {
         for (int32_t& link : chain) link = moved(link);
     }

@@ -40,14 +40,15 @@ class ChainFinder {
 public:
     static constexpr int MAX_WALK = 1024;
     // A chain of three bytes this short is walked whole, first.
-    static constexpr int SHORT_WALK = 16;
+    static constexpr int SHORT_WALK = 8;
 
     explicit ChainFinder(std::span<const uint8_t> buffer);
 
-    // Adds position p, of which `available` bytes are in the buffer (3 or
-    // more; MAX_MATCH unless the input ends sooner). Positions are added in
-    // increasing order, each once.
-    void insert(int p, int available);
+    // Adds positions `from` to `to` - 1, the buffer holding `end` bytes
+    // (each position at least MIN_MATCH before it), but those that are
+    // same_as_a_nearer_one. Positions are added in increasing order, each
+    // once.
+    void insert(int from, int to, int end);
 
     // The longest match for p, of at most `limit` bytes (MIN_MATCH <= limit
     // <= MAX_MATCH, and p + limit within the buffer), among the positions
@@ -63,16 +64,28 @@ public:
 private:
     static constexpr int LEVELS = 3;
     static constexpr std::array<int, LEVELS> PREFIX = {3, 6, 12};
-    static constexpr int HASH_BITS = 14;
-    static constexpr int32_t NONE = INT32_MIN / 2;  // below every window, and stays below when slid
+    // The chain of three bytes holds the most positions: its heads are the
+    // most. Each level's heads lie after the level's before.
+    static constexpr std::array<int, LEVELS> HASH_BITS = {14, 12, 12};
+    static constexpr std::array<int, LEVELS> HEADS_AT = {0, 1 << 14, (1 << 14) + (1 << 12)};
+    static constexpr int HEADS = (1 << 14) + 2 * (1 << 12);
 
+    // Where the head of p's chain of LEVEL is.
     template <int LEVEL>
     size_t hash_of(int p) const;
     size_t hash_of(int level, int p) const;
+    void insert(int p, int available);
+    template <int LEVEL>
+    static size_t head_of(uint64_t mixed) {
+        return HEADS_AT[LEVEL] + static_cast<size_t>(mixed >> (64 - HASH_BITS[LEVEL]));
+    }
 
     std::span<const uint8_t> buffer_;
-    std::array<std::array<int32_t, 1 << HASH_BITS>, LEVELS> heads_;  // newest position of each hash
+    std::array<int32_t, HEADS> heads_;  // newest position of each level's hash
     // For position q, at q mod WINDOW_SIZE: the one before it on each chain.
+    // An entry is only read once its position was added (a walk reaches
+    // added positions alone, and the first slide comes after more than a
+    // window of them), so the chains start uncleared.
     std::array<std::array<int32_t, WINDOW_SIZE>, LEVELS> chains_;
 };
 

@@ -18,7 +18,7 @@ void GreedyParser::add_up_to(int p, int end) {
     // A position needs its first three bytes in the buffer to be hashed;
     // nearer the end no match of three bytes can start anyway.
     const int last = std::min(p, end - 2);
-    for (; added_ < last; ++added_) finder_.insert(added_, std::min(MAX_MATCH, end - added_));
+    if (added_ < last) finder_.insert(added_, last, end);
     added_ = std::max(added_, p);
 }
 

@@ -111,7 +111,7 @@ void Packer::add_up_to(int end) {
         // A position needs its first three bytes in the buffer to be hashed;
         // nearer the end no match of three bytes can start anyway.
         const int limit = std::min(MAX_MATCH, end_ - p);
-        if (limit < MIN_MATCH) {
+        if (limit < MIN_MATCH || same_as_a_nearer_one(p)) {
             list.count = 0;
         } else {
             best_->finder.add(p, limit, list);

@@ -7,8 +7,8 @@
 namespace zarn {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> buffer) : buffer_(buffer) {
-    roots_.fill(NONE);
-    children_.fill(NONE);
+    clear_positions(roots_);
+    clear_positions(children_);
 }
 
 // A node's children are its smaller subtree, then its larger one. ends[1] is
@@ -54,8 +54,8 @@ Match MatchFinder::walk(int p, int limit, Record record) {
             shared_with[0] = shared;
         }
     }
-    *ends[0] = NONE;
-    *ends[1] = NONE;
+    *ends[0] = NO_POSITION;
+    *ends[1] = NO_POSITION;
     if (best.length < MIN_MATCH) return Match{};
     return best;
 }
@@ -70,7 +70,7 @@ Match MatchFinder::add(int p, int limit, MatchList& list) {
 }
 
 void MatchFinder::slide(int shift) {
-    const auto moved = [shift](int32_t q) { return q - shift >= 0 ? q - shift : NONE; };
+    const auto moved = [shift](int32_t q) { return q - shift >= 0 ? q - shift : NO_POSITION; };
     for (int32_t& root : roots_) root = moved(root);
     // The shift is a whole number of cycles: every node keeps its slot.
     for (int32_t& child : children_) child = moved(child);

@@ -27,12 +27,28 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "archive/coder_constants.h"
 #include "base/to_index.h"
 
 namespace zarn {
+
+// No position: below every window, and still below once slid. Its four bytes
+// are alike, so a table of it is laid by memset.
+inline constexpr int32_t NO_POSITION = static_cast<int32_t>(0xC0C0C0C0u);
+
+template <size_t N>
+void clear_positions(std::array<int32_t, N>& table) {
+    std::memset(table.data(), 0xC0, sizeof table);
+}
+
+// Positions MAX_MATCH .. WINDOW_START - 1 of the initial window, as the packer
+// lays it out (60 zero bytes, then 4036 spaces), each start with the same
+// MAX_MATCH spaces as WINDOW_START, which is nearer than all of them: no
+// search takes one, so none need be added to a finder.
+constexpr bool same_as_a_nearer_one(int p) { return p >= MAX_MATCH && p < WINDOW_START; }
 
 struct Match {
     int length = 0;    // below MIN_MATCH when there is no match of MIN_MATCH bytes or more
@@ -72,7 +88,6 @@ public:
 
 private:
     static constexpr int HASH_BITS = 14;
-    static constexpr int32_t NONE = INT32_MIN / 2;  // below every window, and stays below when slid
 
     size_t hash_of(int p) const {
         const uint8_t* bytes = &buffer_[to_index(p)];

@@ -27,7 +27,8 @@ void SymbolEncoder::put_match(int length, int offset) {
 // Narrows the interval to the code's, as the decoder does, dividing by the
 // total through its reciprocal; then the model moves the code to the first
 // rank of its run of equal weights, swapping it with the code there (halving
-// first, when it does, moves no code).
+// first, when it does, moves no code). The update is the decoder's portable
+// path's, the fastest every processor of the architecture runs.
 void SymbolEncoder::put_code(int code) {
     const int rank = rank_of_code_[to_index(code)];
     const uint32_t range = upper_ - lower_;
@@ -35,7 +36,7 @@ void SymbolEncoder::put_code(int code) {
     upper_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank - 1), reciprocal);
     lower_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank), reciprocal);
     renormalise();
-    codes_.update(rank);
+    codes_.update<BaselineOps>(rank);
     const uint16_t moved = codes_.code_at_rank[to_index(rank)];
     if (moved != code) {
         rank_of_code_[to_index(code)] = rank_of_code_[moved];

@@ -82,9 +82,7 @@ size_t ChainFinder::hash_of(int level, int p) const {
 }
 
 void ChainFinder::insert(int from, int to, int end) {
-    for (int p = from; p < to; ++p) {
-        if (!same_as_a_nearer_one(p)) insert(p, std::min(MAX_MATCH, end - p));
-    }
+    for (int p = from; p < to; ++p) insert(p, std::min(MAX_MATCH, end - p));
 }
 
 namespace {
@@ -133,7 +131,7 @@ Match ChainFinder::longest(int p, int limit) const {
         // A chain holds the positions whose prefix hashes alike; only a match
         // as long as the prefix is this chain's to find.
         const Walk walk = walk_chain(buffer_.data(), chains_[to_index(level)], heads_[hash_of(level, p)], p, prefix - 1,
-                                     ceiling, MAX_WALK);
+                                     ceiling, WINDOW_SIZE);
         if (walk.best.length >= prefix) return walk.best;
         ceiling = prefix - 1;
     }

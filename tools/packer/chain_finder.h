@@ -16,9 +16,8 @@
 // from "ab" (eight strings of three bytes) the chain of three is seldom
 // walked.
 //
-// A walk stops after MAX_WALK positions, so the work of a search is bounded
-// whatever the input; a chain that long only comes of contrived inputs, and a
-// match beyond it is missed.
+// No walk is cut short, so no match is ever missed; a walk meets each
+// position of the window once at most, and on most inputs a few.
 //
 // Adding a position costs a hash and two stores a chain, and only the
 // positions where a symbol starts are searched. When the caller moves the
@@ -38,16 +37,14 @@ namespace zarn {
 
 class ChainFinder {
 public:
-    static constexpr int MAX_WALK = 1024;
     // A chain of three bytes this short is walked whole, first.
     static constexpr int SHORT_WALK = 8;
 
     explicit ChainFinder(std::span<const uint8_t> buffer);
 
     // Adds positions `from` to `to` - 1, the buffer holding `end` bytes
-    // (each position at least MIN_MATCH before it), but those that are
-    // same_as_a_nearer_one. Positions are added in increasing order, each
-    // once.
+    // (each position at least MIN_MATCH before it). Positions are added in
+    // increasing order, each once; some may be left out.
     void insert(int from, int to, int end);
 
     // The longest match for p, of at most `limit` bytes (MIN_MATCH <= limit

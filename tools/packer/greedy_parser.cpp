@@ -18,7 +18,10 @@ void GreedyParser::add_up_to(int p, int end) {
     // A position needs its first three bytes in the buffer to be hashed;
     // nearer the end no match of three bytes can start anyway.
     const int last = std::min(p, end - 2);
-    if (added_ < last) finder_.insert(added_, last, end);
+    // Those of the initial window that a nearer one hides are left out.
+    if (added_ < HIDDEN_FROM) finder_.insert(added_, std::min(last, HIDDEN_FROM), end);
+    const int from = std::max(added_, HIDDEN_TO);
+    if (from < last) finder_.insert(from, last, end);
     added_ = std::max(added_, p);
 }
 

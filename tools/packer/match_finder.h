@@ -44,11 +44,13 @@ void clear_positions(std::array<int32_t, N>& table) {
     std::memset(table.data(), 0xC0, sizeof table);
 }
 
-// Positions MAX_MATCH .. WINDOW_START - 1 of the initial window, as the packer
+// Positions HIDDEN_FROM .. HIDDEN_TO - 1 of the initial window, as the packer
 // lays it out (60 zero bytes, then 4036 spaces), each start with the same
-// MAX_MATCH spaces as WINDOW_START, which is nearer than all of them: no
-// search takes one, so none need be added to a finder.
-constexpr bool same_as_a_nearer_one(int p) { return p >= MAX_MATCH && p < WINDOW_START; }
+// MAX_MATCH spaces as HIDDEN_TO, which is nearer than all of them: no search
+// takes one, so none need be added to a finder.
+inline constexpr int HIDDEN_FROM = MAX_MATCH;
+inline constexpr int HIDDEN_TO = WINDOW_START;
+constexpr bool same_as_a_nearer_one(int p) { return p >= HIDDEN_FROM && p < HIDDEN_TO; }
 
 struct Match {
     int length = 0;    // below MIN_MATCH when there is no match of MIN_MATCH bytes or more

@@ -123,7 +123,8 @@ PackResult Packer::run() {
     for (;;) {
         if (!fill()) return {PackStatus::read_failed, read_};
         const int start = added_;
-        const int end = std::min(start + BLOCK, end_);
+        // The initial window's positions make a block of their own.
+        const int end = start < WINDOW_SIZE ? WINDOW_SIZE : std::min(start + BLOCK, end_);
         const bool at_end = source_ended_ && end == end_;
         greedy_.advance(end, end_, at_end);
         if (best_) {

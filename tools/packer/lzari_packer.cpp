@@ -20,21 +20,26 @@ std::array<uint8_t, 4> length_field(uint32_t length) {
 
 namespace {
 
-// Positions are added to the match finder and parsed a block at a time.
-constexpr int BLOCK = OptimalParser::MAX_BLOCK;
+// Positions are added to the match finders a block at a time. The best
+// parse's positions from its cursor to the last added fit its ring of
+// matches.
+constexpr int BLOCK = 2048;
+static_assert(OptimalParser::SPAN + BLOCK <= MatchRing::RING);
 // Bytes read from the source at a time, at most; the buffer also keeps the
 // window before them, and a slide keeps up to a cycle more.
 constexpr int READ_SIZE = 1 << 20;
 constexpr int BUFFER_SIZE = READ_SIZE + 2 * MatchFinder::CYCLE;
 static_assert(BLOCK + MAX_MATCH + 2 * MatchFinder::CYCLE < BUFFER_SIZE);
 
-// What the best mode adds: the price-based parse, its match finder and the
-// matches of every length for the block it parses.
+// What the best mode adds: the price-based parse, its match finder, the
+// matches of every length for the positions it is yet to parse, and the next
+// position it codes.
 struct BestParse {
     BestParse(ByteSink& sink, std::span<const uint8_t> buffer) : parser(sink), finder(buffer) {}
     OptimalParser parser;
     MatchFinder finder;
-    std::array<MatchList, BLOCK> matches;
+    MatchRing matches;
+    int cursor = WINDOW_SIZE;
 };
 
 // The packer's whole state, allocated once: the input buffer, the match
@@ -94,20 +99,24 @@ bool Packer::fill() {
 void Packer::slide() {
     // The finders' nodes keep their slots only when the shift is a whole
     // number of cycles.
-    const int first = std::min(added_, greedy_.cursor());
+    const int first = std::min({added_, greedy_.cursor(), best_ ? best_->cursor : added_});
     const int shift = (first - WINDOW_SIZE) / MatchFinder::CYCLE * MatchFinder::CYCLE;
     assert(shift > 0);
     std::memmove(buffer_.get(), buffer_.get() + shift, static_cast<size_t>(end_ - shift));
     end_ -= shift;
     added_ -= shift;
-    if (best_) best_->finder.slide(shift);
+    if (best_) {
+        best_->finder.slide(shift);
+        best_->matches.slide(shift);
+        best_->cursor -= shift;
+    }
     greedy_.slide(shift);
 }
 
 void Packer::add_up_to(int end) {
     const int start = added_;
     for (int p = start; p < end; ++p) {
-        MatchList& list = best_->matches[to_index(p - start)];
+        MatchList& list = best_->matches.at(p);
         // A position needs its first three bytes in the buffer to be hashed;
         // nearer the end no match of three bytes can start anyway.
         const int limit = std::min(MAX_MATCH, end_ - p);
@@ -129,9 +138,13 @@ PackResult Packer::run() {
         greedy_.advance(end, end_, at_end);
         if (best_) {
             add_up_to(end);
-            // The first block is the initial window's, which is not coded.
-            if (start >= WINDOW_SIZE) {
-                best_->parser.parse(buffer_.get(), start, end, std::span(best_->matches).first(to_index(end - start)));
+            // A span at a time, the last reaching the end; the initial
+            // window's positions are not coded.
+            int& cursor = best_->cursor;
+            while (cursor < end && (at_end || end - cursor >= OptimalParser::SPAN)) {
+                const int span_end = std::min(cursor + OptimalParser::SPAN, end);
+                cursor =
+                    best_->parser.parse(buffer_.get(), cursor, span_end, at_end && span_end == end, best_->matches);
             }
         }
         added_ = end;

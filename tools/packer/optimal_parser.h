@@ -1,18 +1,20 @@
 // The parse of `--best`: a block of positions at a time, the symbols that
 // cost least in all by the price model, found by dynamic programming
-// forward over the block. Every position is reached by a literal from the
-// one before or by a match from an earlier one, of every length up to the
-// longest the window holds there, each at the nearest offset for its length
-// (a nearer offset never costs more); the cheapest way to each position is
-// kept, and the way to the block's end is coded. The codes' prices are those
-// of the encoder's model as the block starts, so they follow the model as it
-// adapts; a match is cut short at the block's end.
+// forward over the block and HORIZON positions past it. Every position is
+// reached by a literal from the one before or by a match from an earlier one,
+// of every length up to the longest the window holds there, each at the
+// nearest offset for its length (a nearer offset never costs more); the
+// cheapest way to each position is kept, and of the way to the span's end the
+// symbols that start within the block are coded (the next block starts where
+// they end). The codes' prices are those of the encoder's model as the block
+// starts, so they follow the model as it adapts.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "base/to_index.h"
 #include "tools/packer/byte_stream.h"
 #include "tools/packer/match_finder.h"
 #include "tools/packer/price_model.h"
@@ -20,15 +22,31 @@
 
 namespace zarn {
 
+// The matches of every length for the last RING positions added, at the
+// position mod RING (a divisor of MatchFinder::CYCLE, so a slide of the
+// buffer keeps every entry's place).
+struct MatchRing {
+    static constexpr int RING = MatchFinder::CYCLE;
+    std::array<MatchList, RING> lists;
+
+    MatchList& at(int p) { return lists[to_index(p & (RING - 1))]; }
+    const MatchList& at(int p) const { return lists[to_index(p & (RING - 1))]; }
+    void slide(int shift);
+};
+
 class OptimalParser {
 public:
-    static constexpr int MAX_BLOCK = 4096;
+    static constexpr int BLOCK = 2048;
+    static constexpr int HORIZON = 512;
+    static constexpr int SPAN = BLOCK + HORIZON;
 
     explicit OptimalParser(ByteSink& sink) : encoder_(sink) {}
 
-    // Codes positions start .. end - 1 of `buffer` (at most MAX_BLOCK of
-    // them), matches[i - start] being the matches of position i.
-    void parse(const uint8_t* buffer, int start, int end, std::span<const MatchList> matches);
+    // Parses positions start .. end - 1 of `buffer` (at most SPAN of them),
+    // matches.at(i) being the matches of position i, and codes the symbols
+    // that start within the first BLOCK, or all of them when `to_end`.
+    // Returns where the coded symbols end.
+    int parse(const uint8_t* buffer, int start, int end, bool to_end, const MatchRing& matches);
 
     const SymbolEncoder& encoder() const { return encoder_; }
     bool finish() { return encoder_.finish(); }
@@ -42,10 +60,16 @@ private:
         uint16_t offset;
     };
 
+    // The cheapest ways to each of positions 1 .. n from the span's start,
+    // by the prices as they stand; then the ends of the symbols of the way
+    // to n, in ends_ (the last first), and their count.
+    void find_ways(const uint8_t* buffer, int start, int n, const MatchRing& matches);
+    int trace_back(int n);
+
     SymbolEncoder encoder_;
     PriceModel prices_;
-    std::array<Way, MAX_BLOCK + 1> ways_;
-    std::array<uint16_t, MAX_BLOCK> ends_;  // where the chosen symbols end, the last first
+    std::array<Way, SPAN + 1> ways_;
+    std::array<uint16_t, SPAN> ends_;  // where the chosen symbols end, the last first
 };
 
 }  // namespace zarn

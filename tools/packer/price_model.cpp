@@ -45,9 +45,9 @@ PriceModel::PriceModel() {
     for (uint32_t& price : code_) price = price_of(1, CODE_COUNT);
 }
 
-void PriceModel::refresh(const SymbolEncoder& encoder) {
-    const uint32_t total = encoder.code_total();
-    for (int code = 0; code < CODE_COUNT; ++code) code_[to_index(code)] = price_of(encoder.code_weight(code), total);
+void PriceModel::refresh(const RankedCodeModel& model) {
+    const uint32_t total = model.total();
+    for (int code = 0; code < CODE_COUNT; ++code) code_[to_index(code)] = price_of(model.weight(code), total);
 }
 
 }  // namespace zarn

@@ -12,7 +12,7 @@
 #include "archive/coder_constants.h"
 #include "archive/offset_model.h"
 #include "base/to_index.h"
-#include "tools/packer/symbol_encoder.h"
+#include "tools/packer/ranked_code_model.h"
 
 namespace zarn {
 
@@ -23,8 +23,8 @@ public:
     // The offsets' prices; the codes' are those of a fresh model.
     PriceModel();
 
-    // The codes' prices by `encoder`'s model as it stands.
-    void refresh(const SymbolEncoder& encoder);
+    // The codes' prices by `model` as it stands.
+    void refresh(const RankedCodeModel& model);
 
     uint32_t literal(uint8_t byte) const { return code_[byte]; }
     // A match's length code alone, and its offset alone (offset 0 to 4095:

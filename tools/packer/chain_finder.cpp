@@ -52,33 +52,29 @@ size_t ChainFinder::hash_of(int level, int p) const {
     }
 }
 
+[[gnu::always_inline]] inline void ChainFinder::link(int level, size_t head_at, int p) {
+    int32_t& head = heads_[head_at];
+    chains_[to_index(level)][to_index(p & WINDOW_MASK)] = head;
+    head = p;
+}
+
 [[gnu::always_inline]] inline void ChainFinder::insert(int p, int available) {
     static_assert(LEVELS == 3 && PREFIX[1] <= 8 && PREFIX[2] > 8 && PREFIX[2] <= 16);
-    size_t hashes[LEVELS];
-    int levels = 1;
     if (available >= PREFIX[2]) {
         // One load for the first eight bytes of every prefix: the same
         // numbers hash_of makes.
         const uint64_t first = load_low_first(&buffer_[to_index(p)]);
-        uint64_t second = 0;
-        std::memcpy(&second, &buffer_[to_index(p + 8)], PREFIX[2] - 8);
+        uint32_t last = 0;
+        std::memcpy(&last, &buffer_[to_index(p + 8)], PREFIX[2] - 8);
+        uint64_t second = last;
         if constexpr (std::endian::native == std::endian::big) second = __builtin_bswap64(second);
-        hashes[0] = head_of<0>((first & 0xFFFFFFu) * MULTIPLIER * MULTIPLIER);
-        hashes[1] = head_of<1>((first & 0xFFFFFFFFFFFFu) * MULTIPLIER * MULTIPLIER);
-        hashes[2] = head_of<2>((first * MULTIPLIER + second) * MULTIPLIER);
-        levels = LEVELS;
-    } else {
-        hashes[0] = hash_of<0>(p);
-        if (available >= PREFIX[1]) {
-            hashes[1] = hash_of<1>(p);
-            levels = 2;
-        }
+        link(0, head_of<0>((first & 0xFFFFFFu) * MULTIPLIER * MULTIPLIER), p);
+        link(1, head_of<1>((first & 0xFFFFFFFFFFFFu) * MULTIPLIER * MULTIPLIER), p);
+        link(2, head_of<2>((first * MULTIPLIER + second) * MULTIPLIER), p);
+        return;
     }
-    for (int level = 0; level < levels; ++level) {
-        int32_t& head = heads_[hashes[level]];
-        chains_[to_index(level)][to_index(p & WINDOW_MASK)] = head;
-        head = p;
-    }
+    link(0, hash_of<0>(p), p);
+    if (available >= PREFIX[1]) link(1, hash_of<1>(p), p);
 }
 
 void ChainFinder::insert(int from, int to, int end) {

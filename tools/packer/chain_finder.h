@@ -72,6 +72,7 @@ private:
     size_t hash_of(int p) const;
     size_t hash_of(int level, int p) const;
     void insert(int p, int available);
+    void link(int level, size_t head_at, int p);
     template <int LEVEL>
     static size_t head_of(uint64_t mixed) {
         return HEADS_AT[LEVEL] + static_cast<size_t>(mixed >> (64 - HASH_BITS[LEVEL]));

@@ -1,6 +1,7 @@
 // make_bench_data KIND MIB OUTPUT: writes MIB MiB of the benchmarks' data of
-// KIND (text, noise or program) to OUTPUT, for timing and counting the whole
-// expando process on it (pack it with lzari_pack first).
+// KIND (text, noise, program, english, ab or abc) to OUTPUT, for timing and
+// counting the whole expando process on it (pack it with lzari_pack first)
+// and the whole lzari_pack process.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,12 +10,12 @@
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_bench_data text|noise|program MIB OUTPUT\n");
+        std::fprintf(stderr, "usage: make_bench_data text|noise|program|english|ab|abc MIB OUTPUT\n");
         return 2;
     }
-    const char* kinds[] = {"text", "noise", "program"};
+    const char* kinds[] = {"text", "noise", "program", "english", "ab", "abc"};
     int kind = -1;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 6; ++k) {
         if (std::strcmp(argv[1], kinds[k]) == 0) kind = k;
     }
     const long mib = std::strtol(argv[2], nullptr, 10);

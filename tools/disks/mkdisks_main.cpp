@@ -1,9 +1,10 @@
 // mkdisks: builds the four install disks from the game's three files.
 //
-//   mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR
+//   mkdisks [--images] [--fast] [--programs DIR | --stand-ins] GAMEDIR OUTDIR
 //
 // Packs zarn.exe, zarn.dat and zarn.fsd from GAMEDIR into _.QX1, _.QX2 and
-// _.QX3, cuts _.QX2 into the pieces _.0XA, _.0XB and _.0XC, and writes
+// _.QX3 (by the packer's best parse: disks are made once and read many times;
+// --fast for its fast one), cuts _.QX2 into the pieces _.0XA, _.0XB and _.0XC, and writes
 // OUTDIR/disk1 .. disk4 with install.exe, expando.exe and splice.exe on
 // disk 1: small DOS stand-ins, or with --programs DIR the files install,
 // expando and splice of DIR. dos never runs a program found on a drive as
@@ -41,7 +42,7 @@ namespace {
 using namespace zarn;
 
 constexpr char NAME[] = "mkdisks";
-constexpr char USAGE[] = "mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR";
+constexpr char USAGE[] = "mkdisks [--images] [--fast] [--programs DIR | --stand-ins] GAMEDIR OUTDIR";
 constexpr std::array<std::string_view, 3> GAME_FILES = {"zarn.exe", "zarn.dat", "zarn.fsd"};
 
 void print_help() {
@@ -51,6 +52,8 @@ void print_help() {
         "and zarn.fsd. Each disk holds at most 1,457,664 bytes (a 1.44 MB floppy).\n"
         "  --images        write the disks as 1.44 MB FAT12 floppy images instead,\n"
         "                  OUTDIR/disk1.img .. disk4.img, the files named in capitals\n"
+        "  --fast          pack by lzari_pack's fast parse, not its best (--best), which\n"
+        "                  makes smaller archives in more time\n"
         "  --programs DIR  put the files install, expando and splice of DIR on disk 1\n"
         "  --stand-ins     put small DOS stand-ins on disk 1 (the default): dos runs its\n"
         "                  own install, expando and splice for them\n"
@@ -120,14 +123,16 @@ int main(int argc, char** argv) {
     std::string programs_dir;
     bool stand_ins = false;
     bool images = false;
+    PackMode pack_mode = PackMode::best;
     std::vector<std::string> positional;
-    enum Option { HELP = 'h', PROGRAMS = 256, STAND_INS, IMAGES, VERSION };
+    enum Option { HELP = 'h', PROGRAMS = 256, STAND_INS, IMAGES, FAST, VERSION };
     static constexpr option LONG_OPTIONS[] = {
         {"help", no_argument, nullptr, HELP},
         {"version", no_argument, nullptr, VERSION},
         {"programs", required_argument, nullptr, PROGRAMS},
         {"stand-ins", no_argument, nullptr, STAND_INS},
         {"images", no_argument, nullptr, IMAGES},
+        {"fast", no_argument, nullptr, FAST},
         {nullptr, 0, nullptr, 0},
     };
     name_option_messages(argv, NAME);
@@ -142,6 +147,7 @@ int main(int argc, char** argv) {
                 break;
             case STAND_INS: stand_ins = true; break;
             case IMAGES: images = true; break;
+            case FAST: pack_mode = PackMode::fast; break;
             default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
     }
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
         const Result<std::vector<uint8_t>> data = read_file(path);
         if (!data.ok()) return failure(data.error);
         if (data.value.size() > UINT32_MAX) return failure(path + " is too large (an archive holds 4 GiB at most)");
-        archives[i] = pack_archive(data.value);
+        archives[i] = pack_archive(data.value, pack_mode);
     }
 
     const DiskLayout layout =

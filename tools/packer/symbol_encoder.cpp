@@ -9,9 +9,7 @@
 namespace zarn {
 
 SymbolEncoder::SymbolEncoder(ByteSink& sink) : sink_(sink), upper_(WHOLE) {
-    codes_.reset();
-    for (int rank = 1; rank <= CODE_COUNT; ++rank)
-        rank_of_code_[codes_.code_at_rank[to_index(rank)]] = static_cast<uint16_t>(rank);
+    model_.reset();
     offsets_.reset();
 }
 
@@ -25,27 +23,21 @@ void SymbolEncoder::put_match(int length, int offset) {
 }
 
 // Narrows the interval to the code's, as the decoder does, dividing by the
-// total through its reciprocal; then the model moves the code to the first
-// rank of its run of equal weights, swapping it with the code there (halving
-// first, when it does, moves no code).
+// total through its reciprocal; then the model counts the code.
 void SymbolEncoder::put_code(int code) {
-    const int rank = rank_of_code_[to_index(code)];
+    const FastCodeModel& codes = model_.codes;
+    const int rank = model_.rank(code);
     const uint32_t range = upper_ - lower_;
-    const uint64_t reciprocal = codes_.total_reciprocal();
-    upper_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank - 1), reciprocal);
-    lower_ = lower_ + divide_by_reciprocal(range * codes_.rank_tail(rank), reciprocal);
+    const uint64_t reciprocal = codes.total_reciprocal();
+    upper_ = lower_ + divide_by_reciprocal(range * codes.rank_tail(rank - 1), reciprocal);
+    lower_ = lower_ + divide_by_reciprocal(range * codes.rank_tail(rank), reciprocal);
     renormalise();
-    codes_.update(rank);
-    const uint16_t moved = codes_.code_at_rank[to_index(rank)];
-    if (moved != code) {
-        rank_of_code_[to_index(code)] = rank_of_code_[moved];
-        rank_of_code_[moved] = static_cast<uint16_t>(rank);
-    }
+    model_.count(code);
 }
 
 bool SymbolEncoder::literals_code_shorter(const uint8_t* bytes, int offset) const {
-    const auto weight = [this](int code) -> uint64_t { return codes_.rank_weight[rank_of_code_[to_index(code)]]; };
-    const uint64_t total = codes_.total();
+    const auto weight = [this](int code) -> uint64_t { return code_weight(code); };
+    const uint64_t total = model_.total();
     const uint64_t first = weight(bytes[0]);
     const uint64_t second = weight(bytes[1]) + (bytes[1] == bytes[0]);
     const uint64_t third = weight(bytes[2]) + (bytes[2] == bytes[0]) + (bytes[2] == bytes[1]);
@@ -124,6 +116,7 @@ void SymbolEncoder::put_bits(uint32_t bits, int count) {
 
 void SymbolEncoder::flush() {
     if (used_ > 0 && !failed_) failed_ = !sink_.write(std::span(buffer_.data(), static_cast<size_t>(used_)));
+    written_ += static_cast<uint64_t>(used_);
     used_ = 0;
 }
 

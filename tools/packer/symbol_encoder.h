@@ -8,9 +8,10 @@
 #include <array>
 #include <cstdint>
 
-#include "archive/fast_code_model.h"
 #include "archive/offset_model.h"
+#include "base/to_index.h"
 #include "tools/packer/byte_stream.h"
+#include "tools/packer/ranked_code_model.h"
 
 namespace zarn {
 
@@ -33,6 +34,16 @@ public:
     // length code and its offset.
     bool literals_code_shorter(const uint8_t* bytes, int offset) const;
 
+    // The model's weight of `code` (a byte, or a match length + 253) and its
+    // total, as they stand: the code's chance is weight / total.
+    uint16_t code_weight(int code) const { return model_.weight(code); }
+    uint16_t code_total() const { return model_.total(); }
+    const RankedCodeModel& code_model() const { return model_; }
+
+    // Bytes of the coded stream handed to the sink so far (all of them once
+    // finished).
+    uint64_t written() const { return written_; }
+
 private:
     static constexpr int BUFFER_SIZE = 1 << 16;
 
@@ -44,8 +55,7 @@ private:
 
     ByteSink& sink_;
     bool failed_ = false;
-    FastCodeModel codes_;
-    std::array<uint16_t, CODE_COUNT> rank_of_code_;  // the inverse of codes_.code_at_rank
+    RankedCodeModel model_;
     OffsetModel offsets_;
     uint32_t lower_ = 0;
     uint32_t upper_;
@@ -53,6 +63,7 @@ private:
     uint64_t bits_ = 0;     // the low `bit_count_` bits wait to fill a byte
     int bit_count_ = 0;
     int used_ = 0;
+    uint64_t written_ = 0;
     std::array<uint8_t, BUFFER_SIZE> buffer_;
 };
 

@@ -100,9 +100,10 @@ TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
             EXPECT_FALSE(piece.empty());
             second.insert(second.end(), piece.begin(), piece.end());
         }
-        EXPECT_TRUE(first == zarn::pack_archive(game.exe));
-        EXPECT_TRUE(second == zarn::pack_archive(game.dat));
-        EXPECT_TRUE(third == zarn::pack_archive(game.fsd));
+        // Packed by the best parse, the default.
+        EXPECT_TRUE(first == zarn::pack_archive(game.exe, zarn::PackMode::best));
+        EXPECT_TRUE(second == zarn::pack_archive(game.dat, zarn::PackMode::best));
+        EXPECT_TRUE(third == zarn::pack_archive(game.fsd, zarn::PackMode::best));
         EXPECT_TRUE(expand(first) == game.exe);
         EXPECT_TRUE(expand(second) == game.dat);
         EXPECT_TRUE(expand(third) == game.fsd);
@@ -118,6 +119,28 @@ TEST_F(Mkdisks, WritesEachDiskWithArchivesThatDecodeToTheGame) {
     // Nothing but what the tests made and the disk sets.
     EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game-small", "programs-small", "disks-small", "game-big",
                                                          "programs-big", "disks-big"}));
+}
+
+// With --fast the archives are the fast parse's; without it, the best
+// parse's, which are no larger (and here, where words repeat, smaller).
+TEST_F(Mkdisks, FastPacksByTheFastParse) {
+    const Game game = {text(30000, 5), text(50000, 6), text(20000, 7)};
+    const fs::path game_dir = make_game("game", game);
+    const RunResult fast = mkdisks({"--fast", game_dir.string(), (scratch_ / "fast").string()});
+    ASSERT_EQ(fast.status, 0) << fast.out;
+    const RunResult best = mkdisks({game_dir.string(), (scratch_ / "best").string()});
+    ASSERT_EQ(best.status, 0) << best.out;
+    const std::pair<const char*, const Bytes*> archives[] = {{"disk1/_.QX1", &game.exe}, {"disk4/_.QX3", &game.fsd}};
+    for (const auto& [name, data] : archives) {
+        SCOPED_TRACE(name);
+        const Bytes fast_archive = read_bytes(scratch_ / "fast" / name).value_or(Bytes{});
+        const Bytes best_archive = read_bytes(scratch_ / "best" / name).value_or(Bytes{});
+        EXPECT_TRUE(fast_archive == zarn::pack_archive(*data, zarn::PackMode::fast));
+        EXPECT_TRUE(best_archive == zarn::pack_archive(*data, zarn::PackMode::best));
+        EXPECT_LT(best_archive.size(), fast_archive.size());
+        EXPECT_TRUE(expand(fast_archive) == *data);
+        EXPECT_TRUE(expand(best_archive) == *data);
+    }
 }
 
 struct TooBigCase {
@@ -185,7 +208,8 @@ TEST_F(Mkdisks, UsesOnlyAMissingEmptyOrEarlierOutputDirectory) {
         const RunResult run = run_into(game_b, scratch_ / "new");
         ASSERT_EQ(run.status, 0) << run.out;
         expect_layout(scratch_ / "new");
-        EXPECT_TRUE(read_bytes(scratch_ / "new" / "disk1" / "_.QX1") == zarn::pack_archive(text(4000, 4)));
+        EXPECT_TRUE(read_bytes(scratch_ / "new" / "disk1" / "_.QX1") ==
+                    zarn::pack_archive(text(4000, 4), zarn::PackMode::best));
     }
     EXPECT_EQ(names_in(scratch_), (std::set<std::string>{"game-a", "game-b", "programs", "new", "empty"}));
 
@@ -342,7 +366,8 @@ TEST_F(Mkdisks, BadUseAndMissingInputs) {
 
     const RunResult help = mkdisks({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: mkdisks [--images] [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0), 0u)
+    EXPECT_EQ(help.out.rfind("usage: mkdisks [--images] [--fast] [--programs DIR | --stand-ins] GAMEDIR OUTDIR\n", 0),
+              0u)
         << help.out;
 }
 

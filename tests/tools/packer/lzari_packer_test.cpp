@@ -1,10 +1,12 @@
-// Archives made by the packer decode back to their data, byte for byte, and an
-// input streamed in small reads packs into the same bytes as one in memory.
+// Archives made by the packer, in either mode, decode back to their data,
+// byte for byte; an input streamed in small reads packs into the same bytes
+// as one in memory; the best mode is never larger than the fast one.
 #include "tools/packer/lzari_packer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -68,6 +70,19 @@ std::vector<uint8_t> skewed(size_t size) {
     return out;
 }
 
+// Random letters of a small alphabet: few strings of every length.
+std::vector<uint8_t> letters(size_t size, const char* alphabet, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const size_t count = std::strlen(alphabet);
+    std::vector<uint8_t> out(size);
+    for (auto& b : out) b = static_cast<uint8_t>(alphabet[rng() % count]);
+    return out;
+}
+
+constexpr PackMode BOTH_MODES[] = {PackMode::fast, PackMode::best};
+
+const char* mode_name(PackMode mode) { return mode == PackMode::fast ? "fast" : "best"; }
+
 TEST(RoundTrip, Corpus) {
     constexpr size_t UNIT = 70 * 4096;
     struct Case {
@@ -101,15 +116,68 @@ TEST(RoundTrip, Corpus) {
              for (int i = 0; i < 20; ++i) out.insert(out.end(), b.begin(), b.end());
              return out;
          }()},
+        {"a short text", text_like(378, 10)},
+        {"random a and b", letters(300000, "ab", 11)},
+        {"random a, b and c", letters(300000, "abc", 12)},
+        {"spaces and zeros, as the window starts",
+         [] {
+             std::vector<uint8_t> out(5000, ' ');
+             out.insert(out.end(), 100, 0);
+             out.insert(out.end(), 3000, ' ');
+             return out;
+         }()},
+        {"long runs of spaces between words",
+         [] {
+             std::vector<uint8_t> out;
+             for (int i = 0; out.size() < 200000; ++i) {
+                 out.insert(out.end(), static_cast<size_t>(i * 37 % 200), ' ');
+                 const auto t = text_like(20, static_cast<uint32_t>(i));
+                 out.insert(out.end(), t.begin(), t.end());
+             }
+             return out;
+         }()},
     };
-    for (const auto& c : cases) {
-        const auto archive = pack_archive(c.data);
-        ASSERT_GE(archive.size(), 4u) << c.name;
-        EXPECT_EQ(length_from_field(archive.data()), c.data.size()) << c.name;
-        const auto result = test::expand_whole(archive);
-        EXPECT_EQ(result.status, ExpandStatus::ok) << c.name;
-        EXPECT_TRUE(result.output == c.data)
-            << c.name << ": decoded " << result.output.size() << " of " << c.data.size() << " bytes, not equal";
+    for (const PackMode mode : BOTH_MODES) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode_name(mode)) + ", " + c.name);
+            const auto archive = pack_archive(c.data, mode);
+            ASSERT_GE(archive.size(), 4u);
+            EXPECT_EQ(length_from_field(archive.data()), c.data.size());
+            for (const DecoderPath path : BOTH_PATHS) {
+                const auto result = test::expand_whole(archive, path);
+                EXPECT_EQ(result.status, ExpandStatus::ok) << path_name(path);
+                EXPECT_TRUE(result.output == c.data) << path_name(path) << ": decoded " << result.output.size()
+                                                     << " of " << c.data.size() << " bytes, not equal";
+            }
+        }
+    }
+}
+
+// The best mode keeps the smaller of its two streams, so it is never larger
+// than the fast mode; where the data repeats itself its own parse is
+// smaller outright.
+TEST(RoundTrip, BestIsNeverLargerThanFast) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"text", text_like(200000, 13), true},
+        {"mixed", mixed(1024 * 1024), true},
+        {"random a and b", letters(200000, "ab", 14), true},
+        {"skewed", skewed(200000), true},
+        {"random bytes", random_bytes(100000, 15), false},
+        {"one byte", {7}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fast = pack_archive(c.data, PackMode::fast);
+        const auto best = pack_archive(c.data, PackMode::best);
+        EXPECT_LE(best.size(), fast.size());
+        if (c.repeats) {
+            EXPECT_LT(best.size(), fast.size());
+        }
     }
 }
 
@@ -141,14 +209,30 @@ public:
 // coded stream is the one packed from memory.
 TEST(RoundTrip, StreamedInSmallReadsGivesTheSameArchive) {
     const auto data = mixed(2 * 1024 * 1024 + 12345);
-    TrickleSource source(data, false);
     const auto field = length_field(static_cast<uint32_t>(data.size()));
-    std::vector<uint8_t> archive(field.begin(), field.end());
-    VectorSink sink(archive);
-    const PackResult result = pack_stream(source, sink);
-    EXPECT_EQ(result.status, PackStatus::ok);
-    EXPECT_EQ(result.length, data.size());
-    EXPECT_TRUE(archive == pack_archive(data));
+    {
+        TrickleSource source(data, false);
+        std::vector<uint8_t> archive(field.begin(), field.end());
+        VectorSink sink(archive);
+        const PackResult result = pack_stream(source, sink);
+        EXPECT_EQ(result.status, PackStatus::ok);
+        EXPECT_EQ(result.length, data.size());
+        EXPECT_TRUE(archive == pack_archive(data, PackMode::fast));
+    }
+    {
+        // Both streams of the best mode; the fast one is the fast mode's.
+        TrickleSource source(data, false);
+        std::vector<uint8_t> best(field.begin(), field.end());
+        std::vector<uint8_t> fast(field.begin(), field.end());
+        VectorSink best_sink(best);
+        VectorSink fast_sink(fast);
+        const PackResult result = pack_stream_best(source, best_sink, fast_sink);
+        EXPECT_EQ(result.status, PackStatus::ok);
+        EXPECT_EQ(result.length, data.size());
+        EXPECT_EQ(result.keep, PackMode::best);
+        EXPECT_TRUE(fast == pack_archive(data, PackMode::fast));
+        EXPECT_TRUE(best == pack_archive(data, PackMode::best));
+    }
 }
 
 TEST(RoundTrip, ReadAndWriteFailuresAreReported) {
@@ -160,6 +244,16 @@ TEST(RoundTrip, ReadAndWriteFailuresAreReported) {
     MemorySource source(data);
     FailingSink full;
     EXPECT_EQ(pack_stream(source, full).status, PackStatus::write_failed);
+
+    // The best mode, its source failing, or either of its sinks.
+    TrickleSource failing_again(data, true);
+    std::vector<uint8_t> other;
+    VectorSink other_sink(other);
+    EXPECT_EQ(pack_stream_best(failing_again, sink, other_sink).status, PackStatus::read_failed);
+    MemorySource again(data);
+    EXPECT_EQ(pack_stream_best(again, full, other_sink).status, PackStatus::write_failed);
+    MemorySource once_more(data);
+    EXPECT_EQ(pack_stream_best(once_more, other_sink, full).status, PackStatus::write_failed);
 }
 
 TEST(RoundTrip, RepetitiveDataShrinks) {

@@ -64,9 +64,8 @@ size_t ChainFinder::hash_of(int level, int p) const {
         // One load for the first eight bytes of every prefix: the same
         // numbers hash_of makes.
         const uint64_t first = load_low_first(&buffer_[to_index(p)]);
-        uint32_t last = 0;
-        std::memcpy(&last, &buffer_[to_index(p + 8)], PREFIX[2] - 8);
-        uint64_t second = last;
+        uint64_t second = 0;
+        std::memcpy(&second, &buffer_[to_index(p + 8)], PREFIX[2] - 8);
         if constexpr (std::endian::native == std::endian::big) second = __builtin_bswap64(second);
         link(0, head_of<0>((first & 0xFFFFFFu) * MULTIPLIER * MULTIPLIER), p);
         link(1, head_of<1>((first & 0xFFFFFFFFFFFFu) * MULTIPLIER * MULTIPLIER), p);

@@ -30,6 +30,7 @@
 #include "base/result.h"
 #include "base/standard_streams.h"
 #include "platform/files/posix_files.h"
+#include "platform/launcher/dos_option_table.h"
 #include "system/dos_services.h"
 
 namespace {
@@ -39,42 +40,17 @@ using namespace zarn;
 constexpr char NAME[] = "zarn-setup";
 constexpr char USAGE[] = "zarn-setup [DOS-OPTION...] DISKSET DIR";
 
-// dos's options, as getopt_long reads them, with whether each takes an
-// argument, so that an option and its argument are passed on together
-// (dos --help says what each does). --drive, --mount and --disk are looked
-// at; the others go on as they are.
-enum Option {
-    HELP = 'h',
-    VERSION = 256,
-    DRIVE,
-    MOUNT,
-    DISK,
-    PATH,
-    PROGRAM,
-    CODE_PAGE_437,
-    KEYS,
-    KEYS_FILE,
-    HEADLESS,
-    SCREEN_LOG,
-    AUTO_SWAP
-};
-
-constexpr option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, HELP},
-    {"version", no_argument, nullptr, VERSION},
-    {"drive", required_argument, nullptr, DRIVE},
-    {"mount", required_argument, nullptr, MOUNT},
-    {"disk", required_argument, nullptr, DISK},
-    {"path", required_argument, nullptr, PATH},
-    {"program", required_argument, nullptr, PROGRAM},
-    {"code-page-437", no_argument, nullptr, CODE_PAGE_437},
-    {"keys", required_argument, nullptr, KEYS},
-    {"keys-file", required_argument, nullptr, KEYS_FILE},
-    {"headless", no_argument, nullptr, HEADLESS},
-    {"screen-log", required_argument, nullptr, SCREEN_LOG},
-    {"auto-swap", no_argument, nullptr, AUTO_SWAP},
-    {nullptr, 0, nullptr, 0},
-};
+// dos's options (platform/launcher/dos_option_table.h), less --list:
+// zarn-setup always starts the installer, so getopt takes --list for an
+// option it does not know. An option and its argument are passed on
+// together; --drive, --mount and --disk are looked at, the others go on as
+// they are.
+std::vector<option> passed_on_options() {
+    std::vector<option> options;
+    for (const option& o : host::DOS_LONG_OPTIONS)
+        if (o.val != host::DOS_LIST) options.push_back(o);
+    return options;
+}
 
 void print_help() {
     std::printf(
@@ -164,28 +140,29 @@ int main(int argc, char** argv) {
     name_option_messages(argv, NAME);
     std::vector<std::string> passed;  // the DOS-OPTIONs' words, as written
     // "+": the options end at DISKSET.
-    for (int from = optind, option; (option = getopt_long(argc, argv, "+h", LONG_OPTIONS, nullptr)) != -1;
+    const std::vector<option> options = passed_on_options();
+    for (int from = optind, option; (option = getopt_long(argc, argv, "+h", options.data(), nullptr)) != -1;
          from = optind) {
         switch (option) {
-            case HELP: print_help(); return 0;
-            case VERSION: return print_version(NAME);
-            case DRIVE: return refuse("--drive: zarn-setup makes drive A current itself");
-            case MOUNT:
-            case DISK: {
-                const char* given = option == MOUNT ? "--mount" : "--disk";
+            case host::DOS_HELP: print_help(); return 0;
+            case host::DOS_VERSION: return print_version(NAME);
+            case host::DOS_DRIVE: return refuse("--drive: zarn-setup makes drive A current itself");
+            case host::DOS_MOUNT:
+            case host::DOS_DISK: {
+                const char* given = option == host::DOS_MOUNT ? "--mount" : "--disk";
                 const char letter = letter_of(optarg);
                 if (letter == 'A') return refuse(std::string(given) + " A=: zarn-setup mounts DISKSET on A itself");
                 if (letter == 'C') return refuse(std::string(given) + " C=: zarn-setup mounts DIR on C itself");
                 break;
             }
-            case PATH:
-            case PROGRAM:
-            case CODE_PAGE_437:
-            case KEYS:
-            case KEYS_FILE:
-            case HEADLESS:
-            case SCREEN_LOG:
-            case AUTO_SWAP: break;
+            case host::DOS_PATH:
+            case host::DOS_PROGRAM:
+            case host::DOS_CODE_PAGE_437:
+            case host::DOS_KEYS:
+            case host::DOS_KEYS_FILE:
+            case host::DOS_HEADLESS:
+            case host::DOS_SCREEN_LOG:
+            case host::DOS_AUTO_SWAP: break;
             default: return suggest_help(NAME);  // getopt_long has said what was wrong
         }
         passed.insert(passed.end(), argv + from, argv + optind);

@@ -1,48 +1,12 @@
 #include "platform/launcher/dos_options.h"
 
-#include <getopt.h>
-
 #include "platform/dos/drive_table.h"
 #include "platform/dos/program_search.h"
+#include "platform/launcher/dos_option_table.h"
 
 namespace zarn::host {
 
 namespace {
-
-enum Option {
-    HELP = 'h',
-    MOUNT = 256,
-    DISK,
-    LIST,
-    DRIVE,
-    PATH,
-    PROGRAM,
-    CODE_PAGE_437,
-    VERSION,
-    KEYS,
-    KEYS_FILE,
-    HEADLESS,
-    SCREEN_LOG,
-    AUTO_SWAP,
-};
-
-constexpr option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, HELP},
-    {"version", no_argument, nullptr, VERSION},
-    {"mount", required_argument, nullptr, MOUNT},
-    {"disk", required_argument, nullptr, DISK},
-    {"list", no_argument, nullptr, LIST},
-    {"drive", required_argument, nullptr, DRIVE},
-    {"path", required_argument, nullptr, PATH},
-    {"program", required_argument, nullptr, PROGRAM},
-    {"code-page-437", no_argument, nullptr, CODE_PAGE_437},
-    {"keys", required_argument, nullptr, KEYS},
-    {"keys-file", required_argument, nullptr, KEYS_FILE},
-    {"headless", no_argument, nullptr, HEADLESS},
-    {"screen-log", required_argument, nullptr, SCREEN_LOG},
-    {"auto-swap", no_argument, nullptr, AUTO_SWAP},
-    {nullptr, 0, nullptr, 0},
-};
 
 constexpr std::string_view OPTION_LIST =
     "Mounts host directories, floppy images and archives as DOS drives and runs PROGRAM on them.\n"
@@ -101,14 +65,14 @@ Result<DosOptions> parse_dos_options(std::span<char* const> argv) {
     optind = 0;  // from the start, whatever was read before
     const int argc = static_cast<int>(argv.size());
     // "+": the options end at PROGRAM; what follows is PROGRAM's own.
-    for (int option; (option = getopt_long(argc, argv.data(), "+h", LONG_OPTIONS, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv.data(), "+h", DOS_LONG_OPTIONS, nullptr)) != -1;) {
         switch (option) {
-            case HELP: o.action = DosAction::help; return o;
-            case VERSION: o.action = DosAction::version; return o;
-            case MOUNT:
-            case DISK: o.mounts.push_back({optarg, option == DISK ? MountAs::one_disk : MountAs::set}); break;
-            case LIST: o.action = DosAction::list; break;
-            case DRIVE: {
+            case DOS_HELP: o.action = DosAction::help; return o;
+            case DOS_VERSION: o.action = DosAction::version; return o;
+            case DOS_MOUNT:
+            case DOS_DISK: o.mounts.push_back({optarg, option == DOS_DISK ? MountAs::one_disk : MountAs::set}); break;
+            case DOS_LIST: o.action = DosAction::list; break;
+            case DOS_DRIVE: {
                 std::string_view letter = optarg;
                 if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
                 if (letter.size() != 1 || drive_number(letter[0]) == 0)
@@ -116,8 +80,8 @@ Result<DosOptions> parse_dos_options(std::span<char* const> argv) {
                 o.start_drive = drive_number(letter[0]);
                 break;
             }
-            case PATH: o.dos_path = optarg; break;
-            case PROGRAM: {
+            case DOS_PATH: o.dos_path = optarg; break;
+            case DOS_PROGRAM: {
                 Result<UserProgram> given = parse_user_program(optarg);
                 if (!given.ok()) return Failure{"--program " + std::string(optarg) + ": " + given.error};
                 if (!stand_in_for(StandInPrograms{"", o.user_programs}, given.value.name).empty())
@@ -125,15 +89,15 @@ Result<DosOptions> parse_dos_options(std::span<char* const> argv) {
                 o.user_programs.push_back(std::move(given.value));
                 break;
             }
-            case CODE_PAGE_437: o.code_page_437 = true; break;
-            case KEYS:
-            case KEYS_FILE:
+            case DOS_CODE_PAGE_437: o.code_page_437 = true; break;
+            case DOS_KEYS:
+            case DOS_KEYS_FILE:
                 if (o.keys || o.keys_file) return Failure{"give --keys or --keys-file once"};
-                (option == KEYS ? o.keys : o.keys_file) = optarg;
+                (option == DOS_KEYS ? o.keys : o.keys_file) = optarg;
                 break;
-            case HEADLESS: o.headless = true; break;
-            case SCREEN_LOG: o.screen_log = optarg; break;
-            case AUTO_SWAP: o.auto_swap = true; break;
+            case DOS_HEADLESS: o.headless = true; break;
+            case DOS_SCREEN_LOG: o.screen_log = optarg; break;
+            case DOS_AUTO_SWAP: o.auto_swap = true; break;
             default: return Failure{std::string(SAID_BY_GETOPT)};
         }
     }

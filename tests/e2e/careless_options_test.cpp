@@ -39,11 +39,7 @@ class CarelessOptions : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_regular_file(DEMO_DISKS / "disk1" / "_.QX1")) << "no demo disks in " << DEMO_DISKS;
-        for (int disk = 1; disk <= 4; ++disk) {
-            const std::string name = "disk" + std::to_string(disk);
-            fs::create_directories(at("set") / name);
-            fs::copy(DEMO_DISKS / name, at("set") / name, fs::copy_options::recursive);
-        }
+        copy_demo_disks(DEMO_DISKS, at("set"));
         fs::create_directories(at("c"));
     }
 

@@ -32,12 +32,6 @@ const std::string DOS = DOS_PATH;
 // three disk prompts (the swaps are --auto-swap's).
 constexpr char KEYS[] = "xcZARN{Enter}yxxx";
 
-// Demo disk `disk` (1-4) copied to `to`.
-void copy_disk(int disk, const fs::path& to) {
-    fs::create_directories(to);
-    fs::copy(DEMO_DISKS / ("disk" + std::to_string(disk)), to, fs::copy_options::recursive);
-}
-
 class DiskSets : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,11 +40,6 @@ protected:
     }
 
     fs::path at(const std::string& relative) const { return fs::path(temp_.at(relative)); }
-
-    // The four disks as folders named name_of(1..4) in `dir`.
-    void disk_folders(const fs::path& dir, const std::function<std::string(int)>& name_of) const {
-        for (int disk = 1; disk <= 4; ++disk) copy_disk(disk, dir / name_of(disk));
-    }
 
     // dos --headless --auto-swap with KEYS, drive C an empty folder mounted
     // first, `mount` (the options for A) after it: dos must start on A
@@ -74,8 +63,6 @@ protected:
     TempDir temp_;
 };
 
-std::string disk_n(int disk) { return "disk" + std::to_string(disk); }
-
 TEST_F(DiskSets, EveryShapeInstallsTheGame) {
     if (!have_archivers()) GTEST_SKIP() << NO_ARCHIVERS;
     struct Shape {
@@ -87,7 +74,7 @@ TEST_F(DiskSets, EveryShapeInstallsTheGame) {
         return file.parent_path();
     };
     const auto desktop = [&](const fs::path& top) {
-        disk_folders(top / "Zarn", [](int d) { return "Disk " + std::to_string(d); });
+        copy_demo_disks(DEMO_DISKS, top / "Zarn", [](int d) { return "Disk " + std::to_string(d); });
         for (int d = 1; d <= 4; ++d) write_file(top / "__MACOSX" / "Zarn" / ("._Disk " + std::to_string(d)), "meta");
         write_file(top / "Zarn" / ".DS_Store", "meta");
     };
@@ -99,17 +86,17 @@ TEST_F(DiskSets, EveryShapeInstallsTheGame) {
     const Shape shapes[] = {
         {"folders and a README.TXT",
          [&] {
-             disk_folders(at("s1"), disk_n);
+             copy_demo_disks(DEMO_DISKS, at("s1"), demo_disk_name);
              return with(at("s1/README.TXT"), "read me");
          }},
         {"folders and a .DS_Store",
          [&] {
-             disk_folders(at("s2"), disk_n);
+             copy_demo_disks(DEMO_DISKS, at("s2"), demo_disk_name);
              return with(at("s2/.DS_Store"), "meta");
          }},
         {"folders numbered 1 to 4",
          [&] {
-             disk_folders(at("s3"), [](int d) { return std::to_string(d); });
+             copy_demo_disks(DEMO_DISKS, at("s3"), [](int d) { return std::to_string(d); });
              return at("s3");
          }},
         {"a desktop's folder",
@@ -129,7 +116,7 @@ TEST_F(DiskSets, EveryShapeInstallsTheGame) {
          }},
         {"a tar.gz of folders and a README.TXT",
          [&] {
-             disk_folders(at("s7"), disk_n);
+             copy_demo_disks(DEMO_DISKS, at("s7"), demo_disk_name);
              write_file(at("s7/README.TXT"), "read me");
              return archived("tar.gz", at("s7"), "disks.tar.gz");
          }},
@@ -137,42 +124,42 @@ TEST_F(DiskSets, EveryShapeInstallsTheGame) {
          [&] {
              fs::create_directories(at("s8"));
              for (int d = 1; d <= 4; ++d)
-                 fs::copy_file(DEMO_IMAGES / (disk_n(d) + ".img"), at("s8") / (disk_n(d) + ".img"));
+                 fs::copy_file(DEMO_IMAGES / (demo_disk_name(d) + ".img"), at("s8") / (demo_disk_name(d) + ".img"));
              return with(at("s8/readme.txt"), "read me");
          }},
         {"a zip of images and a readme",
          [&] {
              fs::create_directories(at("s9"));
              for (int d = 1; d <= 4; ++d)
-                 fs::copy_file(DEMO_IMAGES / (disk_n(d) + ".img"), at("s9") / (disk_n(d) + ".img"));
+                 fs::copy_file(DEMO_IMAGES / (demo_disk_name(d) + ".img"), at("s9") / (demo_disk_name(d) + ".img"));
              write_file(at("s9/README"), "read me");
              return archived("zip", at("s9"), "images.zip");
          }},
         {"a wrapper with a manual",
          [&] {
-             disk_folders(at("s10/Zarn"), disk_n);
+             copy_demo_disks(DEMO_DISKS, at("s10/Zarn"), demo_disk_name);
              write_file(at("s10/Zarn/MANUAL.TXT"), "manual");
              return at("s10");
          }},
         {"a zip of a wrapper with a manual",
          [&] {
-             disk_folders(at("s11/Zarn"), disk_n);
+             copy_demo_disks(DEMO_DISKS, at("s11/Zarn"), demo_disk_name);
              write_file(at("s11/Zarn/MANUAL.TXT"), "manual");
              return archived("zip", at("s11"), "wrapped.zip");
          }},
         {"a zip a disk",
          [&] {
              for (int d = 1; d <= 4; ++d) {
-                 copy_disk(d, at("stage" + std::to_string(d)));
+                 copy_demo_disk(DEMO_DISKS, d, at("stage" + std::to_string(d)));
                  fs::create_directories(at("s12"));
-                 EXPECT_TRUE(
-                     make_archive("zip", temp_.at("stage" + std::to_string(d)), temp_.at("s12/" + disk_n(d) + ".zip")));
+                 EXPECT_TRUE(make_archive("zip", temp_.at("stage" + std::to_string(d)),
+                                          temp_.at("s12/" + demo_disk_name(d) + ".zip")));
              }
              return with(at("s12/README.TXT"), "read me");
          }},
         {"one folder of every file",
          [&] {
-             for (int d = 1; d <= 4; ++d) fs::copy(DEMO_DISKS / disk_n(d), at("s13"), fs::copy_options::recursive);
+             for (int d = 1; d <= 4; ++d) copy_demo_disk(DEMO_DISKS, d, at("s13"));
              return with(at("s13/README.TXT"), "read me");
          }},
     };
@@ -199,7 +186,7 @@ std::string file_line(const std::string& name, const std::string& size) {
 // disks' names sort: the lower-case programs, then "_." names).
 std::string files_of(int disk) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(DEMO_DISKS / disk_n(disk)))
+    for (const auto& entry : fs::directory_iterator(DEMO_DISKS / demo_disk_name(disk)))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -207,14 +194,14 @@ std::string files_of(int disk) {
     });
     std::string out;
     for (const std::string& name : names)
-        out += file_line(name, grouped_digits(fs::file_size(DEMO_DISKS / disk_n(disk) / name)));
+        out += file_line(name, grouped_digits(fs::file_size(DEMO_DISKS / demo_disk_name(disk) / name)));
     return out;
 }
 
 TEST_F(DiskSets, ListSaysWhatEachMountBecame) {
     if (!have_archivers()) GTEST_SKIP() << NO_ARCHIVERS;
     // A desktop's zip: a changer below the wrapper, the strays left out.
-    disk_folders(at("desk/Zarn"), [](int d) { return "Disk " + std::to_string(d); });
+    copy_demo_disks(DEMO_DISKS, at("desk/Zarn"), [](int d) { return "Disk " + std::to_string(d); });
     write_file(at("desk/__MACOSX/Zarn/._Disk 1"), "meta");
     write_file(at("desk/Zarn/MANUAL.TXT"), "manual");
     const fs::path zip = at("desktop.zip");
@@ -222,7 +209,7 @@ TEST_F(DiskSets, ListSaysWhatEachMountBecame) {
     // Images and a readme in a folder; an empty drive C.
     for (int d = 1; d <= 2; ++d) {
         fs::create_directories(at("imgs"));
-        fs::copy_file(DEMO_IMAGES / (disk_n(d) + ".img"), at("imgs") / (disk_n(d) + ".img"));
+        fs::copy_file(DEMO_IMAGES / (demo_disk_name(d) + ".img"), at("imgs") / (demo_disk_name(d) + ".img"));
     }
     write_file(at("imgs/README.TXT"), "read me");
     fs::create_directories(at("c"));
@@ -241,8 +228,9 @@ TEST_F(DiskSets, ListSaysWhatEachMountBecame) {
     expected += "  left out: Zarn/MANUAL.TXT (a document beside the disks)\n";
     expected += "B: a changer of 2 disks\n";
     for (int d = 1; d <= 2; ++d) {
-        expected += "  disk " + std::to_string(d) + " of 2: " + disk_n(d) + ".img" + (d == 1 ? " (in the drive)" : "") +
-                    "\n    FAT12 image of 1.44 MB: " + temp_.at("imgs/" + disk_n(d) + ".img") + "\n";
+        expected += "  disk " + std::to_string(d) + " of 2: " + demo_disk_name(d) + ".img" +
+                    (d == 1 ? " (in the drive)" : "") +
+                    "\n    FAT12 image of 1.44 MB: " + temp_.at("imgs/" + demo_disk_name(d) + ".img") + "\n";
         // An image's names are DOS's own, in capitals.
         std::string files = files_of(d);
         for (char& c : files) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -264,7 +252,7 @@ TEST_F(DiskSets, ListSaysWhatEachMountBecame) {
 // installer asks for a file of it the second time; the prompt stays the
 // installer's own.
 TEST_F(DiskSets, ASetLackingADiskSaysWhichOnce) {
-    for (const int d : {1, 2, 4}) copy_disk(d, at("set/" + disk_n(d)));
+    for (const int d : {1, 2, 4}) copy_demo_disk(DEMO_DISKS, d, at("set/" + demo_disk_name(d)));
     const RunResult r = install_from({"--mount", "A=" + temp_.at("set")}, at("c"));
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.err,
@@ -277,7 +265,7 @@ TEST_F(DiskSets, ASetLackingADiskSaysWhichOnce) {
 // With no drive that can be written among C to F, dos says so before the
 // installer starts (which still shows its drive screen).
 TEST_F(DiskSets, NoDriveToInstallOnIsSaid) {
-    disk_folders(at("set"), disk_n);
+    copy_demo_disks(DEMO_DISKS, at("set"), demo_disk_name);
     const RunResult r =
         run_program({.argv = {DOS, "--headless", "--keys", "x{Esc}", "--mount", "A=" + temp_.at("set"), "install"},
                      .merge_stderr = false});

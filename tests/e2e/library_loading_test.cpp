@@ -69,15 +69,6 @@ protected:
 
     fs::path at(const std::string& relative) const { return fs::path(temp_.at(relative)); }
 
-    // The four demo disks as folders disk1 .. disk4 in `dir`.
-    void disk_folders(const fs::path& dir) const {
-        for (int disk = 1; disk <= 4; ++disk) {
-            const std::string name = "disk" + std::to_string(disk);
-            fs::create_directories(dir / name);
-            fs::copy(DEMO_DISKS / name, dir / name, fs::copy_options::recursive);
-        }
-    }
-
     // The demo game installed headless from drive A (`disks`, as --mount
     // takes it) into a fresh drive C, every process traced into `traces`.
     void install_traced(const std::string& disks, const fs::path& traces) const {
@@ -96,7 +87,7 @@ protected:
 };
 
 TEST_F(LibraryLoading, AnInstallFromFoldersOrImagesNeverLoadsLibarchive) {
-    disk_folders(at("set"));
+    copy_demo_disks(DEMO_DISKS, at("set"));
     std::string images;
     for (int disk = 1; disk <= 4; ++disk)
         images += (disk > 1 ? "," : "") + (DEMO_IMAGES / ("disk" + std::to_string(disk) + ".img")).string();
@@ -133,7 +124,7 @@ TEST_F(LibraryLoading, ExpandoOnHostPathsNeverLoadsLibarchive) {
 
 TEST_F(LibraryLoading, AnInstallFromAZipLoadsLibarchiveWhereTheZipIsRead) {
     if (!have_archivers()) GTEST_SKIP() << NO_ARCHIVERS;
-    disk_folders(at("set"));
+    copy_demo_disks(DEMO_DISKS, at("set"));
     ASSERT_TRUE(make_archive("zip", temp_.at("set"), temp_.at("set.zip")));
     const fs::path traces = at("traces-zip");
     install_traced(temp_.at("set.zip"), traces);

@@ -34,15 +34,6 @@ protected:
 
     fs::path at(const std::string& relative) const { return fs::path(temp_.at(relative)); }
 
-    // The four demo disks as folders disk1 .. disk4 in `dir`.
-    void disk_folders(const fs::path& dir) const {
-        for (int disk = 1; disk <= 4; ++disk) {
-            const std::string name = "disk" + std::to_string(disk);
-            fs::create_directories(dir / name);
-            fs::copy(DEMO_DISKS / name, dir / name, fs::copy_options::recursive);
-        }
-    }
-
     // dos with `options`, then PROGRAM; a run that does not end within five
     // minutes is ended (a test of a runaway must not run away itself).
     RunResult dos(const std::vector<std::string>& options) const {
@@ -58,7 +49,7 @@ protected:
 // machine: in C:\ZARN, and with disk 4 in drive A (put in by Ctrl-F4 in the
 // installer; no --auto-swap).
 TEST_F(SharedMachine, ABatchGoesOnWhereTheInstallerLeftTheMachine) {
-    disk_folders(at("set"));
+    copy_demo_disks(DEMO_DISKS, at("set"));
     write_file(at("set/disk1/GO.BAT"), "install\r\ncopy zarn.exe again.exe\r\ncopy A:_.QX3 C:\\\r\n");
     const RunResult r = dos({"--headless", "--keys", "xcZARN{Enter}y{Swap}x{Swap}x{Swap}x", "--mount",
                              "A=" + temp_.at("set"), "--mount", "C=" + temp_.at("c"), "--drive", "A", "GO"});
@@ -74,7 +65,7 @@ TEST_F(SharedMachine, ABatchGoesOnWhereTheInstallerLeftTheMachine) {
 // of disk 4 is found with --auto-swap, and not without it.
 TEST_F(SharedMachine, AutoSwapServesEveryProgram) {
     if (!have_archivers()) GTEST_SKIP() << NO_ARCHIVERS;
-    disk_folders(at("set"));
+    copy_demo_disks(DEMO_DISKS, at("set"));
     ASSERT_TRUE(make_archive("zip", temp_.at("set"), temp_.at("set.zip")));
     std::string images;
     for (int disk = 1; disk <= 4; ++disk)
@@ -106,7 +97,7 @@ TEST_F(SharedMachine, AutoSwapServesEveryProgram) {
 // again (install, command, expando and splice all read it).
 TEST_F(SharedMachine, AnInstallIndexesItsArchiveOnce) {
     if (!have_archivers()) GTEST_SKIP() << NO_ARCHIVERS;
-    disk_folders(at("set"));
+    copy_demo_disks(DEMO_DISKS, at("set"));
     write_file(at("set/disk1/GO.BAT"), "install\r\ndos_probe machine\r\n");
     ASSERT_TRUE(make_archive("zip", temp_.at("set"), temp_.at("set.zip")));
     write_file(at("tools/DOS_PROBE.COM"), "MZ");

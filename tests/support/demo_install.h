@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,22 @@
 #include "tools/demo_game/demo_game.h"
 
 namespace zarn::test {
+
+// "disk1" .. "disk4": the demo disks' folders as mkdisks names them.
+inline std::string demo_disk_name(int disk) { return "disk" + std::to_string(disk); }
+
+// Demo disk `disk` (1-4) of the folders in `demo_disks`, its files copied
+// into folder `to` (made as needed).
+inline void copy_demo_disk(const std::filesystem::path& demo_disks, int disk, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(demo_disks / demo_disk_name(disk), to, std::filesystem::copy_options::recursive);
+}
+
+// The four demo disks as folders in `dir`, disk N named name_of(N).
+inline void copy_demo_disks(const std::filesystem::path& demo_disks, const std::filesystem::path& dir,
+                            const std::function<std::string(int)>& name_of = demo_disk_name) {
+    for (int disk = 1; disk <= 4; ++disk) copy_demo_disk(demo_disks, disk, dir / name_of(disk));
+}
 
 // The three game files in `dir`, byte for byte those of `game`, none of
 // them empty, and nothing else.

@@ -111,26 +111,12 @@ TEST_F(CarelessOptions, ALostScreenIsSaidAndTheRunFails) {
     const fs::path left = at("left");
     fs::create_directories(small);
     fs::create_directories(left);
-    const std::vector<std::string> in_namespace = {
-        "unshare",
-        "--user",
-        "--map-root-user",
-        "--mount",
-        "--",
-        "/bin/sh",
-        "-c",
+    const std::vector<std::string> in_namespace = in_own_namespace(
         "small=$1 left=$2; shift 2; mount -t tmpfs -o size=16k zarn \"$small\" || exit 99; "
         "echo earlier > \"$small/screens.log\"; \"$@\"; status=$?; ls -A \"$small\" > \"$left/names\"; "
         "cp \"$small/screens.log\" \"$left/\"; exit $status",
-        "sh",
-        small.string(),
-        left.string()};
-    const RunResult probe = run_program({.argv = [&] {
-        std::vector<std::string> argv = in_namespace;
-        argv.push_back("true");
-        return argv;
-    }()});
-    if (probe.status != 0) GTEST_SKIP() << "no tmpfs in a user namespace here: " << probe.out;
+        {small.string(), left.string()});
+    if (const std::string refused = own_namespace_refused(in_namespace); !refused.empty()) GTEST_SKIP() << refused;
     r = dos({"--headless", "--auto-swap", "--screen-log", (small / "screens.log").string(), "--keys", KEYS, "--mount",
              "A=" + temp_.at("set"), "--mount", "C=" + temp_.at("c"), "install"},
             in_namespace);

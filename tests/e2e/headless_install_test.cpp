@@ -286,26 +286,11 @@ TEST_F(HeadlessInstall, AFullDriveLeavesNoGameFileThatIsNotWhole) {
     const fs::path left = fs::path(temp_.path()) / "left";
     fs::create_directory(target);
     fs::create_directory(left);
-    const std::vector<std::string> in_namespace = {
-        "unshare",
-        "--user",
-        "--map-root-user",
-        "--mount",
-        "--",
-        "/bin/sh",
-        "-c",
+    const std::vector<std::string> in_namespace = in_own_namespace(
         "target=$1 left=$2 size=$3; shift 3; mount -t tmpfs -o size=\"$size\" zarn \"$target\" || exit 99; "
         "\"$@\"; status=$?; cp -a \"$target\"/. \"$left\"/ || exit 98; exit $status",
-        "sh",
-        target.string(),
-        left.string(),
-        std::to_string(room)};
-    const RunResult probe = run_program({.argv = [&] {
-        std::vector<std::string> argv = in_namespace;
-        argv.push_back("true");
-        return argv;
-    }()});
-    if (probe.status != 0) GTEST_SKIP() << "no tmpfs in a user namespace here: " << probe.out;
+        {target.string(), left.string(), std::to_string(room)});
+    if (const std::string refused = own_namespace_refused(in_namespace); !refused.empty()) GTEST_SKIP() << refused;
 
     const RunResult r = run_headless_after(in_namespace, INSTALL_KEYS, numbered(DEMO_DISKS, "disk", ""));
     expect_failed_install(r, left, {"zarn.dat"});

@@ -123,4 +123,19 @@ RunResult run_program(const RunOptions& options) {
     return result;
 }
 
+std::vector<std::string> in_own_namespace(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> words = {"unshare", "--user", "--map-root-user", "--mount", "--", "/bin/sh", "-c",
+                                      script,    "sh"};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+std::string own_namespace_refused(const std::vector<std::string>& prefix) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back("true");
+    const RunResult probe = run_program({.argv = argv});
+    if (probe.status == 0) return {};
+    return "no tmpfs in a user namespace here: " + probe.out;
+}
+
 }  // namespace zarn::test

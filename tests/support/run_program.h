@@ -32,4 +32,14 @@ struct RunResult {
 
 RunResult run_program(const RunOptions& options);
 
+// The words that run a command (put after them) in a user and mount
+// namespace of its own, which needs no privilege, through
+// `/bin/sh -c SCRIPT sh ARGS...`: SCRIPT shifts ARGS away, mounts what it
+// needs (a small tmpfs) and runs "$@".
+std::vector<std::string> in_own_namespace(const std::string& script, const std::vector<std::string>& args);
+
+// Why `prefix` (from in_own_namespace) cannot run a command here, `true`
+// tried in it; "" when it can.
+std::string own_namespace_refused(const std::vector<std::string>& prefix);
+
 }  // namespace zarn::test

@@ -51,11 +51,13 @@ void HeadlessConsole::print(std::string_view text) { screen_.console_write(text)
 
 void HeadlessConsole::show_disk(const DiskShown&) {}
 
-void HeadlessConsole::show_missing(std::string_view line) {
-    if (std::find(missing_said_.begin(), missing_said_.end(), line) != missing_said_.end()) return;
-    missing_said_.emplace_back(line);
+void say_once_on_stderr(std::vector<std::string>& said, std::string_view line) {
+    if (std::find(said.begin(), said.end(), line) != said.end()) return;
+    said.emplace_back(line);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
+
+void HeadlessConsole::show_missing(std::string_view line) { say_once_on_stderr(missing_said_, line); }
 
 HostResult<int> HeadlessConsole::run_program(const std::string& host_path, const std::vector<std::string>& argv,
                                              const std::vector<std::string>* environment) {

@@ -24,6 +24,10 @@ inline constexpr char SCREEN_LOG_VARIABLE[] = "ZARN_SCREEN_LOG_FD";
 // program does not run headless.
 int headless_log_fd();
 
+// What the consoles with no terminal do with show_missing's line: one line
+// on standard error, once for each line (`said` holds those said so far).
+void say_once_on_stderr(std::vector<std::string>& said, std::string_view line);
+
 class HeadlessConsole : public Console {
 public:
     HeadlessConsole(CellScreen& screen, int log_fd) : screen_(screen), log_fd_(log_fd) {}

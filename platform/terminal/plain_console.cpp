@@ -2,7 +2,6 @@
 
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -83,12 +82,7 @@ void set_title(const std::string& title) {
 void PlainConsole::show_disk(const DiskShown& shown) { set_title(disk_title(shown)); }
 
 void PlainConsole::show_missing(std::string_view line) {
-    if (headless_log_fd() >= 0) {
-        if (std::find(missing_said_.begin(), missing_said_.end(), line) != missing_said_.end()) return;
-        missing_said_.emplace_back(line);
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-        return;
-    }
+    if (headless_log_fd() >= 0) return say_once_on_stderr(missing_said_, line);
     set_title(std::string(line));
 }
 

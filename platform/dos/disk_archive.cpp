@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/result.h"
 #include "base/visible_text.h"
@@ -540,14 +539,10 @@ ArchiveLayout layout_of(const ArchiveIndex& index) {
         }
         for (const LeftOut& out : shape.left_out) layout.left_out.push_back({prefix + out.name, out.why});
         if (shape.kind == SetKind::wrapper) {
-            prefix += shape.disks[0] + "/";
+            prefix += shape.disks[0].name + "/";
             continue;
         }
-        std::unordered_set<std::string_view> folders;
-        for (const SetEntry& entry : top)
-            if (entry.folder) folders.insert(entry.name);
-        for (const std::string& disk : shape.disks)
-            layout.disks.push_back(prefix + disk + (folders.count(disk) != 0 ? "/" : ""));
+        for (const SetEntry& disk : shape.disks) layout.disks.push_back(prefix + disk.name + (disk.folder ? "/" : ""));
         return layout;
     }
 }

@@ -228,21 +228,20 @@ DiskSetResult folder_set(const std::string& dir, int depth) {
     if (shape.kind == SetKind::one_disk) return one;
     const std::vector<LeftOut> left_out = shape.left_out;
     if (shape.kind == SetKind::wrapper) {
-        const std::string inside = real_host_path(join_host_path(dir, shape.disks[0]));
+        const std::string inside = real_host_path(join_host_path(dir, shape.disks[0].name));
         if (depth >= MAX_WRAPPERS || inside.empty()) return one;
         DiskSetResult inner = folder_set(inside, depth + 1);
         if (!inner.ok() || !inner.value.changer) return one;
         DiskSet set = std::move(inner.value);
         std::vector<LeftOut> all = left_out;
-        for (LeftOut& out : below(shape.disks[0] + "/", std::move(set.left_out))) all.push_back(std::move(out));
+        for (LeftOut& out : below(shape.disks[0].name + "/", std::move(set.left_out))) all.push_back(std::move(out));
         set.left_out = std::move(all);
         return set;
     }
     DiskSet set{{}, left_out, {}, shape.kind == SetKind::changer};
-    for (const std::string& name : shape.disks) {
+    for (const auto& [name, is_folder] : shape.disks) {
         const std::string path = join_host_path(dir, name);
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (is_folder) {
             const std::string folder = real_host_path(path);
             if (folder.empty()) return Failure{"cannot open " + path};
             set.disks.push_back(folder);

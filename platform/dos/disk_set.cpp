@@ -143,7 +143,7 @@ int disk_number(std::string_view name) {
 SetShape shape_of(std::span<const SetEntry> top, bool archives_are_disks) {
     SetShape shape;
     std::vector<std::string_view> folders;
-    std::vector<std::string_view> disk_files;
+    std::vector<std::string_view> disk_files;  // images and archives
     bool other_file = false;
     for (const SetEntry& entry : top) {
         if (const std::string_view why = left_out_because(entry.name, entry.folder); !why.empty()) {
@@ -158,12 +158,12 @@ SetShape shape_of(std::span<const SetEntry> top, bool archives_are_disks) {
     if (other_file) return shape;
     if (folders.size() == 1 && disk_files.empty()) {
         shape.kind = SetKind::wrapper;
-        shape.disks.emplace_back(folders[0]);
+        shape.disks.push_back({std::string(folders[0]), true});
         return shape;
     }
     if (folders.empty() && disk_files.size() == 1) {
         shape.kind = SetKind::single;
-        shape.disks.emplace_back(disk_files[0]);
+        shape.disks.push_back({std::string(disk_files[0]), false});
         return shape;
     }
     const bool disk_folders =
@@ -171,10 +171,10 @@ SetShape shape_of(std::span<const SetEntry> top, bool archives_are_disks) {
         numbered_one_to_n(folders);
     if (!disk_folders || folders.size() + disk_files.size() < 2) return shape;
     shape.kind = SetKind::changer;
-    for (const std::string_view name : folders) shape.disks.emplace_back(name);
-    for (const std::string_view name : disk_files) shape.disks.emplace_back(name);
+    for (const std::string_view name : folders) shape.disks.push_back({std::string(name), true});
+    for (const std::string_view name : disk_files) shape.disks.push_back({std::string(name), false});
     std::sort(shape.disks.begin(), shape.disks.end(),
-              [](const std::string& a, const std::string& b) { return natural_less(a, b); });
+              [](const SetEntry& a, const SetEntry& b) { return natural_less(a.name, b.name); });
     return shape;
 }
 

@@ -46,8 +46,8 @@ enum class SetKind : uint8_t {
 
 struct SetShape {
     SetKind kind = SetKind::one_disk;
-    std::vector<std::string> disks;  // entry names, as above
-    std::vector<LeftOut> left_out;   // the names left out when deciding
+    std::vector<SetEntry> disks;    // the entries, as above
+    std::vector<LeftOut> left_out;  // the names left out when deciding
 };
 
 // Why a name at a set's top is left out; "" when it is not.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,14 @@ TEST(DiskSet, EachTopMakesItsShape) {
         const std::string what = ::testing::PrintToString(c.top);
         const SetShape shape = shape_of(top_of(c.top), c.archives_are_disks);
         EXPECT_EQ(kind_name(shape.kind), kind_name(c.kind)) << what;
-        EXPECT_EQ(shape.disks, c.disks) << what;
+        std::vector<std::string> disks;
+        for (const SetEntry& disk : shape.disks) {
+            disks.push_back(disk.name);
+            // A disk is a folder as the top has it.
+            const bool listed_as_folder = std::find(c.top.begin(), c.top.end(), disk.name + "/") != c.top.end();
+            EXPECT_EQ(disk.folder, listed_as_folder) << disk.name;
+        }
+        EXPECT_EQ(disks, c.disks) << what;
         std::vector<std::string> left;
         for (const LeftOut& out : shape.left_out) {
             left.push_back(out.name);

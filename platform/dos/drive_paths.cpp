@@ -27,6 +27,24 @@ DrivePath resolve_drive_path(const DriveTable& table, std::string_view path) {
     return look_up_on_drive(table, parse_dos_path(table, path));
 }
 
+std::optional<DiskHolding> other_disk_holding(const DriveTable& table, int drive, std::string_view path) {
+    const Drive* mounted = table.drive(drive);
+    if (mounted == nullptr) return std::nullopt;
+    const int count = static_cast<int>(mounted->disks.size());
+    for (int step = 1; step < count; ++step) {
+        DriveTable trial = table;
+        put_disk(trial, drive, (mounted->disk_in_drive + step) % count);
+        const Drive& in = trial.entry(drive);
+        if (!disk_reachable(in.root(), in.root_identity())) continue;
+        // Looked up again on the new disk: its root is the current
+        // directory there, as after any swap.
+        DrivePath there = resolve_drive_path(trial, path);
+        if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
+        return DiskHolding{std::move(trial), std::move(there)};
+    }
+    return std::nullopt;
+}
+
 DrivePath resolve_for_reading(DriveTable& table, std::string_view path, bool* swapped) {
     if (swapped != nullptr) *swapped = false;
     const DosPathNames parsed = parse_dos_path(table, path);
@@ -35,22 +53,12 @@ DrivePath resolve_for_reading(DriveTable& table, std::string_view path, bool* sw
     if (!table.auto_swap || drive == nullptr || drive->disks.size() < 2 || found.status != PathStatus::ok ||
         found.kind != NodeKind::missing)
         return found;
-    const int count = static_cast<int>(drive->disks.size());
-    for (int step = 1; step < count; ++step) {
-        DriveTable trial = table;
-        put_disk(trial, parsed.drive, (drive->disk_in_drive + step) % count);
-        const Drive& in = trial.entry(parsed.drive);
-        if (!disk_reachable(in.root(), in.root_identity())) continue;
-        // Looked up again on the new disk: its root is the current
-        // directory there, as after any swap.
-        DrivePath there = resolve_drive_path(trial, path);
-        if (there.status != PathStatus::ok || there.kind != NodeKind::file) continue;
-        table = std::move(trial);
-        publish_to_machine(table);
-        if (swapped != nullptr) *swapped = true;
-        return there;
-    }
-    return found;
+    std::optional<DiskHolding> holding = other_disk_holding(table, parsed.drive, path);
+    if (!holding) return found;
+    table = std::move(holding->table);
+    publish_to_machine(table);
+    if (swapped != nullptr) *swapped = true;
+    return std::move(holding->file);
 }
 
 std::optional<std::string> read_drive_file(const DrivePath& file) {

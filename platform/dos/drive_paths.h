@@ -31,6 +31,16 @@ DrivePath look_up_on_drive(const DriveTable& table, const DosPathNames& parsed);
 // look_up_on_drive.
 DrivePath resolve_drive_path(const DriveTable& table, std::string_view path);
 
+// The first other disk of drive `drive`, from the one after the disk in it
+// on (wrapping round), on which `path` is a file; the table with that disk
+// put in (which goes back to its root) and the path found there. None when
+// no other disk of the drive can be read and holds it.
+struct DiskHolding {
+    DriveTable table;
+    DrivePath file;
+};
+std::optional<DiskHolding> other_disk_holding(const DriveTable& table, int drive, std::string_view path);
+
 // A DOS path looked up for reading a file. With the table's auto_swap, a
 // file that the disk in a changer drive lacks is sought on the drive's other
 // disks, from the next one on (wrapping round): the first that holds it is

@@ -145,15 +145,8 @@ void HostDos::note_missing(const DrivePath& missing) {
         missed_once_.push_back(name);
         return;
     }
-    // Asked for again: is it on any of the drive's disks?
-    const Drive& drive = table_.entry(missing.drive);
-    for (int disk = 0; disk < static_cast<int>(drive.disks.size()); ++disk) {
-        if (disk == drive.disk_in_drive) continue;
-        DriveTable trial = table_;
-        put_disk(trial, missing.drive, disk);
-        const DrivePath there = resolve_drive_path(trial, drive_name(missing.drive) + "\\" + missing.below_root);
-        if (there.status == PathStatus::ok && there.kind == NodeKind::file) return;
-    }
+    // Asked for again: is it on any other disk of the drive?
+    if (other_disk_holding(table_, missing.drive, drive_name(missing.drive) + "\\" + missing.below_root)) return;
     const std::string line = missing_file_line(table_, missing.drive, last_path_name(missing.below_root));
     console_.show_missing(line);
 }

@@ -27,9 +27,9 @@ void put_text(std::vector<uint8_t>& out, std::string_view text) {
 }
 
 // Reads what encode wrote, each field checked against what is left.
-class Reader {
+class FieldReader {
 public:
-    explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    explicit FieldReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
     bool u64(uint64_t& v) {
         if (bytes_.size() - at_ < 8) return false;
         v = 0;
@@ -99,7 +99,7 @@ std::vector<uint8_t> encode_archive_index(const ArchiveIndex& index) {
 }
 
 std::optional<ArchiveIndex> decode_archive_index(std::span<const uint8_t> bytes) {
-    Reader in(bytes);
+    FieldReader in(bytes);
     ArchiveIndex index;
     index.recognised = true;
     uint64_t magic = 0;

@@ -21,9 +21,8 @@ std::string where_on_host(const std::string& disk) {
     return in_archive.archive + ", " + in_archive.member;
 }
 
-// The files at the root of the disk in `drive` of `table`, a line each.
-void list_root(const DriveTable& table, int drive, NameText name_text, std::string& out) {
-    const DrivePath root = resolve_drive_path(table, drive_name(drive) + "\\");
+// The files at `root` (a disk's root, looked up), a line each.
+void list_root(const DrivePath& root, NameText name_text, std::string& out) {
     if (root.status != PathStatus::ok || root.files == nullptr) {
         out += "      (cannot be read now)\n";
         return;
@@ -59,12 +58,12 @@ std::string mount_listing(const DriveTable& table, const LeftOutByDrive& left_ou
             DriveTable trial = table;
             put_disk(trial, number, disk);
             const std::string& path = drive->disks[static_cast<size_t>(disk)];
-            const std::shared_ptr<const DriveFiles> files = drive_files_now(trial, number);
-            out += "  disk " + std::to_string(disk + 1) + " of " + std::to_string(count) + ": " + disk_set_name(path) +
-                   (disk == drive->disk_in_drive ? " (in the drive)" : "") + "\n";
-            out += "    " + (files != nullptr ? files->what() : std::string("not ready")) + ": " +
+            const DrivePath root = resolve_drive_path(trial, drive_name(number) + "\\");
+            out += "  disk " + std::to_string(disk + 1) + " of " + std::to_string(count) + ": " +
+                   visible_text(disk_set_name(path)) + (disk == drive->disk_in_drive ? " (in the drive)" : "") + "\n";
+            out += "    " + (root.files != nullptr ? root.files->what() : std::string("not ready")) + ": " +
                    visible_text(where_on_host(path)) + "\n";
-            list_root(trial, number, name_text, out);
+            list_root(root, name_text, out);
         }
         for (const LeftOut& name : left_out[static_cast<size_t>(number - 1)])
             out += "  left out: " + visible_text(name.name) + " (" + std::string(name.why) + ")\n";

@@ -248,6 +248,16 @@ TEST_F(DiskSets, ListSaysWhatEachMountBecame) {
                          zip.string() + "\n" + file_line("Zarn", "<DIR>") + file_line("__MACOSX", "<DIR>"));
 }
 
+// A disk's name from its set reaches the terminal made visible in --list.
+TEST_F(DiskSets, ListShowsNamesMadeVisible) {
+    copy_demo_disk(DEMO_DISKS, 1, at("set/disk1\x1b[2J"));
+    copy_demo_disk(DEMO_DISKS, 2, at("set/disk2"));
+    const RunResult r = list({"--mount", "A=" + temp_.at("set")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char c : r.out) EXPECT_FALSE(c == '\x1b') << r.out;
+    EXPECT_NE(r.out.find("  disk 1 of 2: disk1\\x1b[2J (in the drive)\n"), std::string::npos) << r.out;
+}
+
 // A set that lacks a disk says so once, on standard error, when the
 // installer asks for a file of it the second time; the prompt stays the
 // installer's own.
